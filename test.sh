@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. --sanitize does the same in a
+# separate build directory with the address and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")"
+build=build
+flags=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+  build=build-sanitize
+  flags=(-DZMT_SANITIZE=ON)
+fi
+jobs=$(nproc)
+cmake -S . -B "$build" "${flags[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300

@@ -1,0 +1,129 @@
+#include "tests/support/testkit.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zmt::testkit {
+
+ScratchDir::ScratchDir() {
+  char name[] = "/tmp/zmtXXXXXX";
+  if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+}
+
+ScratchDir::~ScratchDir() {
+  if (std::getenv("ZMT_KEEP_SCRATCH")) return;
+  std::string command = "rm -rf '" + path_ + "'";
+  [[maybe_unused]] int status = std::system(command.c_str());
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+void make_dirs(const std::string& path) {
+  std::string command = "mkdir -p '" + path + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("mkdir -p failed");
+}
+
+namespace {
+
+void drain(int fd, std::string& into, bool& open) {
+  char buffer[4096];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+  else if (n == 0 || errno != EINTR) open = false;
+}
+
+}  // namespace
+
+RunResult run(const std::string& executable, const RunOptions& options) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::dup2(in_pipe[0], 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> env_text;
+    const char* path = std::getenv("PATH");
+    env_text.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+    for (const auto& [key, value] : options.env) env_text.push_back(key + "=" + value);
+    std::vector<char*> envp, argv;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = executable;
+    argv.push_back(exe.data());
+    std::vector<std::string> args = options.args;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::alarm(static_cast<unsigned>(options.timeout_seconds));
+    ::execve(exe.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::size_t written = 0;
+  while (written < options.input.size()) {
+    ssize_t n = ::write(in_pipe[1], options.input.data() + written, options.input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(in_pipe[1]);
+  RunResult result;
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno == EINTR) continue;
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) drain(out_pipe[0], result.out, out_open);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) drain(err_pipe[0], result.err, err_open);
+  }
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string source_dir() { return ZMT_SOURCE_DIR; }
+
+std::string program(const std::string& name) { return std::string(ZMT_BIN_DIR) + "/" + name; }
+
+void fixture(const std::string& script, const std::vector<std::string>& args) {
+  std::string command = std::string(ZMT_PYTHON) + " '" + source_dir() + "/tests/fixtures/" + script + "'";
+  for (const auto& a : args) command += " '" + a + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("fixture failed: " + command);
+}
+
+}  // namespace zmt::testkit

@@ -1,0 +1,53 @@
+// Test support shared by every test executable: scratch directories, files,
+// the Python fixture writer and running the real programs as child processes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zmt::testkit {
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);  // empty when absent
+void write_file(const std::string& path, const std::string& content);
+bool file_exists(const std::string& path);
+void make_dirs(const std::string& path);
+
+struct RunResult {
+  int status = -1;  // exit status 0..255, or -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;  // the whole environment but PATH
+  std::string cwd;                          // empty: the current directory
+  std::string input;                        // standard input (a pipe)
+  int timeout_seconds = 60;
+};
+
+// Runs an executable and collects its status and output.
+RunResult run(const std::string& executable, const RunOptions& options);
+// Path of a program built by this project.
+std::string program(const std::string& name);
+// Runs tests/fixtures/<script> with python3 and the given arguments;
+// fails the current test when the script fails.
+void fixture(const std::string& script, const std::vector<std::string>& args);
+std::string source_dir();
+
+}  // namespace zmt::testkit
