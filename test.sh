@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. --sanitize does the same in a
 # separate build directory with the address and undefined-behaviour sanitizers.
+# The benchmarks under bench/ are built by the plain build and never run here.
 set -euo pipefail
 cd "$(dirname "$0")"
 build=build
-flags=()
+flags=(-DZMT_BENCH=ON)
 if [[ "${1:-}" == "--sanitize" ]]; then
   build=build-sanitize
   flags=(-DZMT_SANITIZE=ON)
