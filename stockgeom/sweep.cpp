@@ -1,0 +1,260 @@
+#include "stockgeom/sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "stockgeom/zbuffer.h"
+
+namespace zmt::geom {
+
+namespace {
+
+constexpr float kNudge = 0.001f;
+constexpr float kMinNormalLength = 0.0001f;
+constexpr float kVerticalNz = 0.001f;
+
+// Measurement counter of the sweeps (cells tested under triangles).
+struct SweepStatistics {
+    std::int64_t cell_visits = 0;
+};
+
+SweepStatistics& statistics() {
+    static SweepStatistics state;
+    return state;
+}
+
+// The first cell index whose centre lies strictly beyond q (in cells from the
+// origin): floor(q) + 1, so that centres left of the origin count too; NaN
+// gives an index past every grid.
+std::int64_t first_index_beyond(float q) {
+    constexpr double kLimit = 9.2e18;
+    const double f = std::floor(static_cast<double>(q));
+    if (std::isnan(f) || f >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (f <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(f) + 1;
+}
+
+void nudge_coordinate(float& v, float origin, float step, bool& moved) {
+    const float q = (v - origin) / step;
+    const float centre = origin + static_cast<float>(zbuf_round(q)) * step;
+    if (std::fabs(v - centre) < kNudge) {
+        v = centre + kNudge;
+        moved = true;
+    }
+}
+
+struct Edge2 {
+    float slope;
+    float slope_step;
+    const Vector3* start;
+};
+
+void scan_span(const ScanState& plane, float ylo, float yhi, const Edge2& left, const Edge2& right) {
+    ScanState s = plane;
+    s.ylo = ylo;
+    s.yhi = yhi;
+    s.left_slope = left.slope;
+    s.left_slope_step = left.slope_step;
+    s.left_x0 = left.start->x - left.slope * left.start->y;
+    s.right_slope = right.slope;
+    s.right_slope_step = right.slope_step;
+    s.right_x0 = right.start->x - right.slope * right.start->y;
+    scan_triangle_rows(s);
+}
+
+// Paints the triangle P1, P2, P3 (raster order) from the plane and slopes
+// prepared in `f`, each edge's x at y = 0 taken from its placed start vertex.
+void paint_prepared(const Facet& f, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+    ScanState plane;
+    plane.a = f.dzdx;
+    plane.b = f.dzdy;
+    plane.c = p1.z - f.dzdx * p1.x - f.dzdy * p1.y;
+    plane.a_step = f.dzdx_step;
+    plane.b_step = f.dzdy_step;
+    const Edge2 left1{f.left1, f.left1_step, &p1};
+    const Edge2 right1{f.right1, f.right1_step, &p1};
+    switch (f.raster_kind) {
+        case 1:  // flat bottom: P1 P3 on the left, P2 P3 on the right
+            scan_span(plane, p2.y, p3.y, left1, {f.right1, f.right1_step, &p2});
+            break;
+        case 2:  // flat top: P1 P2 on the left, P1 P3 on the right
+            scan_span(plane, p1.y, p2.y, left1, right1);
+            break;
+        case 3:  // P2 right of the long side P1 P3
+            scan_span(plane, p1.y, p2.y, left1, right1);
+            scan_span(plane, p2.y, p3.y, left1, {f.right2, f.right2_step, &p2});
+            break;
+        case 4:  // P2 left of the long side
+            scan_span(plane, p1.y, p2.y, left1, right1);
+            scan_span(plane, p2.y, p3.y, {f.left2, f.left2_step, &p2}, right1);
+            break;
+        default:
+            break;
+    }
+}
+
+// Paints one facet of the cutter placed at a point.
+void paint_placed_facet(const Cutter& cutter, const Facet& f, const Vector3& point) {
+    Vector3 p1 = cutter.vertices[f.a] + point;
+    Vector3 p2 = cutter.vertices[f.b] + point;
+    Vector3 p3 = cutter.vertices[f.c] + point;
+    if (nudge_triangle(p1, p2, p3)) {
+        sort_triangle_vertices(p1, p2, p3);
+        rasterize_triangle(p1, p2, p3);
+    } else {
+        rasterize_facet(f, p1, p2, p3);
+    }
+}
+
+void paint_general(Vector3 p1, Vector3 p2, Vector3 p3) {
+    nudge_triangle(p1, p2, p3);
+    sort_triangle_vertices(p1, p2, p3);
+    rasterize_triangle(p1, p2, p3);
+}
+
+bool is_carving(const Cutter& cutter, int facet) { return facet >= cutter.first_swept; }
+
+// Extrudes every edge between a facing and a non-facing facet, one of them
+// carving, into the quadrilateral it sweeps from start to end.
+void extrude_silhouette(const Cutter& cutter, const Vector3& start, const Vector3& end) {
+    for (const Edge& e : cutter.edges) {
+        if (!is_carving(cutter, e.facet1) && !is_carving(cutter, e.facet2)) continue;
+        if (e.facet1 < 0 || e.facet2 < 0) continue;
+        if (cutter.facets[e.facet1].facing == cutter.facets[e.facet2].facing) continue;
+        const Vector3& a = cutter.vertices[e.a];
+        const Vector3& b = cutter.vertices[e.b];
+        paint_general(a + start, b + start, b + end);
+        paint_general(a + start, b + end, a + end);
+    }
+}
+
+bool faces(const Facet& f, const Vector3& d) { return dot(f.normal, d) > 0.0f; }
+
+}  // namespace
+
+void scan_triangle_rows(const ScanState& s) {
+    ZBuffer& g = zbuf_grid();
+    const float step = g.step;
+    std::int64_t j = std::max<std::int64_t>(first_index_beyond((s.ylo - g.y0) / step), 0);
+    if (j >= g.ny) return;
+    float y = g.y0 + static_cast<float>(j) * step;
+    float left_x = s.left_x0 + s.left_slope * y;
+    float right_x = s.right_x0 + s.right_slope * y;
+    float row_z = s.b * y + s.c;
+    std::int64_t visits = 0;
+    for (; y <= s.yhi && j < g.ny; ++j) {
+        std::int64_t i = std::max<std::int64_t>(first_index_beyond((left_x - g.x0) / step), 0);
+        if (i < g.nx) {
+            float x = g.x0 + static_cast<float>(i) * step;
+            float z = s.a * x + row_z;
+            float* row = g.cells.data() + j * g.nx;
+            const std::int64_t first = i;
+            for (; x <= right_x && i < g.nx; ++i) {
+                if (row[i] > z) row[i] = z;
+                z += s.a_step;
+                x += step;
+            }
+            visits += i - first;
+        }
+        left_x += s.left_slope_step;
+        right_x += s.right_slope_step;
+        row_z += s.b_step;
+        y += step;
+    }
+    statistics().cell_visits += visits;
+}
+
+bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3) {
+    const ZBuffer& g = zbuf_grid();
+    bool moved = false;
+    for (Vector3* p : {&p1, &p2, &p3}) {
+        nudge_coordinate(p->x, g.x0, g.step, moved);
+        nudge_coordinate(p->y, g.y0, g.step, moved);
+    }
+    return moved;
+}
+
+void sort_triangle_vertices(Vector3& p1, Vector3& p2, Vector3& p3) {
+    if (out_of_raster_order(p1, p2)) std::swap(p1, p2);
+    if (out_of_raster_order(p1, p3)) std::swap(p1, p3);
+    if (out_of_raster_order(p2, p3)) std::swap(p2, p3);
+}
+
+void rasterize_triangle(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+    Vector3 n = cross(p2 - p1, p3 - p1);
+    const float len = n.length();
+    if (!(len >= kMinNormalLength)) return;
+    n /= len;
+    if (!(std::fabs(n.z) >= kVerticalNz)) return;
+    Facet raster;
+    set_raster_data(raster, p1, p2, p3, n, zbuf_grid().step);
+    paint_prepared(raster, p1, p2, p3);
+}
+
+void rasterize_facet(const Facet& facet, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+    paint_prepared(facet, p1, p2, p3);
+}
+
+void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z2,
+                       int cutter_index) {
+    Cutter* cutter = zbuf_cutter(cutter_index);
+    if (cutter == nullptr) return;
+    const Vector3 start(x1, y1, z1);
+    const Vector3 end(x2, y2, z2);
+    const Vector3 d = end - start;
+    for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
+        Facet& f = cutter->facets[j];
+        f.facing = faces(f, d) ? 1 : 0;
+        paint_placed_facet(*cutter, f, f.facing ? end : start);
+    }
+    extrude_silhouette(*cutter, start, end);
+}
+
+void sweep_polyline_segment(Cutter& cutter, const Vector3& start, const Vector3& end) {
+    const Vector3 d = end - start;
+    for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+        Facet& f = cutter.facets[j];
+        if (faces(f, d)) {
+            f.facing = 1;
+        } else if (f.facing == 1) {
+            // The facet stops facing the motion here: it leaves its imprint.
+            f.facing = 0;
+            paint_placed_facet(cutter, f, start);
+        }
+    }
+    extrude_silhouette(cutter, start, end);
+}
+
+void stamp_facing_facets(const Cutter& cutter, const Vector3& point) {
+    for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+        const Facet& f = cutter.facets[j];
+        if (f.facing == 1) paint_placed_facet(cutter, f, point);
+    }
+}
+
+void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const float> y,
+                         std::span<const float> z, int cutter_index) {
+    Cutter* cutter = zbuf_cutter(cutter_index);
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    if (cutter == nullptr || count < 1 || n > x.size() || n > y.size() || n > z.size()) return;
+    reset_facing_flags(*cutter, 1);
+    for (std::size_t i = 1; i < n; ++i) {
+        sweep_polyline_segment(*cutter, {x[i - 1], y[i - 1], z[i - 1]}, {x[i], y[i], z[i]});
+    }
+    stamp_facing_facets(*cutter, {x[n - 1], y[n - 1], z[n - 1]});
+}
+
+void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
+    const Cutter* cutter = zbuf_cutter(cutter_index);
+    if (cutter == nullptr) return;
+    const Vector3 point(x, y, z);
+    for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
+        paint_placed_facet(*cutter, cutter->facets[j], point);
+    }
+}
+
+std::int64_t sweep_cell_visits() { return statistics().cell_visits; }
+void reset_sweep_cell_visits() { statistics() = SweepStatistics{}; }
+
+}  // namespace zmt::geom
