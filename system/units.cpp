@@ -1,0 +1,171 @@
+#include "system/units.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/console.h"
+
+namespace zmt::sys {
+namespace {
+
+constexpr std::size_t line_buffer = 1024;  // a line of at most 1023 bytes is read at once
+
+// The open byte streams of the line files, one per handle.
+struct LineFileTable {
+  std::array<std::FILE*, line_file_slots> slots{};
+
+  std::FILE* stream(int handle) const {
+    if (handle < 0 || handle >= line_file_slots) return nullptr;
+    return slots[static_cast<std::size_t>(handle)];
+  }
+  int free_slot() const {
+    for (int i = 0; i < line_file_slots; ++i) {
+      if (!slots[static_cast<std::size_t>(i)]) return i;
+    }
+    return -1;
+  }
+};
+
+LineFileTable& line_files() {
+  static LineFileTable table;
+  return table;
+}
+
+// A handle outside the table is a bad file number; a free slot is not open.
+int handle_status(int handle) {
+  if (handle < 0 || handle >= line_file_slots) return -11;
+  return line_files().stream(handle) ? 0 : -12;
+}
+
+// The text cut to 1024 characters and stripped of trailing blanks, at least
+// one character kept.
+std::string line_text(std::string_view text) {
+  std::string_view cut = text.substr(0, line_buffer);
+  std::size_t end = cut.find_last_not_of(' ');
+  std::size_t keep = end == std::string_view::npos ? 1 : end + 1;
+  return std::string(cut.substr(0, std::min(keep, cut.size())));
+}
+
+void put_field(std::span<char> field, std::string_view text) {
+  for (std::size_t i = 0; i < field.size(); ++i) field[i] = i < text.size() ? text[i] : ' ';
+}
+
+}  // namespace
+
+void c2open(int& handle, std::string_view name, int mode, int& status) {
+  static constexpr const char* modes[] = {"r+b", "rb", "w+b", "a+b"};
+  handle = -1;
+  int m = mode < 0 ? -mode : mode;
+  if (m > 3) {
+    status = -13;
+    return;
+  }
+  int slot = line_files().free_slot();
+  if (slot < 0) {
+    // All slots taken: no stream is opened, and the caller learns it.
+    status = -32;
+    return;
+  }
+  std::FILE* stream = std::fopen(line_text(name).c_str(), modes[m]);
+  if (!stream) {
+    status = m == 2 ? -22 : -12;
+    return;
+  }
+  line_files().slots[static_cast<std::size_t>(slot)] = stream;
+  handle = slot;
+  status = 0;
+}
+
+void c2read(int handle, std::span<char> field, int& status) {
+  status = handle_status(handle);
+  if (status != 0) return;
+  std::FILE* stream = line_files().stream(handle);
+  std::string line;
+  bool ended = false;
+  while (line.size() < line_buffer - 1) {
+    int c = std::fgetc(stream);
+    if (c == EOF) break;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!ended && line.empty()) {
+    status = -23;
+    return;
+  }
+  bool too_long = !ended && line.size() == line_buffer - 1;
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  put_field(field, line);
+  status = ended ? 0 : too_long ? -42 : -25;
+}
+
+void c2write(int handle, std::string_view text, int& status) {
+  status = handle_status(handle);
+  if (status != 0) return;
+  std::FILE* stream = line_files().stream(handle);
+  std::string line = line_text(text);
+  bool written = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
+  written = std::fputc('\n', stream) != EOF && written;
+  status = written ? 0 : -26;
+}
+
+void c2close(int handle, int& status) {
+  status = handle_status(handle);
+  if (status != 0) {
+    status = -12;
+    return;
+  }
+  auto& slot = line_files().slots[static_cast<std::size_t>(handle)];
+  if (std::fclose(slot) != 0) {
+    status = -12;
+    return;
+  }
+  slot = nullptr;
+  status = 0;
+}
+
+void reset_line_files() {
+  for (auto& slot : line_files().slots) {
+    if (slot) std::fclose(slot);
+    slot = nullptr;
+  }
+}
+
+void ostime(int& hour, int& minute, int& second) {
+  platform::LocalTime now = platform::local_time();
+  bool known = now.year != 0;
+  hour = known ? now.hour : 99;
+  minute = known ? now.minute : 99;
+  second = known ? now.second : 99;
+}
+
+void osdate(int& day, int& month, int& year) {
+  platform::LocalTime now = platform::local_time();
+  bool known = now.year != 0;
+  day = known ? now.day : 99;
+  month = known ? now.month : 99;
+  year = known ? now.year : 9999;
+}
+
+void systype(int& code) { code = 4; }
+
+int processor_count() {
+  static const int count = [] {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+  }();
+  return count;
+}
+
+void wprocessor_count(int& count) { count = processor_count(); }
+
+int fixed_query_960() { return 960; }
+int system_query_one() { return 1; }
+int processor_query() { return -1; }
+void wprocessor_query(int& result) { result = processor_query(); }
+
+}  // namespace zmt::sys
