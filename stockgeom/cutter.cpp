@@ -1,5 +1,6 @@
 #include "stockgeom/cutter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -171,7 +172,9 @@ void quarter_rings(MeshBuilder& builder, int count, double rc, double inner, dou
 std::unique_ptr<Cutter> make_flat_cutter(float radius, float height, float tolerance) {
     const double e = half_angle(tolerance, radius);
     if (!(e > 0.0) || !std::isfinite(height)) return nullptr;
-    const double sectors = std::ceil(2.0 * kPi / (2.0 * e));
+    // A tolerance above the radius asks for fewer than three sides, which is
+    // no closed mesh; three sides already keep within such a tolerance.
+    const double sectors = std::max(3.0, std::ceil(2.0 * kPi / (2.0 * e)));
     if (4.0 * sectors > kMaxFacets) return nullptr;
     const int n = static_cast<int>(sectors);
     const double dtheta = 2.0 * kPi / n;
