@@ -6,9 +6,47 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/fixed_text.h"
+#include "platform/recio.h"
+#include "system/files.h"
+#include "system/runmark.h"
 
 namespace zmt::sys {
+namespace rio = platform::rio;
 namespace {
+
+constexpr std::size_t found_name_length = 200;
+
+// The name as the file search finds it (variables and path variables
+// expanded), trailing blanks cut; error receives the search's code.
+std::string found_name(std::string_view name, int& error) {
+  std::array<char, found_name_length> field{};
+  wfind_file(name, field, error);
+  std::string_view text(field.data(), field.size());
+  return std::string(text.substr(0, platform::trimmed_length(text)));
+}
+
+// The first 64 characters of a name, trailing blanks cut, for messages.
+std::string name_for_message(const std::string& name) {
+  std::string cut = name.substr(0, 64);
+  return cut.substr(0, platform::trimmed_length(cut));
+}
+
+// Opens and positions a formatted file for opensq; returns its status.
+int open_positioned(int unit, const std::string& found, int m) {
+  if (found.empty()) return m == 1 ? opensq_missing : opensq_open_failed;
+  bool existed = rio::exists(found);
+  if (m == 1 && !existed) return opensq_missing;
+  if (!rio::open_text(unit, found, rio::Status::unknown)) return opensq_open_failed;
+  if (m == 2 && existed) {
+    if (!rio::close(unit, true)) return opensq_delete_failed;
+    if (!rio::open_text(unit, found, rio::Status::new_file)) return opensq_open_failed;
+  }
+  // Appending goes to the true end of the file, so that nothing written
+  // before is ever cut, whatever the file holds.
+  if (m == 3) return rio::seek_end(unit) ? opensq_ok : opensq_append_failed;
+  return rio::rewind(unit) ? opensq_ok : opensq_rewind_failed;
+}
 
 constexpr std::size_t line_buffer = 1024;  // a line of at most 1023 bytes is read at once
 
@@ -53,6 +91,53 @@ void put_field(std::span<char> field, std::string_view text) {
 }
 
 }  // namespace
+
+int freeunit() { return rio::free_unit(); }
+
+void opensq(int unit, std::string_view name, int mode, int& status) {
+  int search_error = 0;
+  std::string found = found_name(name, search_error);
+  int m = mode < 0 ? -mode : mode;
+  if (m < 1 || m > 3) fatalerr1("opensq(" + name_for_message(found) + ")", "mode=%", m);
+  int result = open_positioned(unit, found, m);
+  if (mode < 0) {
+    if (result == opensq_ok) {
+      status = result;
+      return;
+    }
+    const int values[] = {m, result};
+    fatalerr("opensq", "Fichier " + name_for_message(found) + " iomode= %, err= %", values);
+  }
+  status = result;
+  if (status != opensq_ok && rio::is_open(unit)) rio::close(unit);
+}
+
+void openseq(int unit, std::string_view name, int mode, int& status) {
+  opensq(unit, name, mode, status);
+}
+
+void openunf(int unit, std::string_view name, int mode, int& error) {
+  std::string found = found_name(name, error);
+  if (mode == 2) {
+    int ignored = 0;
+    wfbdel(name, ignored);
+    if (!rio::open_binary(unit, found, rio::Status::new_file)) {
+      rio::runtime_stop("open", unit, "cannot create " + found);
+    }
+    return;
+  }
+  if (error != 0) return;
+  if (!rio::open_binary(unit, found, rio::Status::old)) {
+    rio::runtime_stop("open", unit, "cannot open " + found);
+  }
+  rio::rewind(unit);
+}
+
+int fexist(std::string_view name) {
+  int error = 0;
+  found_name(name, error);
+  return error == 0 ? 1 : 0;
+}
 
 void c2open(int& handle, std::string_view name, int mode, int& status) {
   static constexpr const char* modes[] = {"r+b", "rb", "w+b", "a+b"};
