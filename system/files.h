@@ -17,6 +17,10 @@ constexpr int files_no_handle = -12;
 constexpr int files_not_found = -21;
 constexpr int files_last_element = -44;
 
+// The directories of a list separated by blanks, commas or semicolons (empty
+// elements skipped), each without one trailing '/' or '\'.
+std::vector<std::string> split_directory_list(std::string_view list);
+
 // 1 when the whole name matches the pattern of '*' and '?'.
 int wildcard_match(std::string_view pattern, std::string_view name, bool exact_case);
 

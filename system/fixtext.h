@@ -10,6 +10,15 @@
 
 namespace zmt::sys {
 
+// True for the codes 0 to 32 (blank, NUL and control characters) that end
+// the text of a field or separate words.
+inline bool is_blank_code(char c) { return static_cast<unsigned char>(c) <= 32; }
+// Length of a text without its trailing characters of codes 0 to 32.
+std::size_t significant_length(std::string_view text);
+inline std::string_view significant_text(std::string_view text) {
+  return text.substr(0, significant_length(text));
+}
+
 // Position (from 1) of the last character that is not a blank; 0 when blank.
 int lentrim(std::string_view text);
 char upchar(char c);
