@@ -149,7 +149,7 @@ TEST(SpecialContours, CopyAndFitLeadInsOntoThem) {
     const Courbe& lead = target.at(0)->front();
     EXPECT_NEAR(lead.items()[0].x, 10.0f, 1e-4f);
     EXPECT_NEAR(lead.items()[0].y, 0.0f, 1e-4f);
-    EXPECT_NEAR(lead.items()[1].x, 20.0f - std::sqrt(50.0f), 1e-4f);  // b = |P2 P3|
+    EXPECT_NEAR(lead.items()[1].x, 10.0f + std::sqrt(50.0f), 1e-4f);  // N + |P2 P3| along x
     EXPECT_EQ(lead.items()[3].x, 25.0f);
     Niveau far = test::level_of({led});
     adjust_curve_ends(far, specials2, 1.0f);  // 1 is not below 0.75
