@@ -113,7 +113,7 @@ Io write_fmt(int unit, std::string_view format, std::span<const Out> items);
 Io read_fmt(int unit, std::string_view format, std::span<const In> items);
 // Internal files: the text is the one record. A write blank-fills the rest;
 // output longer than the text keeps its first characters and gives Io::error.
-// A read past the end of the text gives Io::end.
+// A read pads the text with blanks like a short record.
 Io write_fmt(FixedText& record, std::string_view format, std::span<const Out> items);
 Io read_fmt(const FixedText& record, std::string_view format, std::span<const In> items);
 
@@ -138,7 +138,8 @@ std::string free_record(std::span<const Out> items);
 
 // --- Sequential binary records -------------------------------------------------
 Io write_record(int unit, std::span<const std::byte> data);
-// Reads the next record into data; got (when given) receives the bytes stored.
+// Reads the next record into data. Without got, a record shorter than data is
+// Io::error; with got, it is accepted and got receives the bytes stored.
 Io read_record(int unit, std::span<std::byte> data, std::size_t* got = nullptr);
 Io write_record(int unit, std::initializer_list<Word> fields);
 Io read_record(int unit, std::initializer_list<WordRef> fields);
