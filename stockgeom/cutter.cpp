@@ -200,7 +200,7 @@ std::unique_ptr<Cutter> make_ball_cutter(float corner_radius, float height, floa
                           const Ring t = b.ring(r, height);
                           b.top_fan(t, top);
                           Ring last;
-                          quarter_rings(b, m, r, 0.0, dtheta, NormalRule::centroid, t, last);
+                          quarter_rings(b, m, r, 0.0, dtheta, NormalRule::cross_product, t, last);
                           // The bottom is a flat fan at the height of the last
                           // ring, not at the sphere's pole.
                           const int centre = b.vertex(0.0, 0.0, -r * std::sin((m - 1) * dtheta));
