@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/filestat.h"
 #include "platform/fs.h"
+#include "system/profile.h"
 
 namespace zmt::sys {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t verify_read = 256;
 constexpr std::int64_t largest_lock = 20;  // a stale lock is removed only when this small
 
 struct LockState {
-  LockForm form = LockForm::pid_and_nul;
+  std::optional<LockForm> form;  // set by tests; else the profile's
   LockTiming timing;
   LockCallback wait_callback = nullptr;
   void* wait_user = nullptr;
@@ -71,7 +72,7 @@ bool holds_pid(const std::string& name, int pid, std::size_t bytes) {
 // This process's lock: its id in the file, or an empty file where this
 // process's form writes no id.
 bool is_own_lock(const std::string& name) {
-  if (lock_state().form == LockForm::empty) {
+  if (lock_form() == LockForm::empty) {
     auto size = platform::file_size(name);
     return platform::is_plain_file(name) && size && *size == 0;
   }
@@ -165,7 +166,7 @@ class LockWait {
  private:
   // Another process may have removed our new lock as stale and taken it.
   bool confirm() {
-    if (lock_state().form == LockForm::empty) {
+    if (lock_form() == LockForm::empty) {
       stamp_ = seconds_of(mtime_ns(name_).value_or(0));
       return true;
     }
@@ -178,7 +179,7 @@ class LockWait {
   // The older forms keep trying a lock that can neither be created nor
   // examined, for a while.
   bool older_form_retry() {
-    if (lock_state().form == LockForm::pid_and_nul) return false;
+    if (lock_form() == LockForm::pid_and_nul) return false;
     std::int64_t now = now_ms();
     if (unusable_since_ < 0) unusable_since_ = now;
     return now - unusable_since_ <= lock_state().timing.waitless_give_up_ms;
@@ -234,7 +235,7 @@ class LockWait {
 }  // namespace
 
 int lock_try(const std::string& name) {
-  switch (platform::create_exclusive(name, lock_content(lock_state().form))) {
+  switch (platform::create_exclusive(name, lock_content(lock_form()))) {
     case platform::CreateResult::created: return 0;
     case platform::CreateResult::exists: break;
     case platform::CreateResult::failed: return -2;
@@ -317,7 +318,7 @@ void lock_set_vanish_callback(LockCallback callback, void* user) {
 
 void lock_verbose(int flag) { lock_state().verbose = flag != 0; }
 void lock_set_form(LockForm form) { lock_state().form = form; }
-LockForm lock_form() { return lock_state().form; }
+LockForm lock_form() { return lock_state().form.value_or(profile().lock_form); }
 void lock_set_timing(const LockTiming& timing) { lock_state().timing = timing; }
 void lock_reset() { lock_state() = LockState{}; }
 

@@ -49,7 +49,7 @@ void lock_set_wait_callback(LockCallback callback, void* user);
 void lock_set_vanish_callback(LockCallback callback, void* user);
 void lock_verbose(int flag);
 
-// The form of the locks this process creates, as its profile selects it.
+// The form of the locks this process creates: its profile's, unless set here.
 void lock_set_form(LockForm form);
 LockForm lock_form();
 void lock_set_timing(const LockTiming& timing);

@@ -3,6 +3,8 @@
 // program selects its profile once at start; the library reads it.
 #pragma once
 
+#include "system/lockfile.h"
+
 namespace zmt::sys {
 
 enum class ProgramId {
@@ -30,6 +32,12 @@ struct Profile {
   bool messages_older_texts = false;
   // A lone '+' and an unresolved reference read as "$(ZMTNULL)" plus the rest.
   bool messages_plus_as_null = false;
+  // The lock files this build creates: the id without its NUL (compmark),
+  // an empty file (partsync).
+  LockForm lock_form = LockForm::pid_and_nul;
+  // The zone open recreates only a file that vanished before it, and has no
+  // read-only fallback (partsync).
+  bool zone_open_older = false;
 };
 
 // The profile in force (the current build's until a program selects one).
