@@ -110,14 +110,18 @@ class FormatParser {
     return false;
   }
 
+  // A decimal number into value (left alone when there is none); false also
+  // when it is out of range, which the caller takes for a malformed text.
   bool number(int& value) {
     std::size_t start = pos_;
-    value = 0;
+    int read = 0;
     while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
-      value = value * 10 + (text_[pos_++] - '0');
-      if (value > max_count) return false;
+      read = read * 10 + (text_[pos_++] - '0');
+      if (read > max_count) return false;
     }
-    return pos_ > start;
+    if (pos_ == start) return false;
+    value = read;
+    return true;
   }
 
   char next() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
