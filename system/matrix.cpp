@@ -1,6 +1,14 @@
 #include "system/matrix.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+
+#include "platform/fs.h"
+#include "system/filekind.h"
+#include "system/files.h"
 
 namespace zmt::sys {
 
@@ -167,6 +175,204 @@ void matrix_angles(const Matrix& m, double& a, double& b, double& c, bool xyz_or
     b = std::atan2(m20, s);
     c = std::atan2(-m10, m00);
   }
+}
+
+namespace {
+
+// Lines of an axis-system or view file: at most 127 characters each, LF or
+// CR LF ends. A longer line is refused rather than split or cut.
+class TextLines {
+ public:
+  explicit TextLines(const std::string& path) : in_(path, std::ios::binary) {}
+  bool is_open() const { return in_.is_open(); }
+
+  bool next(std::string& line) {
+    constexpr std::size_t longest = 127;
+    line.clear();
+    char c;
+    bool any = false;
+    while (in_.get(c)) {
+      any = true;
+      if (c == '\n') break;
+      if (line.size() > longest) return false;  // room for a final CR only
+      line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any && line.size() <= longest;
+  }
+
+ private:
+  std::ifstream in_;
+};
+
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads numbers from the start of a line, each after optional white space, as
+// a scan of "%f" items does; gives how many were read before the first
+// failure. A value out of the float range counts as a failure.
+int scan_numbers(std::string_view line, float* values, int wanted) {
+  std::size_t pos = 0;
+  int count = 0;
+  while (count < wanted) {
+    while (pos < line.size() && is_white(line[pos])) ++pos;
+    if (pos + 1 < line.size() && line[pos] == '+' && line[pos + 1] != '-') ++pos;
+    float value;
+    auto [end, error] = std::from_chars(line.data() + pos, line.data() + line.size(), value);
+    if (error != std::errc()) break;
+    values[count++] = value;
+    pos = static_cast<std::size_t>(end - line.data());
+  }
+  return count;
+}
+
+bool read_numbers(TextLines& lines, float* values, int wanted) {
+  std::string line;
+  return lines.next(line) && scan_numbers(line, values, wanted) == wanted;
+}
+
+// One matrix, each line one column: (0, i), (1, i), (2, i) and, in the full
+// form, the translation (3, i). The older form keeps the rest of the identity.
+bool read_matrix(TextLines& lines, AxisFileForm form, Matrix& m) {
+  const int rows = form == AxisFileForm::full ? 4 : 3;
+  identity_matrix(m);
+  for (int column = 0; column < rows; ++column) {
+    float values[4];
+    if (!read_numbers(lines, values, rows)) return false;
+    for (int row = 0; row < rows; ++row) m[4 * row + column] = values[row];
+  }
+  return true;
+}
+
+bool read_axis_body(TextLines& lines, AxisFileForm form, Matrix& to_reference,
+                    Matrix& from_reference) {
+  std::string flag_line;  // the writer's identity flag; readers ignore it
+  return lines.next(flag_line) && read_matrix(lines, form, to_reference) &&
+         read_matrix(lines, form, from_reference);
+}
+
+template <typename ReadBody>
+AxisReadStatus read_text_file(const std::string& path, ReadBody read_body) {
+  if (!file_exists(path)) return AxisReadStatus::missing;
+  TextLines lines(path);
+  if (!lines.is_open()) return AxisReadStatus::cannot_open;
+  return read_body(lines) ? AxisReadStatus::ok : AxisReadStatus::malformed;
+}
+
+int read_code(AxisReadStatus status) {
+  switch (status) {
+    case AxisReadStatus::ok: return 0;
+    case AxisReadStatus::missing: return -21;
+    default: return -25;
+  }
+}
+
+// One line of values, each written "  %f".
+std::string format_values(const float* values, int count) {
+  std::string line;
+  for (int k = 0; k < count; ++k) {
+    char value[64];
+    std::snprintf(value, sizeof value, "  %f", static_cast<double>(values[k]));
+    line += value;
+  }
+  return line + "\n";
+}
+
+std::string axis_text(const Matrix& to_reference, const Matrix& from_reference) {
+  Matrix identity;
+  identity_matrix(identity);
+  std::string text = same_matrix(identity, to_reference) ? "  0\n" : "  1\n";
+  for (const Matrix* m : {&to_reference, &from_reference}) {
+    for (int column = 0; column < 4; ++column) {
+      const float values[4] = {(*m)[column], (*m)[4 + column], (*m)[8 + column], (*m)[12 + column]};
+      text += format_values(values, 4);
+    }
+  }
+  return text;
+}
+
+int write_text(const std::string& path, const std::string& text) {
+  return platform::write_file(path, text) ? 0 : -26;
+}
+
+}  // namespace
+
+AxisReadStatus read_axis_lines(const std::string& path, AxisFileForm form, Matrix& to_reference,
+                               Matrix& from_reference) {
+  Matrix to, from;
+  AxisReadStatus status = read_text_file(
+      path, [&](TextLines& lines) { return read_axis_body(lines, form, to, from); });
+  if (status == AxisReadStatus::ok) {
+    to_reference = to;
+    from_reference = from;
+  }
+  return status;
+}
+
+int read_axis_file(const std::string& path, Matrix& to_reference, Matrix& from_reference) {
+  return read_code(read_axis_lines(path, AxisFileForm::full, to_reference, from_reference));
+}
+
+int write_axis_file(const std::string& path, const Matrix& to_reference,
+                    const Matrix& from_reference) {
+  return write_text(path, axis_text(to_reference, from_reference));
+}
+
+int read_view_file(const std::string& path, View& view) {
+  View read;
+  AxisReadStatus status = read_text_file(path, [&](TextLines& lines) {
+    if (!read_axis_body(lines, AxisFileForm::full, read.to_reference, read.from_reference))
+      return false;
+    for (int pair = 0; pair < 3; ++pair)
+      if (!read_numbers(lines, &read.pairs[2 * pair], 2)) return false;
+    return true;
+  });
+  if (status == AxisReadStatus::ok) view = read;
+  return read_code(status);
+}
+
+int write_view_file(const std::string& path, const View& view) {
+  std::string text = axis_text(view.to_reference, view.from_reference);
+  for (int pair = 0; pair < 3; ++pair) text += format_values(&view.pairs[2 * pair], 2);
+  return write_text(path, text);
+}
+
+namespace {
+
+constexpr int view_kind = 101;
+constexpr int axis_kind = 105;
+constexpr std::size_t kind_path_size = 128;
+
+// The file operation on the path of a named file of a kind. A path that could
+// not be formed cleanly (too long, an undefined variable) is not the file the
+// caller meant: its code is returned and no file is touched.
+template <typename FileOperation>
+int on_kind_path(int kind, const std::string& name, FileOperation operation) {
+  std::string path;
+  int code = file_kind_path(path, kind, name, kind_path_size);
+  if (code != 0) return code;
+  return operation(path);
+}
+
+}  // namespace
+
+int read_view(const std::string& name, View& view) {
+  return on_kind_path(view_kind, name, [&](const std::string& path) { return read_view_file(path, view); });
+}
+
+int write_view(const std::string& name, const View& view) {
+  return on_kind_path(view_kind, name, [&](const std::string& path) { return write_view_file(path, view); });
+}
+
+int read_axis(const std::string& name, Matrix& to_reference, Matrix& from_reference) {
+  return on_kind_path(axis_kind, name, [&](const std::string& path) {
+    return read_axis_file(path, to_reference, from_reference);
+  });
+}
+
+int write_axis(const std::string& name, const Matrix& to_reference, const Matrix& from_reference) {
+  return on_kind_path(axis_kind, name, [&](const std::string& path) {
+    return write_axis_file(path, to_reference, from_reference);
+  });
 }
 
 }  // namespace zmt::sys

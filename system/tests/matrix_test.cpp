@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/testkit.h"
 
 namespace zmt::sys {
 namespace {
@@ -200,6 +204,124 @@ TEST(MatrixAngles, GivesBackTheAnglesOfBothOrders) {
       EXPECT_NEAR(angles.c, c, 1e-5) << xyz_order;
     }
   }
+}
+
+// A system turned 90 degrees about Z and moved by (1, 2, 3), row by row.
+const Matrix turned = affine({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 2, 3});
+
+// The file holds one column per line: line i gives coordinate i.
+const std::string turned_axis_text =
+    "  1\n"
+    "  0.000000  -1.000000  0.000000  1.000000\n"
+    "  1.000000  0.000000  0.000000  2.000000\n"
+    "  0.000000  0.000000  1.000000  3.000000\n"
+    "  0.000000  0.000000  0.000000  1.000000\n"
+    "  1.000000  0.000000  0.000000  0.000000\n"
+    "  0.000000  1.000000  0.000000  0.000000\n"
+    "  0.000000  0.000000  1.000000  0.000000\n"
+    "  0.000000  0.000000  0.000000  1.000000\n";
+
+const std::string pairs_text = "  0.500000  -2.000000\n  10.000000  20.000000\n  -0.125000  3.250000\n";
+
+class AxisFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZMTZONE", zone_.path().c_str(), 1);
+    setenv("ZMTDATA", "data", 1);
+    testkit::make_dirs(zone_ / "data");
+  }
+  testkit::ScratchDir zone_;
+};
+
+TEST_F(AxisFiles, WritesOneColumnPerLine) {
+  ASSERT_EQ(0, write_axis_file(zone_ / "turned.ref", turned, identity()));
+  EXPECT_EQ(turned_axis_text, testkit::read_file(zone_ / "turned.ref"));
+  ASSERT_EQ(0, write_axis_file(zone_ / "plain.ref", identity(), identity()));
+  EXPECT_EQ("  0\n", testkit::read_file(zone_ / "plain.ref").substr(0, 4));
+
+  View view{turned, identity(), {0.5f, -2, 10, 20, -0.125f, 3.25f}};
+  ASSERT_EQ(0, write_view_file(zone_ / "top.trn", view));
+  EXPECT_EQ(turned_axis_text + pairs_text, testkit::read_file(zone_ / "top.trn"));
+  EXPECT_EQ(-26, write_view_file(zone_ / "absent/top.trn", view));
+  EXPECT_EQ(-26, write_axis_file(zone_ / "absent/top.ref", turned, turned));
+}
+
+TEST_F(AxisFiles, ReadsWhatTheFileSays) {
+  // Other spacing, CR LF ends and a final line without its end.
+  std::string text = turned_axis_text + pairs_text;
+  std::string loose;
+  for (char c : text) loose += c == '\n' ? std::string("\r\n") : c == ' ' ? std::string("\t ") : std::string(1, c);
+  loose.pop_back();
+  loose.pop_back();
+  testkit::write_file(zone_ / "loose.trn", loose);
+  View view;
+  ASSERT_EQ(0, read_view_file(zone_ / "loose.trn", view));
+  EXPECT_EQ(turned, view.to_reference);
+  EXPECT_EQ(identity(), view.from_reference);
+  EXPECT_EQ((std::array<float, 6>{0.5f, -2, 10, 20, -0.125f, 3.25f}), view.pairs);
+
+  testkit::write_file(zone_ / "turned.ref", turned_axis_text);
+  Matrix to, from;
+  ASSERT_EQ(0, read_axis_file(zone_ / "turned.ref", to, from));
+  EXPECT_EQ(turned, to);
+  EXPECT_EQ(identity(), from);
+}
+
+TEST_F(AxisFiles, MissingAndMalformedFiles) {
+  struct Case {
+    std::string name, text;
+    int code;
+  } cases[] = {
+      {"short.trn", turned_axis_text + "  0.5  1\n  2  3\n  4\n", -25},  // eleventh line: one number
+      {"nine.trn", turned_axis_text, -25},
+      {"older.ref", "  0\n  1 0 0\n  0 1 0\n  0 0 1\n  1 0 0\n  0 1 0\n  0 0 1\n", -25},
+      {"word.ref", "  1\n  1 0 zero 0\n", -25},
+  };
+  for (const Case& c : cases) {
+    testkit::write_file(zone_ / c.name, c.text);
+    View view;
+    view.pairs[0] = 77;
+    Matrix to = turned, from = turned;
+    const bool is_view = c.name.ends_with(".trn");
+    EXPECT_EQ(c.code, is_view ? read_view_file(zone_ / c.name, view)
+                              : read_axis_file(zone_ / c.name, to, from))
+        << c.name;
+    EXPECT_EQ(77, view.pairs[0]) << c.name;  // nothing is given back from a bad file
+    EXPECT_EQ(turned, to) << c.name;
+  }
+  View view;
+  Matrix to, from;
+  EXPECT_EQ(-21, read_view_file(zone_ / "none.trn", view));
+  EXPECT_EQ(-21, read_axis_file(zone_ / "none.ref", to, from));
+}
+
+TEST_F(AxisFiles, ViewsByNameLiveInTheZoneData) {
+  View view{turned, identity(), {1, 2, 3, 4, 5, 6}};
+  ASSERT_EQ(0, write_view("front", view));
+  EXPECT_EQ(turned_axis_text + "  1.000000  2.000000\n  3.000000  4.000000\n  5.000000  6.000000\n",
+            testkit::read_file(zone_ / "data/front.trn"));
+  View back;
+  ASSERT_EQ(0, read_view("front", back));
+  EXPECT_EQ(view.pairs, back.pairs);
+  EXPECT_EQ(-21, read_view("side", back));
+}
+
+TEST_F(AxisFiles, AxisSystemsByNameLiveInTheDataDirectory) {
+  setenv("ZMTDATA", (zone_ / "data").c_str(), 1);
+  ASSERT_EQ(0, write_axis("turned", turned, identity()));
+  EXPECT_EQ(turned_axis_text, testkit::read_file(zone_ / "data/turned.ref"));
+  Matrix to, from;
+  ASSERT_EQ(0, read_axis("turned", to, from));
+  EXPECT_EQ(turned, to);
+}
+
+TEST_F(AxisFiles, ANameTooLongForThePathTouchesNoFile) {
+  View view{turned, identity(), {}};
+  const std::string name(120, 'v');
+  EXPECT_EQ(-42, write_view(name, view));
+  EXPECT_EQ(-42, read_view(name, view));
+  EXPECT_FALSE(testkit::file_exists(name));
+  EXPECT_FALSE(testkit::file_exists(name + ".trn"));
 }
 
 }  // namespace
