@@ -12,7 +12,7 @@
 
 #include "system/hooks.h"
 #include "system/profile.h"
-#include "tests/support/testkit.h"
+#include "system/tests/system_kit.h"
 
 namespace zmt::sys {
 namespace {
@@ -21,20 +21,10 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 class ExpandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"ZMTNULL", "ZMTTMPDIR", "ENVPATH", "A", "B", "C", "U", "X", "TXTPATH"}) {
-      ::unsetenv(name);
-    }
-    // Undefined names reach the environment table: an empty one here.
-    testkit::make_dirs(home_ / "config");
-    testkit::write_file(home_ / "config/environ.cfg",
-                        "[var]\n[path]\nENV = " + home_.path() + "/config\n");
-    ::setenv("ZMTHOME", home_.path().c_str(), 1);
-  }
   static void set(const Env& env) {
     for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
   }
-  testkit::ScratchDir home_;
+  testing_kit::EnvironmentKit kit_;  // undefined names load an empty table
 };
 
 std::string padded(std::string text, std::size_t length) {
