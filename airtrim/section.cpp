@@ -1,11 +1,14 @@
-// Point, distance and plane-line routines over section points.
 #include "airtrim/section.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <functional>
+
+#include "platform/recio.h"
+#include "system/units.h"
 
 namespace zmt::air {
+namespace rio = platform::rio;
 namespace {
 
 // Point number n (1-based) of an array.
@@ -186,7 +189,9 @@ float turning_angle(const PointArray& points, int n) {
     if (std::fabs(angle) < 1e-6f) angle = 0.0f;
     total += angle;
   }
-  return total * 180.0f / pi;
+  float degrees = total * 180.0f / pi;
+  rio::write_free(rio::console, {"angle: ", degrees});
+  return degrees;
 }
 
 bool plane_normal(float dx, float dy, float& nx, float& ny) {
@@ -241,6 +246,166 @@ Crossing intersect_segments(const Point& a1, const Point& a2, const Point& b1, c
   }
   at_point = interpolate_point(a1, a2, t);
   return result;
+}
+
+// ---- Section files -------------------------------------------------------
+
+namespace {
+
+using RecordSource = std::function<rio::Io(Point&)>;
+
+RecordSource binary_records(int unit) {
+  return [unit](Point& p) { return rio::read_record(unit, {&p.x, &p.y, &p.z}); };
+}
+
+RecordSource text_records(int unit) {
+  return [unit](Point& p) { return rio::read_free(unit, {&p.x, &p.y, &p.z}); };
+}
+
+void store(PointArray& points, std::size_t number, const Point& p) {
+  if (points.size() < number) points.resize(number);
+  points[number - 1] = p;
+}
+
+struct ReadOptions {
+  std::size_t first = 1;       // number of the first point stored
+  std::size_t capacity = 0;    // 0: no bound
+  bool drop_near = false;      // skip points within 0.01 of the last kept
+  int* code = nullptr;         // third value of the last record read
+};
+
+// The points of one section up to its end record or the end of the file.
+SectionResult read_points(const RecordSource& next, PointArray& points, int& end_flag,
+                          const ReadOptions& options) {
+  SectionResult result;
+  Point last{section_end_value, section_end_value, section_end_value};
+  for (;;) {
+    Point p;
+    rio::Io io = next(p);
+    if (io != rio::Io::ok) {
+      end_flag = 1;
+      result.stop = io == rio::Io::end ? SectionStop::end_of_file : SectionStop::damaged;
+      return result;
+    }
+    if (options.code) *options.code = static_cast<int>(p.z);
+    if (p.x > section_end_limit) {
+      if (result.count == 0) continue;
+      result.stop = SectionStop::end_record;
+      return result;
+    }
+    if (options.drop_near && distance2(p, last) <= 0.0001f) continue;
+    if (options.capacity != 0 && static_cast<std::size_t>(result.count) >= options.capacity) {
+      result.stop = SectionStop::overflow;
+      return result;
+    }
+    store(points, options.first + static_cast<std::size_t>(result.count), p);
+    ++result.count;
+    last = p;
+  }
+}
+
+int read_list(std::string_view name, bool header, PointArray& points, std::vector<int>& starts) {
+  constexpr int list_unit = 10;
+  int error = 0;
+  sys::openunf(list_unit, name, 1, error);
+  if (error != 0) return error;
+  std::int32_t h1 = 0, h2 = 0;
+  int end_flag = 0;
+  points.clear();
+  starts.assign(1, 1);
+  if (!header || read_section_header(list_unit, h1, h2)) {
+    for (;;) {
+      SectionResult r = read_section_distinct_at(list_unit, points, starts.back(), end_flag);
+      if (r.count == 0) break;
+      starts.push_back(starts.back() + r.count);
+      if (end_flag) break;
+    }
+  }
+  points.resize(static_cast<std::size_t>(starts.back() - 1));
+  rio::close(list_unit);
+  return 0;
+}
+
+}  // namespace
+
+SectionResult read_section(int unit, PointArray& points, int& end_flag, std::size_t capacity) {
+  return read_points(binary_records(unit), points, end_flag, ReadOptions{1, capacity});
+}
+
+bool read_section_header(int unit, std::int32_t& h1, std::int32_t& h2) {
+  return rio::read_record(unit, {&h1, &h2}) == rio::Io::ok;
+}
+
+bool write_section_header(int unit, std::int32_t h1, std::int32_t h2) {
+  return rio::write_record(unit, {h1, h2}) == rio::Io::ok;
+}
+
+bool write_point(int unit, const Point& point) {
+  return rio::write_record(unit, {point.x, point.y, point.z}) == rio::Io::ok;
+}
+
+bool write_end_record(int unit) {
+  return write_point(unit, Point{section_end_value, section_end_value, section_end_value});
+}
+
+SectionResult read_section_distinct(int unit, PointArray& points, int& end_flag) {
+  return read_section_distinct_at(unit, points, 1, end_flag);
+}
+
+SectionResult read_section_distinct_at(int unit, PointArray& points, int first, int& end_flag) {
+  ReadOptions options;
+  options.first = static_cast<std::size_t>(std::max(first, 1));
+  options.drop_near = true;
+  return read_points(binary_records(unit), points, end_flag, options);
+}
+
+SectionResult read_section_distinct_code(int unit, PointArray& points, int& end_flag, int& code) {
+  ReadOptions options;
+  options.drop_near = true;
+  options.code = &code;
+  return read_points(binary_records(unit), points, end_flag, options);
+}
+
+SectionResult read_text_section(int unit, PointArray& points, int& end_flag) {
+  ReadOptions options;
+  options.drop_near = true;
+  return read_points(text_records(unit), points, end_flag, options);
+}
+
+int read_section_list(std::string_view name, PointArray& points, std::vector<int>& starts) {
+  return read_list(name, false, points, starts);
+}
+
+int read_section_list_with_header(std::string_view name, PointArray& points,
+                                  std::vector<int>& starts) {
+  return read_list(name, true, points, starts);
+}
+
+bool write_points(int unit, const PointArray& points, int i, int j) {
+  int step = i <= j ? 1 : -1;
+  for (int k = i;; k += step) {
+    if (!write_point(unit, at(points, k))) return false;
+    if (k == j) return true;
+  }
+}
+
+bool write_section(int unit, const PointArray& points, int i, int j) {
+  return write_points(unit, points, i, j) && write_end_record(unit);
+}
+
+bool write_points_direct(int unit, const PointArray& points, int i, int j, int record) {
+  int step = i <= j ? 1 : -1;
+  for (int k = i;; k += step, ++record) {
+    const Point& p = at(points, k);
+    if (rio::write_direct(unit, record, {p.x, p.y, p.z}) != rio::Io::ok) return false;
+    if (k == j) return true;
+  }
+}
+
+int open_section_file(int unit, std::string_view name, int mode) {
+  int error = 0;
+  sys::openunf(unit, name, mode, error);
+  return mode == 2 || error == 0 ? 0 : -21;
 }
 
 std::string section_file_name(std::string_view first, std::string_view second, int number,

@@ -82,8 +82,7 @@ int handle_status(int handle) {
 std::string line_text(std::string_view text) {
   std::string_view cut = text.substr(0, line_buffer);
   std::size_t end = cut.find_last_not_of(' ');
-  std::size_t keep = end == std::string_view::npos ? 1 : end + 1;
-  return std::string(cut.substr(0, std::min(keep, cut.size())));
+  return end == std::string_view::npos ? std::string(" ") : std::string(cut.substr(0, end + 1));
 }
 
 void put_field(std::span<char> field, std::string_view text) {

@@ -1,0 +1,154 @@
+// The run-marker protocol and the error journal, each end run in a child
+// process whose console output is caught in a file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "system/runmark.h"
+#include "system/units.h"
+#include "tests/support/testkit.h"
+
+namespace zmt::sys {
+namespace {
+
+using testkit::ScratchDir;
+
+constexpr const char* ident = "@(#)probe\t1.0 01/01/99 ZEMTRA VERSION \"";
+
+class RunMarkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testkit::make_dirs(tmp_);
+    ::setenv("ZMTTMPDIR", tmp_.c_str(), 1);
+    ::setenv("ZMTZONE", zone_.path().c_str(), 1);
+    set_identification(ident);
+  }
+  // Runs the statement in a child with its console in a file; the child
+  // must end with status 0. Returns what it printed.
+  template <typename Body>
+  std::string console_of_stop(Body body) {
+    std::string out = zone_ / "console.txt";
+    EXPECT_EXIT(
+        {
+          if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
+          body();
+          std::_Exit(4);  // the statement was expected to stop the run
+        },
+        testing::ExitedWithCode(0), "");
+    return testkit::read_file(out);
+  }
+  std::string file(const std::string& name) const { return testkit::read_file(tmp_ + "/" + name); }
+  bool exists(const std::string& name) const { return testkit::file_exists(tmp_ + "/" + name); }
+
+  ScratchDir zone_;
+  std::string tmp_ = zone_ / "tmp";
+};
+
+TEST_F(RunMarkTest, StartCreatesTheMarkerAndDeletesTheJournal) {
+  testkit::write_file(tmp_ + "/journal", "old");
+  errstart(0);
+  EXPECT_FALSE(exists("journal"));
+  EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
+  errend();
+  EXPECT_FALSE(exists("erreur.tmp"));
+  errend();  // a missing marker is no error
+}
+
+TEST_F(RunMarkTest, IdentificationKeepsItsFirst80Characters) {
+  std::string longer(100, 'i');
+  errident(0, longer);
+  EXPECT_EQ(file("erreur.tmp"), " " + std::string(80, 'i') + "\n");
+}
+
+TEST_F(RunMarkTest, PreviousMarkerRefusesTheStart) {
+  struct Case { std::string marker; std::string shown; } cases[] = {
+      {"@(#)before\t2.0 ZEMTRA\nsecond line\n", "@(#)before\t2.0 ZEMTRA"},
+      {"   \n", "<unknown>"},
+      {"", "<unknown>"},
+  };
+  for (const Case& c : cases) {
+    testkit::write_file(tmp_ + "/erreur.tmp", c.marker);
+    std::string console = console_of_stop([] { errstart(0); });
+    EXPECT_EQ(console,
+              "  A previous error has been detected. Previous program was:\n"
+              "  - " + c.shown + "\nStop - Program terminated.\n");
+    EXPECT_EQ(file("erreur.tmp"), c.marker);  // left as it was
+  }
+}
+
+TEST_F(RunMarkTest, FlagOneOverwritesAPreviousMarker) {
+  testkit::write_file(tmp_ + "/erreur.tmp", "previous\n");
+  errstart(1);
+  EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
+}
+
+TEST_F(RunMarkTest, SecondStartDoesNothing) {
+  errstart(0);
+  std::remove((tmp_ + "/erreur.tmp").c_str());
+  testkit::write_file(tmp_ + "/journal", "x");
+  errstart(0);
+  EXPECT_FALSE(exists("erreur.tmp"));
+  EXPECT_TRUE(exists("journal"));
+}
+
+TEST_F(RunMarkTest, MarkerThatCannotBeCreatedStops) {
+  ::setenv("ZMTTMPDIR", (zone_ / "missing").c_str(), 1);
+  std::string console = console_of_stop([] { errstart(0); });
+  std::string padded = std::string(ident) + std::string(80 - std::string(ident).size(), ' ');
+  EXPECT_EQ(console, " " + padded + "\n Cannot open erreur.tmp\nStop - Program terminated.\n");
+}
+
+TEST_F(RunMarkTest, NumberedFatalErrorAppendsThreeLinesAndKeepsTheMarker) {
+  testkit::write_file(tmp_ + "/zmterror.prg", "earlier line\n");
+  errstart(0);
+  std::string console = console_of_stop([] { errfatal(42, "something failed   "); });
+  const std::string date = "[ 0-9]{2}/[ 0-9]{2}/[0-9]{4} - [ 0-9]{2}:[ 0-9]{2}:[ 0-9]{2}\n";
+  const std::string lines = " Error number   42 : something failed\n"
+                            " in program : @\\(#\\)probe\t1\\.0 01/01/99 ZEMTRA VERSION \"\n";
+  EXPECT_TRUE(std::regex_match(file("zmterror.prg"), std::regex("earlier line\n" + date + lines)))
+      << file("zmterror.prg");
+  EXPECT_TRUE(std::regex_match(
+      console, std::regex("  \\*\\*\\* The following error\\(s\\) occurred \\*\\*\\*\n" + date +
+                          lines + "Stop - Program terminated.\n")))
+      << console;
+  EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
+}
+
+TEST_F(RunMarkTest, NumberedFatalErrorWithoutStartCreatesMarkerAndJournal) {
+  console_of_stop([] { errfatal(7, "early"); });
+  EXPECT_TRUE(exists("erreur.tmp"));
+  EXPECT_NE(file("zmterror.prg").find(" Error number    7 : early\n"), std::string::npos);
+}
+
+TEST_F(RunMarkTest, PlainMessageGoesToConsoleAndJournal) {
+  errmsg("first message  ");
+  errmsg("second");
+  EXPECT_EQ(file("zmterror.prg"), " first message\n second\n");
+}
+
+TEST_F(RunMarkTest, InternalFatalErrorShowsRoutineAndMessage) {
+  std::string console = console_of_stop([] {
+    const int values[] = {3, -7};
+    fatalerr("lecture", "from % to %", values);
+  });
+  EXPECT_EQ(console,
+            " Fatal error in lecture : \n from 3 to -7\n Program terminated.\n"
+            "Stop - Program terminated.\n");
+  console = console_of_stop([] { fatalerr1("   ", "mode=%", 12); });
+  EXPECT_EQ(console, " mode=12\n Program terminated.\nStop - Program terminated.\n");
+  EXPECT_FALSE(exists("zmterror.prg"));
+}
+
+TEST_F(RunMarkTest, TableOverflowOnlyPastTheMaximum) {
+  taboverflow("ranger", "tilot", 10, 10);  // returns
+  std::string console = console_of_stop([] { taboverflow("ranger", "tilot", 10, 11); });
+  EXPECT_EQ(console,
+            " Fatal error in ranger : \n Table tilot overflow, index=11 > max=10\n"
+            " Program terminated.\nStop - Program terminated.\n");
+}
+
+}  // namespace
+}  // namespace zmt::sys

@@ -1,0 +1,145 @@
+// File units: the free unit, opensq's modes and statuses, openunf, fexist.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/recio.h"
+#include "system/runmark.h"
+#include "system/units.h"
+#include "tests/support/testkit.h"
+
+namespace zmt::sys {
+namespace {
+
+namespace rio = platform::rio;
+using testkit::ScratchDir;
+
+class UnitsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testkit::make_dirs(tmp_);
+    ::setenv("ZMTTMPDIR", tmp_.c_str(), 1);
+    ::setenv("ZMTZONE", dir_.path().c_str(), 1);
+  }
+  void TearDown() override { rio::reset(); }
+  std::string path(const std::string& name) const { return tmp_ + "/" + name; }
+
+  ScratchDir dir_;
+  std::string tmp_ = dir_ / "tmp";
+};
+
+TEST_F(UnitsTest, FreeUnitIsTheFirstNotOpenFromThree) {
+  EXPECT_EQ(freeunit(), 3);
+  ASSERT_TRUE(rio::open_text(3, path("a")));
+  ASSERT_TRUE(rio::open_text(4, path("b")));
+  EXPECT_EQ(freeunit(), 5);
+  rio::close(3);
+  EXPECT_EQ(freeunit(), 3);
+}
+
+TEST_F(UnitsTest, ReadModeOnAMissingFileLeavesNoUnitOpen) {
+  int status = -1;
+  opensq(7, "$TMP/missing.txt", 1, status);
+  EXPECT_EQ(status, opensq_missing);
+  EXPECT_FALSE(rio::is_open(7));
+}
+
+TEST_F(UnitsTest, ReadModeStartsAtTheFirstRecord) {
+  testkit::write_file(path("in.txt"), "first\nsecond\n");
+  int status = -1;
+  opensq(7, "$TMP/in.txt", 1, status);
+  ASSERT_EQ(status, opensq_ok);
+  platform::FixedText line(10);
+  ASSERT_EQ(rio::read_fmt(7, "(a)", {&line}), rio::Io::ok);
+  EXPECT_EQ(line.trimmed(), "first");
+}
+
+TEST_F(UnitsTest, NewModeTruncatesAndAppendModeKeepsWhatIsThere) {
+  struct Case { int mode; std::string expected; } cases[] = {
+      {2, "new\n"},
+      {3, "line one\nline two\nnew\n"},
+      {-3, "line one\nline two\nnew\n"},
+  };
+  for (const Case& c : cases) {
+    testkit::write_file(path("f.txt"), "line one\nline two\n");
+    int status = -1;
+    opensq(8, "$TMP/f.txt", c.mode, status);
+    ASSERT_EQ(status, opensq_ok) << c.mode;
+    ASSERT_EQ(rio::write_fmt(8, "(a)", {std::string_view("new")}), rio::Io::ok);
+    rio::close(8);
+    EXPECT_EQ(testkit::read_file(path("f.txt")), c.expected) << c.mode;
+  }
+}
+
+TEST_F(UnitsTest, AppendModeCreatesAMissingFile) {
+  int status = -1;
+  opensq(8, "$TMP/new.txt", 3, status);
+  ASSERT_EQ(status, opensq_ok);
+  rio::write_fmt(8, "(a)", {std::string_view("x")});
+  rio::close(8);
+  EXPECT_EQ(testkit::read_file(path("new.txt")), "x\n");
+}
+
+TEST_F(UnitsTest, NegativeModeFailureIsAnInternalFatalError) {
+  std::string out = dir_ / "console.txt";
+  std::string expanded = path("missing.txt");
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
+        int status = 0;
+        opensq(9, "$TMP/missing.txt", -1, status);
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testkit::read_file(out),
+            " Fatal error in opensq : \n Fichier " + expanded.substr(0, 64) +
+                " iomode= 1, err= 3\n Program terminated.\nStop - Program terminated.\n");
+}
+
+TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {
+  std::string out = dir_ / "console.txt";
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
+        int status = 0;
+        opensq(9, "$TMP/x.txt", 7, status);
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+  std::string console = testkit::read_file(out);
+  EXPECT_NE(console.find(" Fatal error in opensq(" + path("x.txt").substr(0, 64) + ") : \n"
+                         " mode=7\n"),
+            std::string::npos)
+      << console;
+}
+
+TEST_F(UnitsTest, UnformattedOpenFindsOrCreates) {
+  int error = 0;
+  openunf(10, "$TMP/none.res", 1, error);
+  EXPECT_EQ(error, -21);
+  EXPECT_FALSE(rio::is_open(10));
+
+  testkit::write_file(path("old.res"), "stale content");
+  openunf(11, "$TMP/old.res", 2, error);
+  ASSERT_TRUE(rio::is_open(11));
+  ASSERT_EQ(rio::write_record(11, {std::int32_t{1}}), rio::Io::ok);
+  rio::close(11);
+  EXPECT_EQ(testkit::read_file(path("old.res")), std::string("\x4b\x04\x01\0\0\0\x04\x82", 8));
+
+  openunf(10, "$TMP/old.res", 1, error);
+  EXPECT_EQ(error, 0);
+  std::int32_t value = 0;
+  ASSERT_EQ(rio::read_record(10, {&value}), rio::Io::ok);
+  EXPECT_EQ(value, 1);
+}
+
+TEST_F(UnitsTest, FexistUsesTheFileSearch) {
+  testkit::write_file(path("dbug.dat"), "");
+  EXPECT_EQ(fexist("$TMP/dbug.dat"), 1);
+  EXPECT_EQ(fexist("$TMP/other.dat"), 0);
+}
+
+}  // namespace
+}  // namespace zmt::sys
