@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "system/environ.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::sys {
@@ -86,6 +87,21 @@ TEST_F(FileKindPaths, TooLongForTheSizeGivesBackTheName) {
     EXPECT_EQ(-42, file_kind_path(path, c.kind, c.name, c.size)) << c.size;
     EXPECT_EQ(c.name, path) << c.size;
   }
+}
+
+TEST_F(FileKindPaths, AListTableEntryReplacesTheDefaultPattern) {
+  // No program loads the list table; when one is loaded, a non-empty entry
+  // of its section replaces the pattern of that kind name.
+  testkit::write_file(zone_ / "names.cfg",
+                      "[Zemtra files names]\nTOOL_VIEW = $ZMTZONE/views/*.vue\nPART =\n");
+  ASSERT_EQ(0, load_list_messages("names.cfg", zone_.path()));
+  EXPECT_EQ("$ZMTZONE/views/*.vue", file_kind_pattern(1016));
+  EXPECT_EQ("vue", file_kind_extension(1016));
+  EXPECT_EQ("$ZMTZONE/basepart.bas", file_kind_pattern(1020));
+  EXPECT_EQ("$ZMTZONE/*.res", file_kind_pattern(1010));
+  std::string path;
+  EXPECT_EQ(0, file_kind_path(path, 1016, "outil3", 128));
+  EXPECT_EQ(zone_ / "views/outil3.vue", path);
 }
 
 }  // namespace

@@ -216,6 +216,19 @@ TEST_F(AxisSystems, MachineComesFromTheZoneFile) {
   expect_point({101, 2, 3}, p, "a second system from MACHINE");
 }
 
+TEST_F(AxisSystems, MachineComesFromADeepZoneDirectory) {
+  // A zone path longer than 128 characters still finds its axis-system file.
+  const std::string deep = zone_ / (std::string(100, 'd') + "/" + std::string(100, 'e'));
+  testkit::make_dirs(deep);
+  testkit::write_file(deep + "/transfo.dat",
+                      axis_file({"1 0 0 100", "0 1 0 0", "0 0 1 0", "0 0 0 1"}, identity_lines));
+  setenv("ZMTZONE", deep.c_str(), 1);
+  define_calcul(tool_view(identity_lines, identity_lines));
+  Point3 p{1, 2, 3};
+  ASSERT_EQ(0, point_to_calcul(machine_system, p));
+  expect_point({101, 2, 3}, p, "MACHINE to CALCUL");
+}
+
 TEST_F(AxisSystems, SystemNumbersOutsideOneToEightAreRefused) {
   define_calcul(tool_view(raised_to, raised_from));
   const std::string path = write("turned.ref", axis_file(turned_to, turned_from));
