@@ -92,7 +92,8 @@ bool open_direct(int unit, const std::string& path, int record_length,
 // when asked. False when buffered data cannot be written or the file not
 // deleted. Closing a unit that is not open is no error.
 bool close(int unit, bool delete_file = false);
-// Closes every unit (as at exit); false when one of them failed.
+// Closes every unit (as at exit and at a stop); a unit that fails is named on
+// standard error and the result is false.
 bool close_all();
 
 bool is_open(int unit);

@@ -24,7 +24,7 @@ void arg_text(int n, FixedText& field) {
 }
 
 void stop() {
-  if (!close_all()) std::fputs("*** I/O error: close: a unit could not be written\n", stderr);
+  close_all();
   std::fputs("Stop - Program terminated.\n", stdout);
   std::fflush(stdout);
   std::exit(0);

@@ -21,6 +21,7 @@ struct Unit {
   std::string path;
   std::FILE* file = nullptr;
   bool read_only = false;
+  bool regular_file = true;  // false for devices such as /dev/null
   bool last_was_write = false;
   // Binary units: an end mark is owed at the current end (created or written).
   bool end_mark_due = false;

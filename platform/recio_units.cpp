@@ -34,11 +34,13 @@ Unit& unit_of_kind(int unit, Kind kind, std::string_view operation) {
 
 bool begin_write(Unit& unit) {
   if (unit.read_only) return false;
-  if (unit.last_was_write) return true;
-  // A sequential write makes the record written the last one of the file.
-  long position = std::ftell(unit.file);
-  if (position < 0 || std::fseek(unit.file, position, SEEK_SET) != 0) return false;
-  if (unit.kind != Kind::direct && ::ftruncate(::fileno(unit.file), position) != 0) return false;
+  // A sequential write makes the record written the last one of the file
+  // (a device has no end to move).
+  if (!unit.last_was_write && unit.regular_file) {
+    long position = std::ftell(unit.file);
+    if (position < 0 || std::fseek(unit.file, position, SEEK_SET) != 0) return false;
+    if (unit.kind != Kind::direct && ::ftruncate(::fileno(unit.file), position) != 0) return false;
+  }
   unit.last_was_write = true;
   return true;
 }
@@ -115,18 +117,6 @@ bool close_unit(Unit& unit, bool delete_file) {
   return ok;
 }
 
-// Units still open at exit are closed, their failures reported.
-void close_at_exit() {
-  auto& units = detail::state().units;
-  while (!units.empty()) {
-    auto first = units.begin();
-    std::string unit = detail::describe_unit(first->first);
-    bool ok = close_unit(first->second, false);
-    units.erase(first);
-    if (!ok) std::fprintf(stderr, "*** I/O error: close %s: write failed\n", unit.c_str());
-  }
-}
-
 std::FILE* open_stream(const std::string& path, Status status, bool& read_only,
                        bool& created) {
   read_only = false;
@@ -155,6 +145,7 @@ bool open_unit(int unit, const std::string& path, Status status, Kind kind,
   if (opened.file == nullptr) return false;
   opened.kind = kind;
   opened.path = path;
+  opened.regular_file = is_regular_file(path);
   opened.end_mark_due = kind == Kind::binary && created;
   opened.record_length = record_length;
   if (kind == Kind::direct) {
@@ -163,7 +154,7 @@ bool open_unit(int unit, const std::string& path, Status status, Kind kind,
   }
   detail::LayerState& layer = detail::state();
   if (!layer.exit_handler_registered) {
-    register_exit_handler(ExitStage::units, close_at_exit);
+    register_exit_handler(ExitStage::units, [] { close_all(); });
     layer.exit_handler_registered = true;
   }
   layer.units[unit] = std::move(opened);
@@ -196,7 +187,13 @@ bool close(int unit, bool delete_file) {
 bool close_all() {
   bool ok = true;
   auto& units = detail::state().units;
-  while (!units.empty()) ok = close(units.begin()->first) && ok;
+  while (!units.empty()) {
+    int unit = units.begin()->first;
+    std::string name = detail::describe_unit(unit);
+    if (close(unit)) continue;
+    ok = false;
+    std::fprintf(stderr, "*** I/O error: close %s: the file could not be written or removed\n", name.c_str());
+  }
   return ok;
 }
 

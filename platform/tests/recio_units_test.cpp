@@ -89,6 +89,27 @@ TEST_F(RecioUnits, CloseWithDeleteAndCloseAll) {
   EXPECT_EQ(testkit::read_file(path("kept")), " k\n");
 }
 
+TEST_F(RecioUnits, AFailedWriteIsReportedAtClose) {
+  ASSERT_TRUE(open_text(11, "/dev/full", Status::old));
+  ASSERT_EQ(write_free(11, {"lost"}), Io::ok);  // still buffered
+  EXPECT_FALSE(close(11));
+  ASSERT_TRUE(open_binary(11, "/dev/full", Status::old));
+  ASSERT_EQ(write_record(11, {1}), Io::ok);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(close_all());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "*** I/O error: close unit 11 '/dev/full': the file could not be written or removed\n");
+}
+
+TEST_F(RecioUnits, ResetForgetsUnitsAndArguments) {
+  const char* argv[] = {"prog", "x"};
+  init_arguments(2, argv);
+  ASSERT_TRUE(open_text(11, path("r")));
+  reset();
+  EXPECT_FALSE(is_open(11));
+  EXPECT_EQ(arg_count(), 0);
+}
+
 TEST_F(RecioUnits, MisusedUnitsStopTheRun) {
   EXPECT_EXIT(write_free(42, {1}), ::testing::ExitedWithCode(1), "^\\*\\*\\* I/O error: write unit 42: unit is not open\n$");
   ASSERT_TRUE(open_binary(10, path("b.res")));
