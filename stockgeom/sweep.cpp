@@ -24,20 +24,45 @@ SweepStatistics& statistics() {
     return state;
 }
 
-// The first cell index whose centre lies strictly beyond q (in cells from the
-// origin): floor(q) + 1, so that centres left of the origin count too; NaN
-// gives an index past every grid.
-std::int64_t first_index_beyond(float q) {
+constexpr std::int64_t kPastEveryGrid = std::numeric_limits<std::int64_t>::max();
+
+// floor(q) + 1 for the single-precision quotient q = offset / step: the first
+// cell index whose centre lies strictly beyond the offset (floor rather than
+// truncation, so that centres left of the origin count too). NaN gives an
+// index past every grid.
+[[gnu::noinline]] std::int64_t index_beyond_exact(float offset, float step) {
     constexpr double kLimit = 9.2e18;
-    const double f = std::floor(static_cast<double>(q));
-    if (std::isnan(f) || f >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    const double f = std::floor(static_cast<double>(offset / step));
+    if (std::isnan(f) || f >= kLimit) return kPastEveryGrid;
     if (f <= -kLimit) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(f) + 1;
 }
 
-void nudge_coordinate(float& v, float origin, float step, bool& moved) {
-    const float q = (v - origin) / step;
-    const float centre = origin + static_cast<float>(zbuf_round(q)) * step;
+// The same by a multiplication with the inverse step, which decides alike
+// unless the quotient lies within two single-precision units of an integer;
+// those few cases take the division.
+inline std::int64_t index_beyond(float offset, float step, double inverse) {
+    const double q = static_cast<double>(offset) * inverse;
+    if (q > -1e15 && q < 1e15) {
+        auto f = static_cast<std::int64_t>(q);
+        if (static_cast<double>(f) > q) --f;
+        const double margin = std::fabs(q) * 2.4e-7;
+        if (q - static_cast<double>(f) > margin && static_cast<double>(f + 1) - q > margin) return f + 1;
+    }
+    return index_beyond_exact(offset, step);
+}
+
+// Moves v to 0.001 past its nearest cell centre line when it lies within
+// 0.001 of it. Coordinates clearly away from every line (the common case)
+// are told by a multiplication; the rest take the cell mapping itself.
+void nudge_coordinate(float& v, float origin, float step, double inverse, bool& moved) {
+    const double q = static_cast<double>(v - origin) * inverse;
+    if (q > -1e9 && q < 1e9) {
+        const auto n = static_cast<double>(static_cast<std::int64_t>(q < 0 ? q - 0.5 : q + 0.5));
+        const double distance = std::fabs(q - n) * static_cast<double>(step);
+        if (distance > 4.0 * kNudge + 1e-6 * std::fabs(static_cast<double>(v))) return;
+    }
+    const float centre = origin + static_cast<float>(zbuf_round((v - origin) / step)) * step;
     if (std::fabs(v - centre) < kNudge) {
         v = centre + kNudge;
         moved = true;
@@ -136,27 +161,30 @@ bool faces(const Facet& f, const Vector3& d) { return dot(f.normal, d) > 0.0f; }
 void scan_triangle_rows(const ScanState& s) {
     ZBuffer& g = zbuf_grid();
     const float step = g.step;
-    std::int64_t j = std::max<std::int64_t>(first_index_beyond((s.ylo - g.y0) / step), 0);
-    if (j >= g.ny) return;
+    const float x0 = g.x0;
+    const std::int64_t nx = g.nx;
+    const std::int64_t ny = g.ny;
+    const double inverse = 1.0 / static_cast<double>(step);
+    std::int64_t j = std::max<std::int64_t>(index_beyond(s.ylo - g.y0, step, inverse), 0);
+    if (j >= ny) return;
     float y = g.y0 + static_cast<float>(j) * step;
     float left_x = s.left_x0 + s.left_slope * y;
     float right_x = s.right_x0 + s.right_slope * y;
     float row_z = s.b * y + s.c;
+    float* row = g.cells.data() + j * nx;
     std::int64_t visits = 0;
-    for (; y <= s.yhi && j < g.ny; ++j) {
-        std::int64_t i = std::max<std::int64_t>(first_index_beyond((left_x - g.x0) / step), 0);
-        if (i < g.nx) {
-            float x = g.x0 + static_cast<float>(i) * step;
-            float z = s.a * x + row_z;
-            float* row = g.cells.data() + j * g.nx;
-            const std::int64_t first = i;
-            for (; x <= right_x && i < g.nx; ++i) {
-                if (row[i] > z) row[i] = z;
-                z += s.a_step;
-                x += step;
-            }
-            visits += i - first;
+    for (; y <= s.yhi && j < ny; ++j, row += nx) {
+        std::int64_t i = std::max<std::int64_t>(index_beyond(left_x - x0, step, inverse), 0);
+        float x = x0 + static_cast<float>(i) * step;
+        float z = s.a * x + row_z;
+        const std::int64_t first = i;
+        for (; x <= right_x && i < nx; ++i) {
+            // The cell takes z when it is higher; written without a branch.
+            row[i] = std::min(row[i], z);
+            z += s.a_step;
+            x += step;
         }
+        visits += std::max<std::int64_t>(i - first, 0);
         left_x += s.left_slope_step;
         right_x += s.right_slope_step;
         row_z += s.b_step;
@@ -167,10 +195,11 @@ void scan_triangle_rows(const ScanState& s) {
 
 bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3) {
     const ZBuffer& g = zbuf_grid();
+    const double inverse = 1.0 / static_cast<double>(g.step);
     bool moved = false;
     for (Vector3* p : {&p1, &p2, &p3}) {
-        nudge_coordinate(p->x, g.x0, g.step, moved);
-        nudge_coordinate(p->y, g.y0, g.step, moved);
+        nudge_coordinate(p->x, g.x0, g.step, inverse, moved);
+        nudge_coordinate(p->y, g.y0, g.step, inverse, moved);
     }
     return moved;
 }
