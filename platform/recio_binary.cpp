@@ -65,6 +65,9 @@ void deserialise(const std::vector<std::byte>& bytes, std::initializer_list<Word
 
 bool put_byte(std::FILE* file, int byte) { return std::fputc(byte, file) != EOF; }
 
+// The first byte of the file, when writing starts at its beginning.
+bool put_file_start(std::FILE* file) { return std::ftell(file) != 0 || put_byte(file, file_start); }
+
 // Reads one segment's data; its length byte has been read.
 Io read_segment(std::FILE* file, int length, std::vector<std::byte>& data) {
   std::size_t count = length == continued ? segment_bytes : static_cast<std::size_t>(length);
@@ -97,7 +100,7 @@ Io read_framed(Unit& unit, std::vector<std::byte>& data) {
 Io write_framed(Unit& unit, std::span<const std::byte> data) {
   if (!detail::begin_write(unit)) return Io::error;
   std::FILE* file = unit.file;
-  bool ok = std::ftell(file) != 0 || put_byte(file, file_start);
+  bool ok = put_file_start(file);
   std::size_t done = 0;
   do {
     std::size_t count = std::min(segment_bytes, data.size() - done);
@@ -117,6 +120,13 @@ long direct_offset(const Unit& unit, int record, std::string_view operation, int
 }
 
 }  // namespace
+
+bool detail::write_end_mark(Unit& unit) {
+  if (!unit.end_mark_due) return true;
+  unit.end_mark_due = false;
+  if (!detail::begin_write(unit)) return false;
+  return put_file_start(unit.file) && put_byte(unit.file, file_end) && std::fflush(unit.file) == 0;
+}
 
 Io write_record(int unit, std::span<const std::byte> data) {
   Unit& open = detail::unit_of_kind(unit, Kind::binary, "write");

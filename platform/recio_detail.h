@@ -49,6 +49,10 @@ std::string describe_unit(int unit);
 bool begin_write(Unit& unit);
 void begin_read(Unit& unit);
 
+// Writes the end mark owed by a binary unit at its current position (the
+// first byte too when the file is still empty); false when that fails.
+bool write_end_mark(Unit& unit);
+
 // One record of a text unit or the console, without its line end (LF or CR LF).
 Io read_line(int unit, std::string& line, std::string_view operation);
 Io write_line(int unit, std::string_view text, std::string_view operation);

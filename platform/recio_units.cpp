@@ -98,19 +98,8 @@ namespace {
 using detail::Kind;
 using detail::Unit;
 
-// Writes the end mark owed by a binary unit at its current position (the
-// first byte too when the file is still empty).
-bool write_end_mark(Unit& unit) {
-  if (!unit.end_mark_due) return true;
-  unit.end_mark_due = false;
-  if (!detail::begin_write(unit)) return false;
-  bool ok = true;
-  if (std::ftell(unit.file) == 0) ok = std::fputc(0x4B, unit.file) != EOF;
-  return ok && std::fputc(0x82, unit.file) != EOF && std::fflush(unit.file) == 0;
-}
-
 bool close_unit(Unit& unit, bool delete_file) {
-  bool ok = unit.kind == Kind::binary ? write_end_mark(unit) : true;
+  bool ok = unit.kind == Kind::binary ? detail::write_end_mark(unit) : true;
   if (std::ferror(unit.file)) ok = false;
   if (std::fclose(unit.file) != 0) ok = false;
   if (delete_file && !remove_file(unit.path)) ok = false;
@@ -218,7 +207,7 @@ bool rewind(int unit) {
   if (found == detail::state().units.end()) return false;
   Unit& open = found->second;
   // Rewinding a binary unit that was written ends the file where it stands.
-  bool ok = open.kind == Kind::binary ? write_end_mark(open) : true;
+  bool ok = open.kind == Kind::binary ? detail::write_end_mark(open) : true;
   detail::begin_read(open);
   return std::fseek(open.file, 0, SEEK_SET) == 0 && ok;
 }
