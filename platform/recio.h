@@ -9,6 +9,10 @@
 // line on standard error naming the operation, the unit and the file, the
 // units closed, exit status 1.
 //
+// Units are sequential: a write makes its record the last one of the file
+// (what followed is cut), a read after a write finds the end. A file that may
+// only be read opens for reading alone; writes to it give Io::error.
+//
 // Formatted records. A format text is "(" edit, edit, ... ")", case-insensitive,
 // blanks ignored outside literals, parsed once and kept by its text. Edits:
 //   Iw     integer in w characters      rIw  r times the same edit
@@ -39,7 +43,8 @@
 // Sequential binary records: the file starts with the byte 0x4B; a record is
 // segments [L][L bytes][L], L = 1..128 for the last segment, L = 129 for 128
 // bytes and a continuation; a file this layer created or wrote ends with 0x82,
-// written when the unit is closed (also at exit for units left open). Values
+// written when the unit is closed or rewound (also at exit for units left
+// open); a file only read is left as it is. Values
 // are serialised little-endian field by field. A reader gets Io::end at 0x82 or
 // the physical end, Io::error on damaged framing or a record shorter than the
 // list (a longer record is read for its first bytes).
