@@ -138,7 +138,7 @@ NameListHandle dir_list(std::string_view pattern) {
   for (std::string& entry : platform::list_directory(directory)) entries.push_back(std::move(entry));
   for (const std::string& entry : entries) {
     if (wildcard_match(name_pattern, entry, false) == 0) continue;
-    list->names.push_back(prefix == "." ? entry : normalise_separators(prefix) + "/" + entry);
+    list->names.push_back(prefix == "." ? entry : normalise_separators(prefix + "/" + entry));
   }
   return list;
 }
@@ -251,8 +251,7 @@ void wfbdel(std::string_view name, int& error) {
   wexpand_path(name, field, error);
   if (error != 0 && error != expand_undefined) return;
   if (field_text(field).find(',') != std::string::npos) {
-    const std::string list_name = field_text(field);
-    wfind_file(list_name, field, error);
+    wfind_file(name, field, error);
     if ((error != 0 && error != expand_undefined) || field_text(field).find(',') != std::string::npos) {
       return;
     }
