@@ -32,27 +32,6 @@ float length_tolerance() { return tol(); }
 float squared_length_tolerance() { return tol2(); }
 void reset_length_tolerance() { tolerance_state() = LengthTolerance{}; }
 
-Vector3& Vector3::operator+=(const Vector3& v) {
-    x += v.x;
-    y += v.y;
-    z += v.z;
-    return *this;
-}
-
-Vector3& Vector3::operator-=(const Vector3& v) {
-    x -= v.x;
-    y -= v.y;
-    z -= v.z;
-    return *this;
-}
-
-Vector3& Vector3::operator/=(float s) {
-    x /= s;
-    y /= s;
-    z /= s;
-    return *this;
-}
-
 float Vector3::normalize() {
     const float len = length();
     if (len > tol()) *this /= len;
@@ -65,23 +44,7 @@ Vector3 Vector3::normalized() const {
     return copy;
 }
 
-float Vector3::length() const { return std::sqrt(squared_length()); }
-float Vector3::squared_length() const { return x * x + y * y + z * z; }
 float Vector3::squared_distance(const Vector3& q) const { return (*this - q).squared_length(); }
-
-Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 operator*(float s, const Vector3& v) { return {s * v.x, s * v.y, s * v.z}; }
-Vector3 operator/(const Vector3& v, float s) { return {v.x / s, v.y / s, v.z / s}; }
-bool operator==(const Vector3& a, const Vector3& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vector3 cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - a.y * b.x};
-}
 
 float length(const Vector3& v) { return v.length(); }
 float squared_length(const Vector3& v) { return v.squared_length(); }

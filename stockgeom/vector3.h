@@ -2,6 +2,8 @@
 // that decides when a length counts as zero.
 #pragma once
 
+#include <cmath>
+
 namespace zmt::geom {
 
 struct Vector3 {
@@ -16,16 +18,31 @@ struct Vector3 {
     void set(float x_, float y_, float z_) { x = x_; y = y_; z = z_; }
     void get(float& x_, float& y_, float& z_) const { x_ = x; y_ = y; z_ = z; }
 
-    Vector3& operator+=(const Vector3& v);
-    Vector3& operator-=(const Vector3& v);
-    Vector3& operator/=(float s);
+    Vector3& operator+=(const Vector3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     // Divides by the length when it exceeds the tolerance; returns the length.
     float normalize();
     // The vector divided by its length, or an unchanged copy when too short.
     Vector3 normalized() const;
-    float length() const;
-    float squared_length() const;
+    float length() const { return std::sqrt(squared_length()); }
+    float squared_length() const { return x * x + y * y + z * z; }
     float squared_distance(const Vector3& q) const;
 
     // Predicates and measures; the vector is the point P, true is 1.
@@ -48,14 +65,17 @@ struct Vector3 {
                            Vector3& out) const;
 };
 
-Vector3 operator+(const Vector3& a, const Vector3& b);
-Vector3 operator-(const Vector3& a, const Vector3& b);
-Vector3 operator*(float s, const Vector3& v);
-Vector3 operator/(const Vector3& v, float s);
-bool operator==(const Vector3& a, const Vector3& b);
+// The arithmetic is inline: the sweeps use it on every placed triangle.
+inline Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector3 operator*(float s, const Vector3& v) { return {s * v.x, s * v.y, s * v.z}; }
+inline Vector3 operator/(const Vector3& v, float s) { return {v.x / s, v.y / s, v.z / s}; }
+inline bool operator==(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-float dot(const Vector3& a, const Vector3& b);
-Vector3 cross(const Vector3& a, const Vector3& b);
+inline float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3 cross(const Vector3& a, const Vector3& b) {
+    return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - a.y * b.x};
+}
 float length(const Vector3& v);
 float squared_length(const Vector3& v);
 Vector3 unit_vector(const Vector3& v);
