@@ -1,10 +1,10 @@
 // Formatted records: format texts parsed once and kept by text, the I, F and A
 // edits in both directions, and the number formatting shared with C formats.
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <unordered_map>
 
 #include "platform/recio_detail.h"
