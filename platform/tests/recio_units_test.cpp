@@ -78,6 +78,19 @@ TEST_F(RecioUnits, SequentialPositioning) {
   EXPECT_FALSE(seek_end(11));
 }
 
+TEST_F(RecioUnits, RecordsEndAtLfOrCrLf) {
+  testkit::write_file(path("crlf"), "a\r\n\r\nb");
+  ASSERT_TRUE(open_text(11, path("crlf"), Status::old));
+  FixedText line(3, "xyz");
+  ASSERT_EQ(read_fmt(11, "(A)", {&line}), Io::ok);
+  EXPECT_EQ(line.str(), "a  ");
+  ASSERT_EQ(read_fmt(11, "(A)", {&line}), Io::ok);
+  EXPECT_EQ(line.str(), "   ");
+  ASSERT_EQ(read_fmt(11, "(A)", {&line}), Io::ok);  // the last line needs no line end
+  EXPECT_EQ(line.str(), "b  ");
+  EXPECT_EQ(read_fmt(11, "(A)", {&line}), Io::end);
+}
+
 TEST_F(RecioUnits, CloseWithDeleteAndCloseAll) {
   ASSERT_TRUE(open_text(11, path("gone")));
   ASSERT_TRUE(open_text(12, path("kept")));
