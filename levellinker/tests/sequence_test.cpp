@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "levellinker/ranger.h"
+#include "levellinker/relie_ct.h"
+#include "levellinker/runvalues.h"
+#include "levellinker/sequence.h"
+#include "levellinker/tests/linkcheck.h"
+#include "levellinker/tests/shapes.h"
+
+namespace zmt::ll {
+namespace {
+
+using test::curve_of;
+using test::expect_point;
+using test::square;
+
+struct Sequenced {
+    std::vector<int> sequence;
+    int m = -1;
+};
+
+// Orders, rebuilds and sequences the level as the program does.
+Sequenced sequence_level(Niveau& level, float step, Point2 drill = {-722, 100}) {
+    int n = 0;
+    std::vector<int> tilot;
+    EXPECT_EQ(order_contours(level, n, tilot, step), 0);
+    reorder_level(level, n, tilot);
+    Sequenced out;
+    if (n > 2)
+        link_contours(level, n, tilot, out.m, out.sequence, step, step, drill.x, drill.y);
+    else
+        link_few_contours(level, n, tilot, out.m, out.sequence, step, 0.0f);
+    EXPECT_EQ(out.m, static_cast<int>(out.sequence.size()) - 1);
+    return out;
+}
+
+// Every contour of the level is written exactly once.
+void expect_each_once(const Sequenced& s, int count) {
+    std::vector<int> sorted = s.sequence;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> all(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(sorted, all);
+}
+
+bool ends_with_link_into(const Contour& k, const Contour& next) {
+    const Courbe& link = k.back();
+    return link.count() == 4 && last_point(link) == first_point(next.front());
+}
+
+class SequenceTest : public testing::Test {
+ protected:
+    void SetUp() override { run_values().tool_radius = 3; }
+};
+
+TEST_F(SequenceTest, NestedSquaresAreSLinkedFromTheDrillingPoint) {
+    Niveau level = test::level_of({square(0, 0, 20), square(0, 0, 15), square(0, 0, 10)});
+    const Sequenced s = sequence_level(level, 5, {-25, 0});
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2}));
+    // A curved lead-in of the tool radius ends at (-20, 0), the outer point
+    // nearest the drilling point.
+    const Courbe& lead = level.at(0)->front();
+    EXPECT_EQ(lead.type(), 1);
+    expect_point(last_point(lead), {-20, 0});
+    expect_point(first_point(lead), {-20 + 3.6f, 3.6f});  // 2 h back and to the left, h = 0.6 R
+    EXPECT_TRUE(ends_with_link_into(*level.at(0), *level.at(1)));
+    EXPECT_TRUE(ends_with_link_into(*level.at(1), *level.at(2)));
+    // The last contour is opened at its link-in point and laps once.
+    const Contour& inner = *level.at(2);
+    EXPECT_EQ(first_point(inner.front()), last_point(inner.back()));
+    test::expect_continuous(*level.at(0));
+    test::expect_continuous(*level.at(1));
+}
+
+TEST_F(SequenceTest, ASecondGroupIsEnteredOnItsOwnWithALeadIn) {
+    Niveau level = test::level_of(
+        {square(0, 0, 20), square(100, 0, 20), square(0, 0, 15), square(100, 0, 15)});
+    const Sequenced s = sequence_level(level, 5, {-25, 0});
+    // After the rebuild the level reads: A outer, A inner, B outer, B inner.
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(ends_with_link_into(*level.at(0), *level.at(1)));
+    // A's inner square is not linked to B: it closes at its entry.
+    const Contour& a_inner = *level.at(1);
+    EXPECT_EQ(first_point(a_inner.front()), last_point(a_inner.back()));
+    // B's outer square gets its lead-in (size d, curved) and links into B's inner.
+    const Contour& b_outer = *level.at(2);
+    EXPECT_EQ(b_outer.front().type(), 1);
+    EXPECT_TRUE(ends_with_link_into(b_outer, *level.at(3)));
+    expect_each_once(s, 4);
+}
+
+TEST_F(SequenceTest, TwoContoursByGeometryType) {
+    for (const int g : {1, 2}) {
+        Niveau level = test::level_of({square(0, 0, 20), square(0, 0, 15)}, g);
+        const Sequenced s = sequence_level(level, 5);
+        EXPECT_EQ(s.sequence, (std::vector<int>{0, 1})) << g;
+        const Contour& outer = *level.at(0);
+        if (g == 1) {
+            // The second contour is opened one unit after the link's end.
+            ASSERT_EQ(outer.back().count(), 4);
+            EXPECT_NEAR(distance_2d(last_point(outer.back()), first_point(level.at(1)->front())),
+                        1.0f, 1e-4f);
+        } else {
+            EXPECT_EQ(outer.count(), 4);  // untouched, entered by a link move
+        }
+    }
+}
+
+TEST_F(SequenceTest, ASingleContourIsMachinedOnce) {
+    Niveau level = test::level_of({test::polygon({{0, 0}, {40, 0}, {40, 10}, {0, 10}})});
+    const Sequenced s = sequence_level(level, 5);
+    EXPECT_EQ(s.sequence, (std::vector<int>{0}));
+    ASSERT_EQ(level.at(0)->count(), 5);  // opened in the middle of the first longest side
+    expect_point(first_point(level.at(0)->front()), {20, 0});
+    expect_point(last_point(level.at(0)->back()), {20, 0});
+}
+
+TEST_F(SequenceTest, GeometryThreeOpeningGivesThePartnerAnExitLoopAndALeadIn) {
+    Contour special;
+    special.append(curve_of({{-22, -22}, {30, -22}}));
+    special.set_status(-1);
+    Niveau level = test::level_of(
+        {special, square(0, 0, 20), square(0, 0, 15), square(0, 0, 10)}, 3);
+    const Sequenced s = sequence_level(level, 5);
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2, 3}));
+    const Contour& partner = *level.at(1);
+    // Opened at (-20, -20), the point nearest the special's start; the
+    // curved lead-in goes in front, the exit loop at the end.
+    EXPECT_EQ(partner.front().type(), 1);
+    expect_point(last_point(partner.front()), {-20, -20});
+    EXPECT_EQ(partner.back().count(), 4);
+    expect_point(first_point(partner.back()), {-20, -20});
+    EXPECT_TRUE(ends_with_link_into(*level.at(2), *level.at(3)));
+}
+
+TEST_F(SequenceTest, LeadingSpecialPairsComeFirst) {
+    Contour s1;
+    s1.append(curve_of({{-60, -20}, {-20, -20}}));
+    s1.set_status(-2);
+    Niveau level = test::level_of({s1, square(0, 0, 20), square(100, 0, 20), square(100, 0, 15)});
+    const Sequenced s = sequence_level(level, 5);
+    expect_each_once(s, 4);
+    EXPECT_EQ(s.sequence[0], 0);
+    EXPECT_EQ(s.sequence[1], 1);
+}
+
+TEST_F(SequenceTest, SpecialContoursAfterAChainAreTakenWithTheirPartner) {
+    Contour special;
+    special.append(curve_of({{80, -20}, {120, -20}}));
+    special.set_status(-1);
+    Niveau level = test::level_of({square(0, 0, 20), square(0, 0, 15), special,
+                                   square(100, 0, 20), square(300, 0, 20)});
+    const Sequenced s = sequence_level(level, 5);
+    expect_each_once(s, 5);
+    // Once the chain ends the special comes next, then its partner with an
+    // exit loop and a transition in front.
+    const auto at = std::find(s.sequence.begin(), s.sequence.end(), 2);
+    ASSERT_NE(at, s.sequence.end());
+    ASSERT_NE(at + 1, s.sequence.end());
+    EXPECT_EQ(*(at + 1), 3);
+    EXPECT_EQ(level.at(3)->front().count(), 4);
+}
+
+TEST(ChooseNextContour, NearNextScanAndExhaustion) {
+    Niveau level = test::level_of({square(0, 0, 20), square(0, 0, 15), square(100, 0, 5)});
+    level.at(1)->set_tolerance(kChainEnd);
+    level.at(2)->set_tolerance(kChainEnd);
+    std::vector<int> used = {kUsed, 0, 0};
+    int near = -1;
+    int special = -1;
+    // From (-20, 0) contour 1 lies 5 away: the next one, near.
+    EXPECT_EQ(choose_next_contour(level, 3, used, {-20, 0}, 5, 0, near, special), 1);
+    EXPECT_EQ(near, 1);
+    // Used contours are not chosen again; from (-15, 0) on the ended chain
+    // the far group is chosen, not near.
+    used[1] = kUsed;
+    EXPECT_EQ(choose_next_contour(level, 3, used, {-15, 0}, 5, 1, near, special), 2);
+    EXPECT_EQ(near, 0);
+    used[2] = kUsed;
+    EXPECT_EQ(choose_next_contour(level, 3, used, {-15, 0}, 5, 1, near, special), -1);
+    // A special nearest after a chain end.
+    level.at(2)->set_status(-2);
+    used[2] = 0;
+    EXPECT_EQ(choose_next_contour(level, 3, used, {-15, 0}, 5, 1, near, special), kSpecialNext);
+    EXPECT_EQ(special, 2);
+}
+
+}  // namespace
+}  // namespace zmt::ll
