@@ -1,0 +1,202 @@
+// freeends run end to end on $TMP directories made by the fixture writer; the
+// end files are compared byte for byte with files of the expected points
+// written by the same independent writer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+namespace testkit = zmt::testkit;
+using testkit::RunResult;
+using testkit::ScratchDir;
+using Items = std::vector<std::string>;
+
+// A fresh zone with its $TMP, the inputs of a run, the run and its files.
+class FreeendsZone {
+ public:
+  FreeendsZone() { testkit::make_dirs(tmp_); }
+
+  void sections(const std::string& name, const Items& items, bool header = true) {
+    Items args{tmp(name)};
+    if (header) args.insert(args.end(), {"--header", "0,0"});
+    args.insert(args.end(), items.begin(), items.end());
+    testkit::fixture("sections.py", args);
+  }
+  // The inputs of a whole run: contours, the two section files, the tolerance.
+  void inputs(const Items& contours, const Items& diff1, const Items& diff2,
+              const std::string& tolerance) {
+    sections("bin.res", contours);
+    sections("diff1.res", diff1);
+    sections("diff2.res", diff2);
+    testkit::write_file(tmp("distance.tmp"), tolerance);
+  }
+  RunResult run() {
+    testkit::RunOptions options;
+    options.env = {{"ZMTZONE", zone_.path()}, {"ZMTTMPDIR", tmp_}, {"ZMTUNITS", "mm"}};
+    return testkit::run(testkit::program("freeends"), options);
+  }
+  // The bytes the fixture writer gives for an end file of these points.
+  std::string end_file(const Items& points) {
+    std::string path = zone_ / "expected.bin";
+    Items args{path};
+    args.insert(args.end(), points.begin(), points.end());
+    testkit::fixture("sections.py", args);
+    return testkit::read_file(path);
+  }
+  std::string tmp(const std::string& name) const { return tmp_ + "/" + name; }
+  bool exists(const std::string& name) const { return testkit::file_exists(tmp(name)); }
+  const std::string& tmp_dir() const { return tmp_; }
+
+ private:
+  ScratchDir zone_;
+  std::string tmp_ = zone_ / "tmp";
+};
+
+Items one_point_sections(int count) {
+  Items items;
+  for (int k = 0; k < count; ++k) items.push_back(std::to_string(k) + ",0,0;");
+  return items;
+}
+
+const Items contours = {"0,0,0;10,0,0;10,10,0", "20,0,0;20,10,0", "30,0,0;30.05,0,0"};
+
+TEST(FreeendsRun, EndsOnAndOffContours) {
+  struct Case {
+    const char* what;
+    Items diff1, diff2;
+    std::string tolerance;
+    Items bordx1, bordx2, bordy1, bordy2;
+  } cases[] = {
+      {"first end at 0.09 of a segment is on it, at 0.1 it is not (squared, strict)",
+       {"end", "5,0.09,1;15,5,2", "5,0.1,0;20.05,5,3"}, {}, "0.01\n",
+       {"5,0.1,0"}, {"15,5,2"}, {}, {}},
+      {"a one-point section is tested as both ends; z plays no part",
+       {"50,50,7;", "10.05,5,-300;10,10,400"}, {"1,2,3;"}, " 0.01 \n",
+       {"50,50,7"}, {"50,50,7"}, {"1,2,3"}, {"1,2,3"}},
+      {"a segment shorter than 0.1 is measured to its second end only",
+       {}, {"29.93,0,4;30.2,0,4", "30.1,0,1;30.11,0,2"}, "0.01",
+       {}, {}, {"29.93,0,4"}, {"30.2,0,4"}},
+      {"outside the widened box the distance is 999: kept under a tolerance of 998",
+       {"11.5,5,0;-1.5,-1.5,0"}, {}, "998\n",
+       {"11.5,5,0"}, {"-1.5,-1.5,0"}, {}, {}},
+      {"a tolerance above 999 puts every end on a contour",
+       {"11.5,5,0;-1.5,-1.5,0"}, {"100,100,0;"}, "1000.0\n",
+       {}, {}, {}, {}},
+      {"the last section ended by the end of the file counts",
+       {"40,40,0", "41,41,0"}, {}, "0.01\n",
+       {"40,40,0"}, {"41,41,0"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeendsZone z;
+    z.inputs(contours, c.diff1, c.diff2, c.tolerance);
+    testkit::write_file(z.tmp("journal"), "old");
+    RunResult r = z.run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testkit::read_file(z.tmp("bordx1")), z.end_file(c.bordx1));
+    EXPECT_EQ(testkit::read_file(z.tmp("bordx2")), z.end_file(c.bordx2));
+    EXPECT_EQ(testkit::read_file(z.tmp("bordy1")), z.end_file(c.bordy1));
+    EXPECT_EQ(testkit::read_file(z.tmp("bordy2")), z.end_file(c.bordy2));
+    EXPECT_FALSE(z.exists("erreur.tmp"));
+    EXPECT_FALSE(z.exists("journal"));
+  }
+}
+
+TEST(FreeendsRun, InputWithoutSectionsLeavesEmptyEndFiles) {
+  FreeendsZone z;
+  z.inputs({}, {}, {}, "0.01\n");
+  testkit::write_file(z.tmp("bordx1"), "stale");
+  ASSERT_EQ(z.run().status, 0);
+  for (const char* name : {"bordx1", "bordx2", "bordy1", "bordy2"}) {
+    EXPECT_EQ(testkit::read_file(z.tmp(name)), std::string("\x4b\x82")) << name;
+  }
+}
+
+TEST(FreeendsRun, PreviousErrorRefusesTheRun) {
+  FreeendsZone z;
+  z.inputs(contours, {"5,5,5;"}, {}, "0.01\n");
+  testkit::write_file(z.tmp("erreur.tmp"), "@(#)airtrim\t1.0\n");
+  RunResult r = z.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  A previous error has been detected. Previous program was:\n"
+            "  - @(#)airtrim\t1.0\nStop - Program terminated.\n");
+  EXPECT_FALSE(z.exists("bordx1"));
+  EXPECT_EQ(testkit::read_file(z.tmp("erreur.tmp")), "@(#)airtrim\t1.0\n");
+}
+
+// Every bad input ends the run with a numbered error naming the problem; the
+// run marker stays, and no end file of the failing pass is left behind.
+TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
+  using Zone = FreeendsZone;
+  struct Case {
+    const char* what;
+    std::function<void(Zone&)> spoil;
+    std::string message;
+    bool first_pass_written;
+  } cases[] = {
+      {"missing contours", [](Zone& t) { std::remove(t.tmp("bin.res").c_str()); },
+       "file not found: $TMP/bin.res", false},
+      {"missing first sections", [](Zone& t) { std::remove(t.tmp("diff1.res").c_str()); },
+       "file not found: $TMP/diff1.res", false},
+      {"missing second sections", [](Zone& t) { std::remove(t.tmp("diff2.res").c_str()); },
+       "file not found: $TMP/diff2.res", true},
+      {"missing tolerance", [](Zone& t) { std::remove(t.tmp("distance.tmp").c_str()); },
+       "file not found: $TMP/distance.tmp", false},
+      {"tolerance without a number",
+       [](Zone& t) { testkit::write_file(t.tmp("distance.tmp"), "close\n"); },
+       "no number in file: $TMP/distance.tmp", false},
+      {"empty tolerance file",
+       [](Zone& t) { testkit::write_file(t.tmp("distance.tmp"), ""); },
+       "no number in file: $TMP/distance.tmp", false},
+      {"empty contour file", [](Zone& t) { testkit::write_file(t.tmp("bin.res"), ""); },
+       "damaged section file: $TMP/bin.res", false},
+      {"bad first byte",
+       [](Zone& t) { t.sections("bin.res", {"1,1,1;2,2,2", "--patch", "0=0x4a"}); },
+       "damaged section file: $TMP/bin.res", false},
+      {"broken framing after the first section",
+       [](Zone& t) {
+         t.sections("diff1.res", {"50,50,1;", "60,60,1;", "--patch", "52=0x0d"});
+       },
+       "damaged section file: $TMP/diff1.res", false},
+      {"short record", [](Zone& t) { t.sections("diff2.res", {"50,50,1;", "1,2"}); },
+       "damaged section file: $TMP/diff2.res", true},
+      {"section above 100000 points",
+       [](Zone& t) { t.sections("diff1.res", {"100001*5,5,5", "end"}); },
+       "procedure section variable sec", false},
+      {"more than 99999 contour points",
+       [](Zone& t) { t.sections("bin.res", {"60000*5,5,5", "end", "40000*6,6,6"}); },
+       "procedure lecture variable cont", false},
+      {"more than 1000 contours", [](Zone& t) { t.sections("bin.res", one_point_sections(1001)); },
+       "procedure lecture variable nbcont", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Zone z;
+    z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
+    c.spoil(z);
+    RunResult r = z.run();
+    EXPECT_EQ(r.status, 0);
+    std::string message = c.message;
+    if (std::size_t at = message.find("$TMP"); at != std::string::npos) {
+      message.replace(at, 4, z.tmp_dir());
+    }
+    std::string line = " Error number  100 : " + message + "\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(testkit::read_file(z.tmp("zmterror.prg")).find(line), std::string::npos);
+    EXPECT_TRUE(z.exists("erreur.tmp"));
+    EXPECT_EQ(z.exists("bordx1"), c.first_pass_written);
+    EXPECT_EQ(z.exists("bordx2"), c.first_pass_written);
+    EXPECT_FALSE(z.exists("bordy1"));
+    EXPECT_FALSE(z.exists("bordy2"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// secfilter run end to end on $TMP directories made by the fixture writer;
+// diff.res is compared byte for byte with the file the same independent
+// writer gives for the expected sections.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+namespace testkit = zmt::testkit;
+using testkit::RunResult;
+using testkit::ScratchDir;
+using Items = std::vector<std::string>;
+
+// A fresh zone with its $TMP, the inputs of a run, the run and its files.
+class SecfilterZone {
+ public:
+  SecfilterZone() { testkit::make_dirs(tmp_); }
+
+  // A section file written by the fixture writer.
+  std::string section_file(const std::string& path, const std::string& header, const Items& items) {
+    Items args{path, "--header", header};
+    args.insert(args.end(), items.begin(), items.end());
+    testkit::fixture("sections.py", args);
+    return testkit::read_file(path);
+  }
+  void inputs(const std::string& header, const Items& sections, const std::string& eps) {
+    section_file(tmp("bin.res"), header, sections);
+    testkit::write_file(tmp("eps"), eps);
+  }
+  RunResult run() {
+    testkit::RunOptions options;
+    options.env = {{"ZMTZONE", zone_.path()}, {"ZMTTMPDIR", tmp_}, {"ZMTUNITS", "mm"}};
+    return testkit::run(testkit::program("secfilter"), options);
+  }
+  // What diff.res must hold: the header, one end record, the kept sections.
+  std::string expected(const std::string& header, const Items& kept) {
+    Items items{"end"};
+    items.insert(items.end(), kept.begin(), kept.end());
+    return section_file(zone_ / "expected.res", header, items);
+  }
+  std::string tmp(const std::string& name) const { return tmp_ + "/" + name; }
+  bool exists(const std::string& name) const { return testkit::file_exists(tmp(name)); }
+  const std::string& tmp_dir() const { return tmp_; }
+
+ private:
+  ScratchDir zone_;
+  std::string tmp_ = zone_ / "tmp";
+};
+
+const Items sections = {
+    "end", "0,0,0;0.4,7,0.2",   // x and z agree within 0.5, y does not
+    "0,0,0;1,0,0",               // x differs
+    "3,3,3;",                    // a single point always agrees
+    "end", "5,5,5;9,9,9;5,5,5.6",  // z differs; inner points do not count
+    "8,1,2;8.5,1.5,2.5",         // differences of exactly 0.5 agree
+};
+
+TEST(SecfilterRun, SectionsWhoseEndsAgreeAreDropped) {
+  struct Case { std::string header; std::string eps; Items kept; } cases[] = {
+      {"7,1", "0.5\n", {"0,0,0;1,0,0", "5,5,5;9,9,9;5,5,5.6"}},
+      {"7,0", "0.5\n", {"0,0,0;0.4,7,0.2", "5,5,5;9,9,9;5,5,5.6"}},
+      {"-3,1", " 0.1  \n", {"0,0,0;0.4,7,0.2", "0,0,0;1,0,0", "5,5,5;9,9,9;5,5,5.6",
+                            "8,1,2;8.5,1.5,2.5"}},
+      {"0,1", "100", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header + " eps " + c.eps);
+    SecfilterZone z;
+    z.inputs(c.header, sections, c.eps);
+    testkit::write_file(z.tmp("diff.res"), "stale");
+    RunResult r = z.run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testkit::read_file(z.tmp("diff.res")), z.expected(c.header, c.kept));
+    EXPECT_FALSE(z.exists("erreur.tmp"));
+  }
+}
+
+TEST(SecfilterRun, InputWithoutSectionsGivesHeaderAndOneEndRecord) {
+  SecfilterZone z;
+  z.inputs("4,0", {"end", "end"}, "0.5");
+  ASSERT_EQ(z.run().status, 0);
+  EXPECT_EQ(testkit::read_file(z.tmp("diff.res")), z.expected("4,0", {}));
+}
+
+TEST(SecfilterRun, DebugMarkerShowsDroppedSections) {
+  SecfilterZone z;
+  z.inputs("7,1", {"0,0,0;0.5,7.25,-0.125", "1,2,3;9,9,9"}, "0.5");
+  testkit::write_file(z.tmp("dbug.dat"), "");
+  RunResult r = z.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            " nombre de segments: 2\n"
+            " premier: 0.0 0.0 0.0\n"
+            " dernier: 0.5 7.25 -0.125\n");
+}
+
+TEST(SecfilterRun, PreviousErrorRefusesTheRun) {
+  SecfilterZone z;
+  z.inputs("0,1", sections, "0.5");
+  testkit::write_file(z.tmp("erreur.tmp"), "\n");
+  RunResult r = z.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  A previous error has been detected. Previous program was:\n"
+            "  - <unknown>\nStop - Program terminated.\n");
+  EXPECT_FALSE(z.exists("diff.res"));
+}
+
+// Every bad input ends the run with a numbered error naming the problem; the
+// run marker stays and no diff.res is left behind.
+TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
+  using Zone = SecfilterZone;
+  struct Case {
+    const char* what;
+    std::function<void(Zone&)> spoil;
+    std::string message;
+  } cases[] = {
+      {"missing sections", [](Zone& t) { std::remove(t.tmp("bin.res").c_str()); },
+       "file not found: $TMP/bin.res"},
+      {"missing tolerance", [](Zone& t) { std::remove(t.tmp("eps").c_str()); },
+       "file not found: $TMP/eps"},
+      {"tolerance without a number", [](Zone& t) { testkit::write_file(t.tmp("eps"), "x\n"); },
+       "no number in file: $TMP/eps"},
+      {"empty section file", [](Zone& t) { testkit::write_file(t.tmp("bin.res"), ""); },
+       "damaged section file: $TMP/bin.res"},
+      {"bad first byte",
+       [](Zone& t) { t.section_file(t.tmp("bin.res"), "0,1", {"--patch", "0=0"}); },
+       "damaged section file: $TMP/bin.res"},
+      {"broken framing in a later section",
+       [](Zone& t) {
+         t.section_file(t.tmp("bin.res"), "0,1", {"0,0,0;5,0,0", "1,1,1;7,7,7", "--patch", "66=1"});
+       },
+       "damaged section file: $TMP/bin.res"},
+      {"header that selects no coordinate",
+       [](Zone& t) { t.section_file(t.tmp("bin.res"), "0,2", {"0,0,0;5,0,0"}); },
+       "header value 2 is neither 0 nor 1 in $TMP/bin.res"},
+      {"section above 10000 points",
+       [](Zone& t) { t.section_file(t.tmp("bin.res"), "0,1", {"0,0,0;9,9,9", "10001*1,1,1"}); },
+       "procedure section variable sec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Zone z;
+    z.inputs("0,1", {"0,0,0;5,0,0"}, "0.5\n");
+    c.spoil(z);
+    RunResult r = z.run();
+    EXPECT_EQ(r.status, 0);
+    std::string message = c.message;
+    if (std::size_t at = message.find("$TMP"); at != std::string::npos) {
+      message.replace(at, 4, z.tmp_dir());
+    }
+    std::string line = " Error number  100 : " + message + "\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(testkit::read_file(z.tmp("zmterror.prg")).find(line), std::string::npos);
+    EXPECT_TRUE(z.exists("erreur.tmp"));
+    EXPECT_FALSE(z.exists("diff.res"));
+  }
+}
+
+}  // namespace
