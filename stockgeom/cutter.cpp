@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "stockgeom/c_file.h"
 #include "stockgeom/zbuffer.h"
 
 namespace zmt::geom {
@@ -363,13 +364,8 @@ void reset_cutter_registry() { registry() = CutterRegistry{}; }
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_facet_dump(const std::string& path) {
-    File f(std::fopen(path.c_str(), "w"));
+CFile open_facet_dump(const std::string& path) {
+    CFile f = open_c_file(path, "w");
     if (f) std::fprintf(f.get(), "3 0 * facets\n");
     return f;
 }
@@ -387,14 +383,14 @@ void write_facet(std::FILE* f, const Cutter& cutter, const Facet& facet, const V
 }  // namespace
 
 void write_cutter_facets(const std::string& path, const Cutter& cutter, const Vector3& point) {
-    const File f = open_facet_dump(path);
+    const CFile f = open_facet_dump(path);
     if (!f) return;
     for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) write_facet(f.get(), cutter, cutter.facets[j], point);
 }
 
 void write_swept_facets(const std::string& path, Cutter& cutter, const Vector3& start,
                         const Vector3& end) {
-    const File f = open_facet_dump(path);
+    const CFile f = open_facet_dump(path);
     if (!f) return;
     const Vector3 d = end - start;
     for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {

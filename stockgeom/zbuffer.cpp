@@ -1,5 +1,7 @@
 #include "stockgeom/zbuffer.h"
 
+#include "stockgeom/c_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -286,14 +288,6 @@ float get_float(const unsigned char* in) {
     return f;
 }
 
-// Closes the file when it goes out of scope.
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_file(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
-
 std::vector<unsigned char> encode_grid(const ZBuffer& g) {
     std::vector<unsigned char> bytes(kHeaderSize + 4 * g.cells.size());
     const float header[] = {g.xmin, g.xmax, g.ymin, g.ymax, g.x0, g.y0, g.step};
@@ -324,7 +318,7 @@ int zbuf_save(const std::string& path) {
 }
 
 int zbuf_load(const std::string& path) {
-    File f = open_file(path, "rb");
+    CFile f = open_c_file(path, "rb");
     if (!f) return -1;
     const long length = file_length(f.get());
     unsigned char header[kHeaderSize];
@@ -344,7 +338,8 @@ int zbuf_load(const std::string& path) {
         return -1;
     }
     const std::uint64_t count = static_cast<std::uint64_t>(loaded.nx) * static_cast<std::uint64_t>(loaded.ny);
-    if (static_cast<std::uint64_t>(length) - kHeaderSize != 4 * count) return -1;
+    const std::uint64_t body = static_cast<std::uint64_t>(length) - kHeaderSize;
+    if (body % 4 != 0 || body / 4 != count) return -1;
     std::vector<unsigned char> bytes;
     try {
         bytes.resize(4 * count);
@@ -362,8 +357,8 @@ int zbuf_load(const std::string& path) {
 
 namespace {
 
-File open_dump(const std::string& path) {
-    File f = open_file(path, "w");
+CFile open_dump(const std::string& path) {
+    CFile f = open_c_file(path, "w");
     if (!f) std::printf("\a*** Cannot open file %s\n", path.c_str());
     return f;
 }
@@ -374,7 +369,7 @@ float first_centre(float origin, std::int64_t index, float step) {
 }
 
 void write_mesh(const std::string& path, const Window& w) {
-    const File f = open_dump(path);
+    const CFile f = open_dump(path);
     if (!f) return;
     const ZBuffer& g = grid_state();
     std::fprintf(f.get(), "1 0 * mesh\n");
@@ -419,7 +414,7 @@ void write_res_columns(std::FILE* f, const Window& w, int pen_code) {
 }
 
 void write_res(const std::string& path, const Window& w, int kind, int pen_code) {
-    const File f = open_dump(path);
+    const CFile f = open_dump(path);
     if (!f) return;
     std::fprintf(f.get(), "%10.3f%10d%10d%6d\n", 99999.0, 0, 0, 0);
     if (kind == 2 || kind == 3) write_res_rows(f.get(), w, pen_code);
