@@ -31,9 +31,10 @@ struct EnvironmentState {
   MessageTable* search_table = nullptr;
 };
 
+// Never destroyed: exit handlers of other units may still expand names.
 EnvironmentState& env_state() {
-  static EnvironmentState state;
-  return state;
+  static EnvironmentState* state = new EnvironmentState;
+  return *state;
 }
 
 std::optional<std::string> process_variable(const std::string& name) {

@@ -17,7 +17,7 @@ struct HookState {
 };
 
 HookState& hook_state() {
-  static HookState state;
+  static HookState state;  // trivially destructible: usable until the very end
   return state;
 }
 

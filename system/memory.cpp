@@ -35,9 +35,10 @@ struct MemoryState {
   std::uint32_t serial = 0;
 };
 
+// Never destroyed: exit handlers of other units may still release blocks.
 MemoryState& memory_state() {
-  static MemoryState state;
-  return state;
+  static MemoryState* state = new MemoryState;
+  return *state;
 }
 
 void fix_limit_when_unset() {

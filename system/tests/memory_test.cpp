@@ -53,7 +53,9 @@ TEST(Memory, LimitAppliesAbove1024Bytes) {
   EXPECT_EQ(memory_rest(), 2000 - 2048);
   Wfree(small);
   Wfree(fits);
-  EXPECT_NE(Wmalloc(1 << 20), nullptr);  // temporary blocks are not limited
+  void* large = Wmalloc(1 << 20);  // temporary blocks are not limited
+  EXPECT_NE(large, nullptr);
+  Wfree(large);
 }
 
 TEST(Memory, LimitIsSeventyPercentOfWhatTheSystemReports) {
@@ -91,6 +93,9 @@ TEST(MemoryDeath, MisuseIsFatal) {
 }
 
 TEST(Memory, TemporaryFailureTextFollowsProfile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer stops at a request it cannot grant";
+#endif
   testing::internal::CaptureStderr();
   EXPECT_EQ(Wmalloc(SIZE_MAX / 2), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

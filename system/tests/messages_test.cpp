@@ -215,6 +215,7 @@ TEST_F(MessagesTest, MergingANonParameterIsFatal) {
               testing_kit::literal("load_messages: file '" + merged +
                                    "', trying to modify a non-parameter message: [var] just text\n\n"
                                    "load_messages: file '" + merged + "', line 0 : Error loading file.\n"));
+  free_messages(table);
 }
 
 TEST_F(MessagesTest, LonePlusAndUnresolvedReferencesByProfile) {
