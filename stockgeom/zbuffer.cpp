@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -239,9 +238,12 @@ void zbuf_deposit_segment(float x1, float y1, float z1, float x2, float y2, floa
     const float dx = x2 - x1;
     const float dy = y2 - y1;
     const float dz = z2 - z1;
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const std::int64_t n = saturating_trunc(length / (step / 2.0f));
-    if (std::isfinite(length) && n > 1) {
+    const float samples = std::sqrt(dx * dx + dy * dy + dz * dz) / (step / 2.0f);
+    // A segment of more half steps than any grid spans is garbage (or a
+    // step of 0): its middle is not sampled rather than looping for ages.
+    constexpr float kMaxSamples = 1 << 26;
+    const std::int64_t n = samples < kMaxSamples ? saturating_trunc(samples) : 0;
+    if (n > 1) {
         const float fn = static_cast<float>(n);
         const float ix = dx / fn;
         const float iy = dy / fn;
@@ -450,17 +452,21 @@ void zbuf_get_extent(float& xmin, float& xmax, float& ymin, float& ymax) {
 void zbuf_set_step(float step) { grid_state().step = step; }
 float zbuf_step() { return grid_state().step; }
 
+// Without cells the grid has no columns or rows, so that no later call can
+// index the released cells.
 void zbuf_free() {
     ZBuffer& g = grid_state();
     g.cells.clear();
     g.cells.shrink_to_fit();
+    g.nx = 0;
+    g.ny = 0;
 }
 
 // ---- by-reference forms --------------------------------------------------
 
 std::string trimmed_path(const char* text, int length) {
     if (text == nullptr || length <= 0) return {};
-    std::string path(text, strnlen(text, static_cast<std::size_t>(length)));
+    std::string path(text, std::find(text, text + length, '\0'));
     while (!path.empty() && static_cast<unsigned char>(path.back()) <= ' ') path.pop_back();
     return path;
 }

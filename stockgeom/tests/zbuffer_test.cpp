@@ -153,8 +153,24 @@ TEST(ZBufferQuery, FreeReleasesTheCells) {
     ASSERT_EQ(zbuf_create(1, 0, 10, 0, 10, 0, 3), 0);
     zbuf_free();
     EXPECT_TRUE(zbuf_grid().cells.empty());
+    // Later calls find no cells and touch nothing.
+    EXPECT_EQ(zbuf_max_in_disc(5, 5, 1), kNoStock);
+    EXPECT_EQ(zbuf_max_along_segment(0, 0, 9, 9, 1), kNoStock);
+    zbuf_raise_cell(5, 5, 9);
+    zbuf_deposit_segment(0, 0, 0, 9, 9, 9);
+    zbuf_fill(1);
     zbuf_set_step(-99999.0f);
     EXPECT_EQ(zbuf_step(), -99999.0f);
+}
+
+TEST(ZBufferCells, DegenerateStepsAndHugeSegmentsEnd) {
+    ASSERT_EQ(zbuf_create(1, 0, 4, 0, 4, 0, 0), 0);
+    zbuf_deposit_segment(0, 0, 1, 1e30f, 0, 1);  // only its two ends
+    EXPECT_EQ(zbuf_grid().at(1, 1), 1.0f);
+    EXPECT_EQ(zbuf_grid().at(2, 1), 0.0f);
+    zbuf_set_step(0);
+    zbuf_deposit_segment(0, 0, 2, 3, 3, 2);
+    EXPECT_EQ(zbuf_max_along_segment(0, 0, 3, 3, 1), kNoStock);
 }
 
 TEST(ZBufferByReference, FormsForwardToThePlainOperations) {
