@@ -130,3 +130,29 @@ TEST(Courbe, SetEndsMovesOnlyTheEnds) {
 
 }  // namespace
 }  // namespace zmt::ll
+
+namespace zmt::ll {
+namespace {
+
+TEST(Print, FormatsOfTheDebugOutput) {
+    Niveau level;
+    level.set_z(2.5f);
+    level.set_geometry_type(3);
+    level.set_drill_point(1, -1);
+    Contour k;
+    k.set_status(-2);
+    k.append(line(1.25f, -3, 4, 5));
+    level.append(k);
+    testing::internal::CaptureStdout();
+    level.print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Nombre de contour : 1,  Type de geometrie : 3, Z du niveau : 2.500000, Point de "
+              "percage (X, Y) : (1.000000 ,-1.000000) \n"
+              "Nombre de courbe : 1, Status : -2, Type : 0, Tolerance : 0.100000 toler_ : "
+              "0.100000 \n"
+              "X :      1.250, Y :     -3.000\n"
+              "X :      4.000, Y :      5.000\n");
+}
+
+}  // namespace
+}  // namespace zmt::ll

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "levellinker/ranger.h"
@@ -186,6 +187,88 @@ TEST(ChooseNextContour, NearNextScanAndExhaustion) {
     used[2] = 0;
     EXPECT_EQ(choose_next_contour(level, 3, used, {-15, 0}, 5, 1, near, special), kSpecialNext);
     EXPECT_EQ(special, 2);
+}
+
+}  // namespace
+}  // namespace zmt::ll
+
+namespace zmt::ll {
+namespace {
+
+// Degenerate contours from a damaged stream end cleanly and are still
+// listed once.
+TEST(SequenceRobustness, DegenerateContoursDoNotBreakOrderingOrLinking) {
+    run_values().tool_radius = 3;
+    Contour empty;
+    Contour one_point;
+    one_point.append(curve_of({{5, 5}}));
+    Contour five_points;
+    five_points.append(curve_of({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 0}}));
+    Contour zero_length = test::polygon({{7, 7}, {7, 7}, {7, 7}});
+    for (int g : {1, 2, 3}) {
+        Niveau level = test::level_of({square(0, 0, 20), empty, one_point, square(0, 0, 15),
+                                       five_points, zero_length},
+                                      g);
+        const Sequenced s = sequence_level(level, 5, {-25, 0});
+        expect_each_once(s, level.count());
+    }
+    Niveau few = test::level_of({empty, one_point});
+    const Sequenced s = sequence_level(few, 5);
+    expect_each_once(s, 2);
+}
+
+}  // namespace
+}  // namespace zmt::ll
+
+namespace zmt::ll {
+namespace {
+
+TEST(ChooseNextContour, ScanStepsOverAUsedContourInsideAChainAndEnds) {
+    // One chain 0-1-2-3 (3 ends it) with 1 already used, from a far point.
+    Niveau level = test::level_of(
+        {square(0, 0, 20), square(0, 0, 15), square(0, 0, 10), square(0, 0, 5)});
+    level.at(3)->set_tolerance(kChainEnd);
+    const std::vector<int> used = {kUsed, kUsed, 0, 0};
+    int near = -1;
+    int special = -1;
+    EXPECT_EQ(choose_next_contour(level, 4, used, {500, 500}, 5, 0, near, special), 2);
+    EXPECT_EQ(near, 0);
+}
+
+// Rings of random sizes and places, sequenced from random drilling points:
+// every contour once, every S-link ending where the next contour starts.
+TEST(SequenceProperty, RandomRingGroupsLinkContinuously) {
+    run_values().tool_radius = 2;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(-200.0f, 200.0f);
+    std::uniform_int_distribution<int> rings(1, 4);
+    int links = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        Niveau level;
+        const int groups = 1 + trial % 3;
+        for (int gi = 0; gi < groups; ++gi) {
+            const float cx = 300.0f * gi + place(random) / 10;
+            const float cy = place(random) / 10;
+            const int count = rings(random);
+            for (int r = 0; r < count; ++r) level.append(test::circle(cx, cy, 30.0f - 4.0f * r));
+        }
+        const int total = level.count();
+        const Sequenced s = sequence_level(level, 4, {place(random), place(random)});
+        expect_each_once(s, total);
+        for (std::size_t i = 0; i + 1 < s.sequence.size(); ++i) {
+            const Contour& k = *level.at(s.sequence[i]);
+            const Contour& next = *level.at(s.sequence[i + 1]);
+            test::expect_continuous(k, 5e-3f);
+            // A link arriving on the next contour arrives exactly at its start.
+            const Point2 end = last_point(k.back());
+            if (total > 2 && k.back().count() == 4 &&
+                distance_to_contour_curves(next, end.x, end.y) < 1e-3f) {
+                EXPECT_EQ(end, first_point(next.front()));
+                ++links;
+            }
+        }
+    }
+    EXPECT_GT(links, 20);
 }
 
 }  // namespace
