@@ -47,7 +47,7 @@ int quarter_sectors(double e) {
     return 8.0 * m * (m + 2.0) > kMaxFacets ? 0 : static_cast<int>(m);
 }
 
-enum class NormalRule { up, down, horizontal_centroid, centroid, cross_product };
+enum class NormalRule { up, down, horizontal_centroid, plane };
 
 // A ring of vertices: ring(k) for k taken around the ring.
 struct Ring {
@@ -116,8 +116,7 @@ class MeshBuilder {
                 centroid.z = 0.0f;
                 return centroid.normalized();
             }
-            case NormalRule::centroid: return ((va + vb + vc) / 3.0f).normalized();
-            case NormalRule::cross_product: return cross(vb - va, vc - va).normalized();
+            case NormalRule::plane: return cross(vb - va, vc - va).normalized();
         }
         return {};
     }
@@ -154,15 +153,20 @@ std::unique_ptr<Cutter> build_mesh(const MeshCounts& counts, int sectors, double
     }
 }
 
-// The bands from ring i - 1 to ring i of the lower part of a ball or bull
-// nose, rings at radius inner + rc cos(i dtheta) and height -rc sin(i dtheta).
+// The vertical band below the top ring, then the bands from ring i - 1 to
+// ring i of the lower part of a ball or bull nose, rings at radius
+// inner + rc cos(i dtheta) and height -rc sin(i dtheta). Their facets take the
+// normals of their own planes: the sweeps decide from the normals which
+// facets face a motion, and a normal off the facet's plane (such as the
+// direction of its centroid from the sphere's centre) misjudges the facets
+// along the silhouette, leaving uncut stock beside the swept path.
 void quarter_rings(MeshBuilder& builder, int count, double rc, double inner, double dtheta,
-                   NormalRule rule, Ring top, Ring& last) {
+                   Ring top, Ring& last) {
     Ring previous = builder.ring(rc + inner, 0.0);
     builder.band(top, previous, NormalRule::horizontal_centroid);
     for (int i = 1; i < count; ++i) {
         const Ring r = builder.ring(rc * std::cos(i * dtheta) + inner, -rc * std::sin(i * dtheta));
-        builder.band(previous, r, rule);
+        builder.band(previous, r, NormalRule::plane);
         previous = r;
     }
     last = previous;
@@ -201,7 +205,7 @@ std::unique_ptr<Cutter> make_ball_cutter(float corner_radius, float height, floa
                           const Ring t = b.ring(r, height);
                           b.top_fan(t, top);
                           Ring last;
-                          quarter_rings(b, m, r, 0.0, dtheta, NormalRule::cross_product, t, last);
+                          quarter_rings(b, m, r, 0.0, dtheta, t, last);
                           // The bottom is a flat fan at the height of the last
                           // ring, not at the sphere's pole.
                           const int centre = b.vertex(0.0, 0.0, -r * std::sin((m - 1) * dtheta));
@@ -222,8 +226,7 @@ std::unique_ptr<Cutter> make_bull_cutter(float corner_radius, float radius, floa
                           const Ring t = b.ring(radius, height);
                           b.top_fan(t, top);
                           Ring last;
-                          quarter_rings(b, m + 1, rc, inner, dtheta, NormalRule::cross_product,
-                                        t, last);
+                          quarter_rings(b, m + 1, rc, inner, dtheta, t, last);
                           const int centre = b.vertex(0.0, 0.0, -rc);
                           b.bottom_fan(last, centre);
                       });

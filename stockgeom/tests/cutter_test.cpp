@@ -88,11 +88,19 @@ TEST(CutterMesh, MeshesAreClosedWithOutwardNormals) {
         }
         for (int s : sides) ASSERT_EQ(s, 3) << c.name;
         const Vector3 inside(0, 0, (3.0f + c.bottom) / 2);
-        for (const Facet& f : cutter->facets) {
-            const Vector3 centroid =
-                (cutter->vertices[f.a] + cutter->vertices[f.b] + cutter->vertices[f.c]) / 3.0f;
+        for (int j = 0; j < cutter->nFacets(); ++j) {
+            const Facet& f = cutter->facets[j];
+            const Vector3& a = cutter->vertices[f.a];
+            const Vector3& b = cutter->vertices[f.b];
+            const Vector3& d = cutter->vertices[f.c];
+            const Vector3 centroid = (a + b + d) / 3.0f;
             EXPECT_NEAR(f.normal.length(), 1.0f, 1e-5) << c.name;
             EXPECT_GT(dot(f.normal, centroid - inside), 0.0f) << c.name;
+            // A carving facet's normal is that of its plane: the sweeps judge
+            // by it which facets face a motion.
+            if (j >= cutter->first_swept) {
+                EXPECT_NEAR(std::fabs(dot(f.normal, unit_normal(a, b, d))), 1.0f, 1e-5) << c.name << " " << j;
+            }
         }
     }
 }
