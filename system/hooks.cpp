@@ -41,8 +41,6 @@ bool set_verbose(bool flag) {
   return previous;
 }
 
-bool is_verbose() { return hook_state().verbose; }
-
 void default_warning(std::string_view text) {
   if (hook_state().verbose) {
     print_line(stdout, text);

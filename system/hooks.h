@@ -14,7 +14,6 @@ bool set_quiet(bool flag);
 // Sets verbose mode (all messages on standard output, information shown);
 // returns the previous state.
 bool set_verbose(bool flag);
-bool is_verbose();
 
 void default_warning(std::string_view text);
 // Prints the text and ends the process with exit status -1.
