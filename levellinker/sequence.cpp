@@ -97,6 +97,7 @@ class Sequencer {
         if (state_.entered_by_link != 1) return;
         const Point2 e = state_.entry_point;
         open_contour_at(contour(i), e.x, e.y, state_.entry_index);
+        state_.entered_by_link = 0;  // now open at its entry
     }
 
     // The lead-in pending for contour i, or the parallel transition from the
@@ -206,6 +207,8 @@ class Sequencer {
                                               current_, near, special_index);
             if (k == -1) return;
             if (k == kSpecialNext || special(k)) {
+                leave_current();
+                last_near_ = false;
                 if (!special_run(k == kSpecialNext ? special_index : k, false)) return;
                 continue;
             }
@@ -234,8 +237,10 @@ class Sequencer {
     // The current contour is left without a link: its lap closes at its
     // entry and a pending lead-in is given.
     void leave_current() {
-        open_at_entry(current_);
-        if (state_.entered_by_link != 1) state_.current_point = start_point(contour(current_));
+        if (state_.entered_by_link == 1)
+            open_at_entry(current_);
+        else
+            state_.current_point = start_point(contour(current_));
         give_lead(current_);
     }
 

@@ -158,3 +158,19 @@ TEST(SpecialContours, CopyAndFitLeadInsOntoThem) {
 
 }  // namespace
 }  // namespace zmt::ll
+
+namespace zmt::ll {
+namespace {
+
+TEST(ReorderNearestChains, EachStepGoesToTheNearestContourLeft) {
+    const Niveau level =
+        test::level_of({square(0, 0, 5), square(200, 0, 5), square(20, 0, 5), square(60, 0, 5)});
+    std::vector<int> tilot = {0, 1, 2, 3};
+    testing::internal::CaptureStdout();
+    reorder_nearest_chains(level, 4, tilot);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n RANGEMENT DANS LE TABLEAU Tilot : \n");
+    EXPECT_EQ(tilot, (std::vector<int>{0, 2, 3, 1}));
+}
+
+}  // namespace
+}  // namespace zmt::ll
