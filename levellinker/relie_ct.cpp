@@ -169,10 +169,15 @@ Opening open_at(Contour& contour, Point2 p, int index) {
 
 // Index in the opened contour of old curve j, the contour having been opened
 // at fraction t_entry of curve e; t_j is the fraction of the point on j.
+// -1 when the point is the end of the opened lap.
 int renumber(int j, int e, int n, Opening opening, float t_j, float t_entry) {
     switch (opening) {
         case Opening::rotated_at: return cyclic_index(j - e, n);
-        case Opening::rotated_after: return cyclic_index(j - e - 1, n);
+        case Opening::rotated_after:
+            // A point on e after the entry is where the lap ends: -1, nothing
+            // to add.
+            if (j == e && t_j >= t_entry) return -1;
+            return cyclic_index(j - e - 1, n);
         case Opening::split:
             if (j != e) return cyclic_index(j - e, n);
             return t_j > t_entry ? 0 : n;  // second half first, first half last
@@ -188,8 +193,8 @@ Courbe link_curve(const LinkPoints& l, float d) {
     return make_curve({{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}});
 }
 
-// Where the measurement of L2 starts on the next contour (step 2 and 3 of
-// the link): the curve and whether a start point is given.
+// Sets L2, d along the next contour from where the probe projects onto it,
+// and L3 one unit after it; `curve` receives the index of L2's curve.
 void place_link_in(const Contour& next, Point2 probe, float d, LinkPoints& l, int& curve) {
     Point2 n = first_point(next.front());
     int flag = -1;
@@ -485,7 +490,7 @@ int link_to_next(Contour& current, const Contour& next, float d, LinkState& stat
         out = renumber(q, e, n, opening, t_out, t_entry);
     }
     state.entered_by_link = 1;
-    if (!stopped_at_link && !(l[1] == entry)) {
+    if (!stopped_at_link && out >= 0 && !(l[1] == entry)) {
         // Once round, then on to the link-out point.
         std::vector<Courbe> extra;
         for (int k = 0; k < out && k < current.count(); ++k) extra.push_back(curve_at(current, k));
