@@ -280,9 +280,9 @@ int variable_origin(std::string& out, std::string_view name) {
 
 int path_variable_origin(std::string& out, std::string_view name) {
   out.clear();
-  const std::string variable = std::string(name) + "PATH";
-  if (process_variable(variable)) {
-    out = "from environment '" + variable.substr(0, 79) + "'";
+  if (process_variable(std::string(name) + "PATH")) {
+    constexpr std::size_t shown_name = 75;  // the trace's room for the name
+    out = "from environment '" + std::string(name.substr(0, shown_name)) + "PATH'";
     return 0;
   }
   std::int32_t entry = -1;

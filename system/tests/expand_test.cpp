@@ -70,6 +70,8 @@ TEST_F(ExpandTest, ExpchaineTable) {
       {"unclosed parenthesis", {{"A", "x"}}, "$(A/y", 20, "$(A/y", -31},
       {"self reference stops", {{"A", "<$(A)>"}}, "$A", 200, "$A", -31},
       {"circle of two", {{"A", "$B"}, {"B", "$A"}}, "x$A", 200, "x$A", -31},
+      {"substitute naming another undefined name", {{"ZMTNULL", "$(N_$)"}}, "$X", 200, "$X", -31},
+      {"substitute expanded again", {{"ZMTNULL", "<$>$(B)"}, {"B", "b"}}, "$X", 30, "<X>b", -43},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -58,6 +58,15 @@ TEST(Memory, LimitAppliesAbove1024Bytes) {
   Wfree(large);
 }
 
+TEST(Memory, UsageText) {
+  void* block = Wmallocp(12);
+  void* temporary = Wmalloc(8);
+  std::string text;
+  EXPECT_EQ(memory_usage_text(text).rfind("data base memory : 12/20, rest : ", 0), 0u);
+  Wfree(block);
+  Wfree(temporary);
+}
+
 TEST(Memory, LimitIsSeventyPercentOfWhatTheSystemReports) {
   const std::uint64_t available = probe_memory();
   ASSERT_GT(available, 0u);

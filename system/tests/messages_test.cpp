@@ -228,6 +228,17 @@ TEST_F(MessagesTest, LonePlusAndUnresolvedReferencesByProfile) {
   free_messages(table);
 }
 
+TEST_F(MessagesTest, AReferenceToItselfEnds) {
+  const std::string path = kit_.path("m.cfg");
+  // The text offset of the first entry version names that version itself.
+  const std::string self = first_version_reference(path);
+  MessageTable* table = load("[s]\nA = x" + self + "\n");
+  const std::string value = *get_parameter(table, 0, "A");
+  EXPECT_EQ(value.substr(0, 50), std::string(50, 'x'));
+  EXPECT_EQ(value.substr(value.size() - 10 - self.size()), "$(ZMTNULL)" + self);
+  free_messages(table);
+}
+
 TEST_F(MessagesTest, ProgramSettingsAndUnsetEntries) {
   MessageTable* table = load("[s]\nA = 1\nB = 2\nA = 3\n");
   EXPECT_EQ(set_parameter(table, 0, "A = +0"), 0);
