@@ -71,6 +71,9 @@ fb_desc* begin_open(int& number, std::string_view name, int mode, int& error) {
     return nullptr;
   }
   desc->mode = static_cast<FbMode>(mode);
+  desc->position = 0;
+  desc->state = FbState::positioned;
+  desc->record_number = 0;
   desc->swapped = false;
   desc->pending = false;
   desc->at_end = false;
@@ -418,9 +421,10 @@ void wfbopend(int& number, std::string_view name, const int& mode, std::string_v
   if (error != 0 && error != expand_undefined) return;
   std::string expanded(significant_text(field));
   if (expanded.find(',') != std::string::npos) {
-    std::string field_searched(wide_name_field, ' ');
-    wfind_file(expanded, field_searched, error);
-    expanded = std::string(significant_text(field_searched));
+    // A path variable gave a list of directories: the name is searched along it.
+    std::string searched(wide_name_field, ' ');
+    wfind_file(name, searched, error);
+    expanded = std::string(significant_text(searched));
     if (error != 0) {
       if (error != expand_undefined || expanded.find(',') != std::string::npos) return;
       error = 0;

@@ -91,7 +91,10 @@ enum class FbState { read, written, positioned };
 struct fb_desc {
   FbMode mode = FbMode::closed;
   std::int32_t last_error = 0;
-  int* error_variable = nullptr;  // registered by the last call naming the file
+  // Registered by the last call naming the file; later put and get failures
+  // are stored there too, so the variable must outlive that use (cleared at
+  // the close).
+  int* error_variable = nullptr;
   std::FILE* stream = nullptr;
   std::string name;
   fb_header header;
