@@ -1,6 +1,7 @@
 #include "system/zone.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -114,12 +115,19 @@ int status_and_key(int number, int record, char& status, char key[2]) {
   return 0;
 }
 
+// What is written under the lock reaches the file before the lock can go.
+int flushed(int number, int result) {
+  fb_desc* desc = open_desc(number);
+  if (desc && std::fflush(desc->stream) != 0 && result == 0) return -26;
+  return result;
+}
+
 int mark(int number, int record, char status) {
   RawRecord raw;
   if (int err = read_raw(number, record, raw); err != 0) return err;
   fb_desc* desc = open_desc(number);
   if (!rec::seek(*desc, raw.status_offset) || !rec::write(*desc, &status, 1)) return -26;
-  return 0;
+  return flushed(number, 0);
 }
 
 int value_size(int number, int record, int& size) {
@@ -173,7 +181,7 @@ int write(int number, int& record, const char* descriptor, EntryType type, const
       break;
     case EntryType::none: return -31;
   }
-  return error;
+  return flushed(number, error);
 }
 
 }  // namespace records

@@ -348,6 +348,45 @@ TEST_F(ZoneTest, BracketHoldsTheLockUntilItsEnd) {
   EXPECT_TRUE(platform::path_exists(inf()));
 }
 
+// A bracket whose lock was taken over by another process does not write its
+// stale view of the file over what the other process wrote meanwhile.
+TEST_F(ZoneTest, BracketThatLostItsLockLeavesTheOtherWriterAlone) {
+  int err = -1;
+  ASSERT_TRUE(zone_begin(err));
+  int cursor = 0;
+  wzone_put_cn(cursor, 1);
+  EXPECT_EQ(cursor, 1);
+  // Another process removed our lock as stale, took it, wrote and left a
+  // lock of its own that is stale in turn.
+  platform::remove_file(lck());
+  python_write({"DS=5", "DS=6"});
+  testkit::write_file(lck(), std::string("1\0", 2));
+  LockTiming timing;
+  timing.poll_ms = 10;
+  timing.stale_ms = 100;
+  lock_set_timing(timing);
+  std::int32_t ds = 0;
+  cursor = 1;
+  wzone_get_ds(cursor, ds);
+  EXPECT_EQ(cursor, 2);
+  EXPECT_EQ(ds, 6);
+  zone_end(err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(python_dump(),
+            "records 2 last 187\n1 [ ] DS L=23 prev=0 5\n2 [ ] DS L=23 prev=23 6\n");
+  EXPECT_FALSE(platform::path_exists(lck()));
+}
+
+// A file of the other byte order keeps its order when entries are added.
+TEST_F(ZoneTest, ByteSwappedFileKeepsItsOrder) {
+  python_write({"CN=7", "--big"});
+  int cursor = 0;
+  wzone_put_ec(cursor, 2.5f);
+  EXPECT_EQ(cursor, 2);
+  EXPECT_EQ(testkit::read_file(inf()).substr(0, 4), "FTMZ");
+  EXPECT_EQ(python_dump(), "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [ ] EC L=23 prev=23 2.5\n");
+}
+
 // A process that ends inside a bracket still closes the file and releases
 // its lock through the exit handlers.
 TEST_F(ZoneTest, ExitClosesTheBracket) {
