@@ -46,13 +46,7 @@ fb_desc* open_desc(int number) {
 int open(int& number, const std::string& path, int mode) {
   int& error = error_variable();
   error = 0;
-  number = fb_free_number();
-  // A descriptor used before still holds the stream state of its last file;
-  // the open must start at offset 0 of the new stream.
-  if (fb_desc* desc = fb_descriptor(number)) {
-    desc->position = 0;
-    desc->state = FbState::positioned;
-  }
+  number = 0;
   fbopens(number, path, mode, error);
   if (error != 0) number = 0;
   return error;
