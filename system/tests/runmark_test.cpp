@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "system/runmark.h"
 #include "system/units.h"
@@ -17,6 +17,18 @@ namespace {
 using testkit::ScratchDir;
 
 constexpr const char* ident = "@(#)probe\t1.0 01/01/99 ZEMTRA VERSION \"";
+
+// Whether the text is a date line "(I2,'/',I2,'/',I4,' - ',I2,':',I2,':',I2)"
+// and its line end.
+bool is_date_line(std::string_view text) {
+  const std::string_view shape = "##/##/#### - ##:##:##\n";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    bool digit_or_blank = text[i] == ' ' || (text[i] >= '0' && text[i] <= '9');
+    if (shape[i] == '#' ? !digit_or_blank : text[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 class RunMarkTest : public testing::Test {
  protected:
@@ -105,15 +117,23 @@ TEST_F(RunMarkTest, NumberedFatalErrorAppendsThreeLinesAndKeepsTheMarker) {
   testkit::write_file(tmp_ + "/zmterror.prg", "earlier line\n");
   errstart(0);
   std::string console = console_of_stop([] { errfatal(42, "something failed   "); });
-  const std::string date = "[ 0-9]{2}/[ 0-9]{2}/[0-9]{4} - [ 0-9]{2}:[ 0-9]{2}:[ 0-9]{2}\n";
   const std::string lines = " Error number   42 : something failed\n"
-                            " in program : @\\(#\\)probe\t1\\.0 01/01/99 ZEMTRA VERSION \"\n";
-  EXPECT_TRUE(std::regex_match(file("zmterror.prg"), std::regex("earlier line\n" + date + lines)))
-      << file("zmterror.prg");
-  EXPECT_TRUE(std::regex_match(
-      console, std::regex("  \\*\\*\\* The following error\\(s\\) occurred \\*\\*\\*\n" + date +
-                          lines + "Stop - Program terminated.\n")))
+                            " in program : " + std::string(ident) + "\n";
+  const std::string date_line = "dd/mm/yyyy - hh:mm:ss\n";
+  const std::string journal = file("zmterror.prg");
+  const std::string earlier = "earlier line\n";
+  ASSERT_EQ(journal.size(), earlier.size() + date_line.size() + lines.size()) << journal;
+  EXPECT_EQ(journal.substr(0, earlier.size()), earlier);
+  EXPECT_TRUE(is_date_line(journal.substr(earlier.size(), date_line.size()))) << journal;
+  EXPECT_EQ(journal.substr(earlier.size() + date_line.size()), lines);
+  const std::string header = "  *** The following error(s) occurred ***\n";
+  const std::string stop = "Stop - Program terminated.\n";
+  ASSERT_EQ(console.size(), header.size() + date_line.size() + lines.size() + stop.size())
       << console;
+  EXPECT_EQ(console.substr(0, header.size()), header);
+  EXPECT_EQ(console.substr(header.size(), date_line.size()),
+            journal.substr(earlier.size(), date_line.size()));
+  EXPECT_EQ(console.substr(header.size() + date_line.size()), lines + stop);
   EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
 }
 
