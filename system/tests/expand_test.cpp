@@ -117,6 +117,13 @@ TEST_F(ExpandTest, FoundValuesAreTracedInVerboseMode) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(expchaine(field), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  - A = 'x' from environment\n");
+  const std::string long_value(90, 'v');
+  ::setenv("B", long_value.c_str(), 1);
+  std::string wide = padded("$B", 100);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(expchaine(wide), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  - B = '" + std::string(80, 'v') + "...' from environment\n");
 }
 
 TEST(ExpandPath, SeparatorsAreNormalised) {

@@ -286,6 +286,9 @@ TEST_F(MessagesTest, TablesAreWrittenBack) {
   MessageTable* again = load_messages(nullptr, file("p.cfg", "[s]\nA = 1\nplain\n"));
   load_messages(again, file("q.cfg", "[s]\nA = 9\n"));
   set_parameter(again, 0, "N = v");
+  set_parameter_mode(false);  // settings made outside parameter mode are not stored
+  set_parameter(again, 0, "M = off");
+  set_parameter_mode(true);
   EXPECT_EQ(store_parameters(again, kit_.path("p.cfg")), 0);
   // The version from p.cfg is written, not the merged one; program settings are.
   EXPECT_EQ(testkit::read_file(kit_.path("p.cfg")), "[s]\nA = 1\nplain\nN = v\n");
@@ -297,6 +300,14 @@ TEST(Messages, NewlinesAreUnescaped) {
   std::string text = "a\\nb\\\\n";
   unescape_newlines(text);
   EXPECT_EQ(text, "a\nb\\\n");
+}
+
+TEST_F(MessagesTest, NewlinesAreUnescapedInTables) {
+  MessageTable* table = load("[s]\nline\\none\nK = a\\nb\n");
+  unescape_messages(table);
+  EXPECT_EQ(*get_message(table, 0, 0), "line\none");
+  EXPECT_EQ(*get_parameter(table, 0, "K"), "a\nb");
+  free_messages(table);
 }
 
 }  // namespace
