@@ -208,7 +208,9 @@ bool is_deleted(char status) { return status == 'X' || status == 'x'; }
 
 // A file that an update open proved not to be a sequential record file.
 bool proven_invalid(const std::string& path, int err) {
-  if (err == -27 || err == -13) return true;
+  if (err == -27) return true;
+  // -13 also refuses a name too long for the record layer: no proof then.
+  if (err == -13) return path.size() <= static_cast<std::size_t>(fb_max_name);
   auto size = platform::file_size(path);
   return err == -25 && size && *size < header_size;
 }

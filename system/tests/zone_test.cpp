@@ -331,6 +331,22 @@ TEST_F(ZoneTest, DirectoryWithBlanksIsNotCut) {
   EXPECT_EQ(testkit::read_file(dir_ / "My"), "user data");
 }
 
+// A zone path too long for the record layer is refused, never cut, and
+// the file there is left as it is.
+TEST_F(ZoneTest, TooLongPathIsRefusedAndTheFileKept) {
+  std::string zone = dir_.path();
+  while (zone.size() < 130) zone += "/deeper";
+  testkit::make_dirs(zone);
+  zone_set_directory(zone);
+  testkit::write_file(zone + "/zone.inf", "precious");
+  int cursor = 0;
+  wzone_put_cn(cursor, 1);
+  EXPECT_EQ(cursor, -13);
+  EXPECT_EQ(testkit::read_file(zone + "/zone.inf"), "precious");
+  EXPECT_FALSE(platform::path_exists(zone + "/zone.inf.bad"));
+  EXPECT_FALSE(platform::path_exists(zone + "/zone.lck"));
+}
+
 TEST_F(ZoneTest, BracketHoldsTheLockUntilItsEnd) {
   int err = -1;
   EXPECT_TRUE(zone_begin(err));
