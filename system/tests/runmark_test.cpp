@@ -149,6 +149,20 @@ TEST_F(RunMarkTest, PlainMessageGoesToConsoleAndJournal) {
   EXPECT_EQ(file("zmterror.prg"), " first message\n second\n");
 }
 
+TEST_F(RunMarkTest, JournalThatCannotBeOpenedIsShownAndTheRunGoesOn) {
+  testkit::make_dirs(tmp_ + "/zmterror.prg");
+  std::string out = zone_ / "console.txt";
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
+        errmsg("note");
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testkit::read_file(out), " note\n  Error opening zmterror.prg.  1 3\n");
+}
+
 TEST_F(RunMarkTest, InternalFatalErrorShowsRoutineAndMessage) {
   std::string console = console_of_stop([] {
     const int values[] = {3, -7};

@@ -135,6 +135,16 @@ TEST_F(UnitsTest, UnformattedOpenFindsOrCreates) {
   EXPECT_EQ(value, 1);
 }
 
+TEST_F(UnitsTest, UnformattedFileThatCannotBeCreatedStopsTheRun) {
+  EXPECT_EXIT(
+      {
+        int error = 0;
+        openunf(11, "$TMP/no/such/dir.res", 2, error);
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(1), "dir.res");
+}
+
 TEST_F(UnitsTest, FexistUsesTheFileSearch) {
   testkit::write_file(path("dbug.dat"), "");
   EXPECT_EQ(fexist("$TMP/dbug.dat"), 1);
