@@ -165,6 +165,26 @@ TEST_F(JournalTest, BracketMovesToAnotherTool) {
   EXPECT_TRUE(platform::path_exists(dir_ / "outil2.inf"));
 }
 
+// At exit the journal is closed before the zone and both before the record
+// files: every header is written and no lock is left.
+TEST_F(JournalTest, ExitClosesJournalAndZoneInOrder) {
+  int child = platform::fork_child([&] {
+    int err = 0, tool = 9, cursor = 0;
+    journal_begin(tool, err);
+    wjournal_put_co(tool, cursor, 1, 2);
+    zone_begin(err);
+    cursor = 0;
+    wzone_put_cn(cursor, 3);
+    platform::run_exit_handlers();
+    return 0;
+  });
+  EXPECT_EQ(platform::wait_child(child), 0);
+  EXPECT_EQ(python_dump("outil9.inf"), "records 1 last 160\n1 [ ] CO L=27 prev=0 1,2\n");
+  EXPECT_EQ(python_dump("zone.inf"), "records 1 last 160\n1 [ ] CN L=23 prev=0 3\n");
+  EXPECT_FALSE(platform::path_exists(dir_ / "outil9.lck"));
+  EXPECT_FALSE(platform::path_exists(dir_ / "zone.lck"));
+}
+
 // While another process holds tool 5's lock, the zone and other tools are
 // reached at once.
 TEST_F(JournalTest, LocksOfToolsAreIndependent) {
