@@ -5,7 +5,21 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace zmt::platform {
+
+CreateResult create_whole_exclusive(const std::string& path, const std::string& content) {
+  const std::string temporary = path + "." + std::to_string(::getpid()) + ".new";
+  ::unlink(temporary.c_str());
+  const CreateResult written = create_exclusive(temporary, content);
+  if (written != CreateResult::created) return CreateResult::failed;
+  const int linked = ::link(temporary.c_str(), path.c_str());
+  const int link_error = errno;
+  ::unlink(temporary.c_str());
+  if (linked == 0) return CreateResult::created;
+  return link_error == EEXIST ? CreateResult::exists : CreateResult::failed;
+}
 
 LockedFile::LockedFile(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

@@ -5,7 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/fs.h"
+
 namespace zmt::platform {
+
+// Creates a file that must not exist yet, with its whole content at once:
+// other processes see either no file or the complete one.
+CreateResult create_whole_exclusive(const std::string& path, const std::string& content);
 
 class LockedFile {
  public:

@@ -132,7 +132,7 @@ std::string draw_zone_number(const std::string& zone_file) {
   if (platform::path_exists(zone_file)) return read_zone_number(zone_file);
   const std::string line = format_text("%08x\n", parse_counter(first_line(*content)) + 1u);
   if (!file.write_at_start(line)) fatal(format_text("Error reading '%s' file\n", counter.c_str()));
-  switch (platform::create_exclusive(zone_file, line)) {
+  switch (platform::create_whole_exclusive(zone_file, line)) {
     case platform::CreateResult::created:
       return line.substr(0, max_work_number_digits);
     case platform::CreateResult::exists:
