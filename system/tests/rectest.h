@@ -24,19 +24,25 @@ inline std::string dump(const std::string& path) {
   return result.out;
 }
 
+// The records of the dump, without its header line.
+inline std::string records(const std::string& path) {
+  std::string text = dump(path);
+  return text.substr(text.find('\n') + 1);
+}
+
 inline std::string golden(const std::string& name) {
   return testkit::read_file(testkit::source_dir() + "/tests/fixtures/golden/" + name);
 }
 
 // Opens with the plain forms; the error variable stays registered with the
 // file, so it must outlive the file's use.
-inline int open_seq(int number, const std::string& path, int mode, int& error) {
+inline int open_seq(int& number, const std::string& path, int mode, int& error) {
   error = 0;
   fbopens(number, path, mode, error);
   return error;
 }
 
-inline int open_direct(int number, const std::string& path, int mode, const std::string& layout,
+inline int open_direct(int& number, const std::string& path, int mode, const std::string& layout,
                        int& error) {
   error = 0;
   fbopend(number, path, mode, layout, error);
