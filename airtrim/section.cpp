@@ -138,18 +138,18 @@ float plan_distance2(const Point& a, const Point& b) {
   return dx * dx + dy * dy;
 }
 
-float segment_distance2(const Point& a, const Point& b, const Point& p) {
+float squared_segment_distance(const Point& a, const Point& b, const Point& p) {
   return distance2(p, foot_on_segment(a, b, p, false));
 }
 
-float plan_segment_distance2(const Point& a, const Point& b, const Point& p) {
+float squared_plan_segment_distance(const Point& a, const Point& b, const Point& p) {
   return plan_distance2(p, foot_on_segment(a, b, p, true));
 }
 
 Nearest nearest_segment(const PointArray& points, int n, const Point& p) {
   Nearest best;
   for (int k = 1; k < n; ++k) {
-    float d2 = segment_distance2(at(points, k), at(points, k + 1), p);
+    float d2 = squared_segment_distance(at(points, k), at(points, k + 1), p);
     if (d2 < best.distance2) best = Nearest{k, 0, d2};
   }
   return best;

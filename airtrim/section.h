@@ -118,8 +118,8 @@ float plan_distance(const Point& a, const Point& b);
 float plan_distance2(const Point& a, const Point& b);
 // Squared distance of P to the segment AB, in 3-D and in plan, the foot
 // clamped to the ends; a segment of squared length below 1e-6 counts as B.
-float segment_distance2(const Point& a, const Point& b, const Point& p);
-float plan_segment_distance2(const Point& a, const Point& b, const Point& p);
+float squared_segment_distance(const Point& a, const Point& b, const Point& p);
+float squared_plan_segment_distance(const Point& a, const Point& b, const Point& p);
 
 struct Nearest {
   int index = 0;           // segment (its first point), point, or 0 when none

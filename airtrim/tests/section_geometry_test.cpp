@@ -36,12 +36,12 @@ TEST(SegmentDistance, FootClampedToTheEnds) {
       {{13.0f, 0.0f, 4.0f}, 25.0f, 9.0f},   // beyond B
   };
   for (const Case& c : cases) {
-    EXPECT_FLOAT_EQ(segment_distance2(a, b, c.p), c.d3);
-    EXPECT_FLOAT_EQ(plan_segment_distance2(a, b, c.p), c.plan);
+    EXPECT_FLOAT_EQ(squared_segment_distance(a, b, c.p), c.d3);
+    EXPECT_FLOAT_EQ(squared_plan_segment_distance(a, b, c.p), c.plan);
   }
   // A segment shorter than 1e-3 counts as its end B.
   Point tiny{0.0005f, 0.0f, 0.0f};
-  EXPECT_FLOAT_EQ(plan_segment_distance2(a, tiny, Point{0.0005f, 1.0f, 0.0f}), 1.0f);
+  EXPECT_FLOAT_EQ(squared_plan_segment_distance(a, tiny, Point{0.0005f, 1.0f, 0.0f}), 1.0f);
 }
 
 TEST(Nearest, SegmentPointAndPair) {

@@ -89,7 +89,7 @@ void close_output(int unit, std::string_view name) {
 // Whether P is within the squared tolerance of a segment of contour k.
 bool on_contour(const Contours& contours, int k, const air::Point& p, float tolerance) {
   for (int i = contours.ends[k - 1] + 1; i < contours.ends[k]; ++i) {
-    float d = util::segment_distance2(air::get_point(contours.points, i),
+    float d = segment_distance2(air::get_point(contours.points, i),
                                 air::get_point(contours.points, i + 1), p);
     if (tolerance > d) return true;
   }
