@@ -1,0 +1,82 @@
+// partsync end to end: zones with and without entry 32, with and without
+// the part database; a second run changes nothing.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "partdata/tests/partdb_kit.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+using zmt::data::testing_kit::ZoneKit;
+namespace testkit = zmt::testkit;
+
+testkit::RunResult run_partsync(const ZoneKit& zone) {
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone.zone()}, {"ZMTTMPDIR", zone.tmp()}, {"ZMTUNITS", "mm"}};
+  options.cwd = zone.tmp();
+  return testkit::run(testkit::program("partsync"), options);
+}
+
+std::string block(const std::string& fields) { return fields + std::string(30, ' '); }
+
+struct SyncCase {
+  const char* name;
+  std::vector<std::string> entries;  // zone.inf before the run (none: no file)
+  const char* database;              // part database JSON, or null for none
+  std::string expected;              // the dump line of entry 32 after the run
+};
+
+TEST(PartsyncRun, ReconcilesEntry32AndIsStableOnASecondRun) {
+  const SyncCase cases[] = {
+      {"empty zone", {}, nullptr,
+       "1 [ ] 32 L=180 prev=0 " +
+           block("         0         0       200      3000       100")},
+      {"third value differs", {"32=" + block("         1         2         3         4       100")},
+       R"({"block": [1, 2, 5, 4]})",
+       "1 [ ] 32 L=180 prev=0 " +
+           block("         1         2         0         4       100")},
+      {"block only in the database", {"EC=1"}, R"({"block": [7, 8, 9, 10]})",
+       "2 [ ] 32 L=180 prev=23 " +
+           block("         7         8         0         0       100")},
+      {"short entry of another writer", {"32=1 2 3 4"}, R"({"block": [1, 2, 3, 4]})",
+       "2 [ ] 32 L=180 prev=100 " +
+           block("         1         2         3         0       100")},
+      {"entry without database", {"32=1 2 3 4 100"}, nullptr,
+       "2 [ ] 32 L=180 prev=100 " +
+           block("         0         0       200      3000       100")},
+  };
+  for (const SyncCase& c : cases) {
+    ZoneKit zone;
+    if (!c.entries.empty()) zone.zone_entries(c.entries);
+    if (c.database != nullptr) zone.database(c.database);
+    std::string database = testkit::read_file(zone.file("basepart.bas"));
+
+    testkit::RunResult first = run_partsync(zone);
+    EXPECT_EQ(first.status, 0) << c.name << first.err;
+    EXPECT_EQ(first.out, "") << c.name;
+    std::string dump = zone.zone_dump();
+    EXPECT_NE(dump.find(c.expected + "\n"), std::string::npos) << c.name << "\n" << dump;
+    EXPECT_EQ(testkit::read_file(zone.file("basepart.bas")), database) << c.name;
+    EXPECT_EQ(testkit::file_exists(zone.file("basepart.bas")), c.database != nullptr) << c.name;
+
+    std::string after_first = testkit::read_file(zone.file("zone.inf"));
+    testkit::RunResult second = run_partsync(zone);
+    EXPECT_EQ(second.status, 0) << c.name;
+    EXPECT_EQ(testkit::read_file(zone.file("zone.inf")), after_first) << c.name;
+  }
+}
+
+TEST(PartsyncRun, UnwritableZoneIsReported) {
+  ZoneKit zone;
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone.zone() + "/missing"}, {"ZMTTMPDIR", zone.tmp()},
+                 {"ZMTUNITS", "mm"}};
+  testkit::RunResult result = testkit::run(testkit::program("partsync"), options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("partsync: zone entry 32 not stored"), std::string::npos) << result.err;
+}
+
+}  // namespace
