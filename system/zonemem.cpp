@@ -1,5 +1,6 @@
 #include "system/zonemem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,7 +112,9 @@ Entry entry_of(const std::string& value, EntryType type) {
   switch (type) {
     case EntryType::text: entry.text = value; break;
     case EntryType::integer:
-    case EntryType::pair: std::memcpy(entry.ints, value.data(), value.size()); break;
+    case EntryType::pair:
+      std::memcpy(entry.ints, value.data(), std::min(value.size(), sizeof entry.ints));
+      break;
     case EntryType::real: std::memcpy(entry.reals, value.data(), 4); break;
     case EntryType::point:
       std::memcpy(entry.ints, value.data(), 4);
