@@ -227,9 +227,9 @@ void build_default_record(fb_desc& desc) {
 }
 
 int open_direct(fb_desc& desc, const std::string& layout, int record_length) {
-  if (int code = open_direct_stream(desc, layout); code != 0) return code;
   desc.text = layout;
   desc.record_length = record_length;
+  if (int code = open_direct_stream(desc, layout); code != 0) return code;
   std::size_t size = static_cast<std::size_t>(record_length);
   if (!desc.buffer.replace(std::max<std::size_t>(size, fb_header_record_size)) ||
       !desc.default_record.replace(size)) {
