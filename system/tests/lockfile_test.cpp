@@ -154,6 +154,30 @@ TEST(LockAcquire, CallbackCancelsAndIsToldTheResult) {
   EXPECT_EQ(testkit::read_file(name), "1");
 }
 
+// The try made after a cancelled wait may still take the lock: the result
+// then says that it is held, so that the holder releases it.
+TEST(LockAcquire, LockTakenAfterTheCancelIsReportedHeld) {
+  ScratchDir dir;
+  std::string name = dir / "zone.lck";
+  testkit::write_file(name, "1");
+  lock_set_timing(fast_timing());
+  int calls = 0;
+  lock_set_wait_callback(
+      [](void* user, const std::string& lock, int) {
+        if ((*static_cast<int*>(user))++ > 0) return 0;  // the call at the end
+        platform::remove_file(lock);  // the other holder leaves just then
+        return 1;
+      },
+      &calls);
+  int result = -1;
+  std::int64_t stamp = lock_acquire(name, result);
+  EXPECT_EQ(result, lock_taken);
+  ASSERT_TRUE(platform::path_exists(name));
+  EXPECT_EQ(stamp, mtime_seconds(name));
+  EXPECT_EQ(testkit::read_file(name), own_pid() + std::string(1, '\0'));
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(LockValid, FollowsStampOwnerAndExistence) {
   ScratchDir dir;
   std::string name = dir / "zone.lck";
