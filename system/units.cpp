@@ -15,7 +15,9 @@ namespace zmt::sys {
 namespace rio = platform::rio;
 namespace {
 
-constexpr std::size_t found_name_length = 200;
+// The search writes into a field; it is sized for any path so that a name is
+// never cut (the numeric layers kept 200 characters).
+constexpr std::size_t found_name_length = 4096;
 
 // The name as the file search finds it (variables and path variables
 // expanded), trailing blanks cut; error receives the search's code.

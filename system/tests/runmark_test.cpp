@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "system/runmark.h"
+#include "system/tests/stop_guard.h"
 #include "system/units.h"
 #include "tests/support/testkit.h"
 
@@ -37,7 +38,9 @@ class RunMarkTest : public testing::Test {
     ::setenv("ZMTTMPDIR", tmp_.c_str(), 1);
     ::setenv("ZMTZONE", zone_.path().c_str(), 1);
     set_identification(ident);
+    testing_support::arm_stop_guard();
   }
+  void TearDown() override { testing_support::disarm_stop_guard(); }
   // Runs the statement in a child with its console in a file; the child
   // must end with status 0. Returns what it printed.
   template <typename Body>
@@ -45,6 +48,7 @@ class RunMarkTest : public testing::Test {
     std::string out = zone_ / "console.txt";
     EXPECT_EXIT(
         {
+          testing_support::disarm_stop_guard();
           if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
           body();
           std::_Exit(4);  // the statement was expected to stop the run
@@ -67,6 +71,18 @@ TEST_F(RunMarkTest, StartCreatesTheMarkerAndDeletesTheJournal) {
   errend();
   EXPECT_FALSE(exists("erreur.tmp"));
   errend();  // a missing marker is no error
+}
+
+TEST_F(RunMarkTest, LongTemporaryPathsAreNeverCut) {
+  std::string deep = tmp_ + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+  testkit::make_dirs(deep);
+  ::setenv("ZMTTMPDIR", deep.c_str(), 1);
+  errstart(0);
+  EXPECT_EQ(testkit::read_file(deep + "/erreur.tmp"), std::string(" ") + ident + "\n");
+  errmsg("kept");
+  EXPECT_EQ(testkit::read_file(deep + "/zmterror.prg"), " kept\n");
+  errend();
+  EXPECT_FALSE(testkit::file_exists(deep + "/erreur.tmp"));
 }
 
 TEST_F(RunMarkTest, IdentificationKeepsItsFirst80Characters) {
