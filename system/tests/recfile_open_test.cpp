@@ -188,6 +188,15 @@ TEST(RecOpen, MissingFiles) {
   EXPECT_EQ(read_file(dir / "none").size(), 294u);
 }
 
+TEST(RecOpen, FailedHeaderWriteIsReported) {
+  if (!testkit::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  int error = 0;
+  int number = 0;
+  fbopens(number, "/dev/full", 2, error);  // every write fails: no space left
+  EXPECT_EQ(error, WF_WRITEERR);
+  EXPECT_FALSE(fb_descriptor(number)->open);
+}
+
 TEST(RecOpen, CreatedFilesMatchTheIndependentWriter) {
   ScratchDir dir;
   int error = 0;
