@@ -100,17 +100,13 @@ void opensq(int unit, std::string_view name, int mode, int& status) {
   std::string found = found_name(name, search_error);
   int m = mode < 0 ? -mode : mode;
   if (m < 1 || m > 3) fatalerr1("opensq(" + name_for_message(found) + ")", "mode=%", m);
-  int result = open_positioned(unit, found, m);
+  status = open_positioned(unit, found, m);
+  if (status == opensq_ok) return;
   if (mode < 0) {
-    if (result == opensq_ok) {
-      status = result;
-      return;
-    }
-    const int values[] = {m, result};
+    const int values[] = {m, status};
     fatalerr("opensq", "Fichier " + name_for_message(found) + " iomode= %, err= %", values);
   }
-  status = result;
-  if (status != opensq_ok && rio::is_open(unit)) rio::close(unit);
+  if (rio::is_open(unit)) rio::close(unit);
 }
 
 void openseq(int unit, std::string_view name, int mode, int& status) {
