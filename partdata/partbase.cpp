@@ -336,6 +336,8 @@ void basclose() {
   file.number = 0;
 }
 
+int basfilerecords() { return file_records(basepart()); }
+
 void basecloseall() {
   basclose();
   int status = 0;

@@ -70,6 +70,9 @@ void basheadw(int k, int& value, int& status);
 
 void basclose();
 void basecloseall();
+// The records basepart.bas holds (0 while it is not open), whatever its
+// header claims: the bound of every walk over the entities.
+int basfilerecords();
 
 // ---- Satellites (types 8 visu, 9 usib, 10 usis, 11 face, 12 dim) ----
 void satopen(int type, int& status);
