@@ -34,6 +34,10 @@ Profile profile_of(ProgramId program) {
   p.messages_older_texts = older;
   p.wmalloc_text_without_size = older && program != ProgramId::drillpath;
   p.messages_plus_as_null = older || program == ProgramId::flatmaker;
+  p.lock_form = program == ProgramId::compmark   ? LockForm::pid_only
+                : program == ProgramId::partsync ? LockForm::empty
+                                                 : LockForm::pid_and_nul;
+  p.zone_open_older = program == ProgramId::partsync;
   return p;
 }
 
