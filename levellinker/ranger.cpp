@@ -146,7 +146,9 @@ class Ordering {
 
     int next_contour(int current) {
         int k = current + 1;
-        if (k < count_ && !special(k)) {
+        // Contour k is looked up cyclically: after the last contour the
+        // search may still go back to the first one not yet placed.
+        if (!special(k % count_)) {
             const int head = first_unplaced();
             if (head >= 0 && head < k) k = head;
         }

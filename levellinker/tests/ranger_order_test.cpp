@@ -36,6 +36,16 @@ TEST(OrderContours, NestedSquaresFormOneChain) {
     EXPECT_EQ(level.at(2)->tolerance(), kChainEnd);
 }
 
+TEST(OrderContours, TheLastContourGoesOnToAnEarlierOneNestedInIt) {
+    // Listed outer, inner, middle: from the middle one, the last of the
+    // level, the search wraps to the first contour not yet placed, the inner
+    // one, which lies one step inside it; the chain is not broken there.
+    Niveau level = test::level_of({square(0, 0, 20), square(0, 0, 10), square(0, 0, 15)});
+    EXPECT_EQ(order(level, 5.0f), (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(level.at(2)->tolerance(), -0.01f);
+    EXPECT_EQ(level.at(1)->tolerance(), kChainEnd);
+}
+
 TEST(OrderContours, UnrelatedGroupsGiveTwoChains) {
     Niveau level = test::level_of(
         {square(0, 0, 20), square(100, 0, 20), square(0, 0, 15), square(100, 0, 15)});
