@@ -7,6 +7,7 @@
 #include <string>
 
 #include "system/fixtext.h"
+#include "system/profile.h"
 #include "system/recstream.h"
 
 namespace zmt::sys {
@@ -14,6 +15,20 @@ namespace zmt::sys {
 namespace {
 
 constexpr int max_string = 255;
+
+// The older builds in drillpath, compmark and partsync also cut trailing
+// characters of codes 128 to 255 from the strings they put.
+std::string_view string_to_put(std::string_view text) {
+  const ProgramId program = profile().program;
+  const bool cut_high = program == ProgramId::drillpath || program == ProgramId::compmark ||
+                        program == ProgramId::partsync;
+  std::size_t length = text.size();
+  while (length > 0 && (is_blank_code(text[length - 1]) ||
+                        (cut_high && static_cast<unsigned char>(text[length - 1]) >= 128))) {
+    --length;
+  }
+  return text.substr(0, length);
+}
 
 fb_desc* current_open() {
   RecordFileTable& table = record_file_table();
@@ -405,7 +420,7 @@ void fbputs(std::string_view text) {
     rec::fail(*desc, WF_OVERFLOW);
     return;
   }
-  const std::string_view cut = significant_text(text);
+  const std::string_view cut = string_to_put(text);
   std::uint8_t* at = prepare_put('S', 1, 1 + static_cast<std::int32_t>(cut.size()));
   if (at == nullptr) return;
   at[0] = static_cast<std::uint8_t>(cut.size());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "system/profile.h"
 #include "system/recformat.h"
 #include "system/tests/rectest.h"
 #include "tests/support/testkit.h"
@@ -122,6 +123,31 @@ TEST_F(RecSeq, StringsAreCutAndFitted) {
     EXPECT_EQ(after, 9) << c.put;
   }
   EXPECT_EQ(fbclose(reader), 0);
+}
+
+TEST_F(RecSeq, OlderBuildsAlsoCutHighCodesFromStrings) {
+  start();
+  fbputs("ab\xe9 ");
+  select_profile(ProgramId::compmark);
+  fbputs("ab\xe9 ");
+  reset_profile();
+  finish();
+  EXPECT_EQ(rectest::records(dir / "s.inf"),
+            "#1 @160 L=13 prev=0 [002S ] S 3 \"ab\xc3\xa9\"; S 2 \"ab\"\n");
+}
+
+TEST_F(RecSeq, GroupsHoldAtMost999Values) {
+  start();
+  const std::vector<std::int16_t> many(999, 1);
+  fbputaw(many);
+  fbputw(2);  // a new group of the same letter
+  EXPECT_EQ(error, 0);
+  const std::vector<std::int16_t> too_many(1000, 3);
+  fbputaw(too_many);
+  EXPECT_EQ(error, WF_OVERFLOW);
+  finish();
+  const std::string text = rectest::records(dir / "s.inf");
+  EXPECT_EQ(text.substr(0, 35), "#1 @160 L=2011 prev=0 [999W 001W ] ");
 }
 
 TEST_F(RecSeq, LogicalsKeepBitZero) {
