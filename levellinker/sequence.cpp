@@ -237,10 +237,9 @@ class Sequencer {
     // The current contour is left without a link: its lap closes at its
     // entry and a pending lead-in is given.
     void leave_current() {
-        if (state_.entered_by_link == 1)
-            open_at_entry(current_);
-        else
-            state_.current_point = start_point(contour(current_));
+        open_at_entry(current_);
+        // The closed lap ends at its start: the tool leaves from there.
+        state_.current_point = start_point(contour(current_));
         give_lead(current_);
     }
 
@@ -294,7 +293,7 @@ class Sequencer {
             if (!valid(next)) return false;
             if (special(next)) {
                 chain_flag_ = true;
-                partner = take_special_group(next, false);
+                partner = take_special_group(next, from_end);
                 continue;
             }
             const Point2 p = open_nearest(next, state_.current_point, true);
@@ -325,10 +324,13 @@ class Sequencer {
     // Step 5.
     void finish() {
         if (!valid(current_)) return;
-        if (last_near_)
+        if (last_near_) {
             open_at_entry(current_);
-        else
-            give_lead(current_);
+        } else if (lead_pending_) {
+            // The level's last lead-in: plain, of the lead size.
+            add_lead_in(contour(current_), d_, lead_kind_);
+            lead_pending_ = false;
+        }
     }
 
     // Contours the links left out are written on their own, with a lead-in.

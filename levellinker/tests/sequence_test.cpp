@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -163,6 +164,67 @@ TEST_F(SequenceTest, SpecialContoursAfterAChainAreTakenWithTheirPartner) {
     ASSERT_NE(at + 1, s.sequence.end());
     EXPECT_EQ(*(at + 1), 3);
     EXPECT_EQ(level.at(3)->front().count(), 4);
+}
+
+TEST_F(SequenceTest, ALeadInStillPendingAtTheEndHasTheLeadSize) {
+    // The leading pair takes contours 0 and 1; the square at 100 is entered
+    // at (90, 0), nearest the drilling point, and nothing follows it.
+    Contour special;
+    special.append(curve_of({{-60, -20}, {-20, -20}}));
+    special.set_status(-1);
+    Niveau level = test::level_of({special, square(0, 0, 20), square(100, 0, 10)});
+    const Sequenced s = sequence_level(level, 5, {80, 0});
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2}));
+    // Curved lead-in of size 5 (h = 3) onto (90, 0) going down: it starts
+    // 2h back along (0, -1) and 2h to the left, at (96, 6).
+    const Courbe& lead = level.at(2)->front();
+    EXPECT_EQ(lead.type(), 1);
+    expect_point(last_point(lead), {90, 0});
+    expect_point(first_point(lead), {96, 6});
+}
+
+TEST_F(SequenceTest, AContourLeftWithoutALinkIsLeftFromItsEntry) {
+    // Entered at (-20, 0) going down, the outer square links into the inner
+    // one at (-15, -6): 5 along its left side from (-15, -1), where
+    // (-20, 0) plus one unit projects. The inner square closes there, so
+    // the square at 100 is entered at its point nearest (-15, -6).
+    Niveau level = test::level_of({square(0, 0, 20), square(0, 0, 15), square(100, 0, 10)});
+    const Sequenced s = sequence_level(level, 5, {-25, 0});
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2}));
+    const Contour& inner = *level.at(1);
+    expect_point(first_point(inner.front()), {-15, -6});
+    expect_point(last_point(inner.back()), {-15, -6});
+    const Courbe& lead = level.at(2)->front();
+    EXPECT_EQ(lead.type(), 1);
+    expect_point(last_point(lead), {90, -6});
+}
+
+TEST_F(SequenceTest, SpecialGroupsInARowEachGoFromTheEndOfTheirSpecial) {
+    // Two special runs follow the first square; each partner is opened at
+    // its point nearest the end of its special and entered from that end.
+    Contour s1;
+    s1.append(curve_of({{50, -60}, {70, -10}}));
+    s1.set_status(-1);
+    Contour s2;
+    s2.append(curve_of({{150, -60}, {170, -10}}));
+    s2.set_status(-1);
+    Niveau level = test::level_of(
+        {square(0, 0, 20), s1, square(100, 0, 20), s2, square(200, 0, 20)});
+    const Sequenced s = sequence_level(level, 5, {-25, 0});
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2, 3, 4}));
+    const float len = std::sqrt(20.0f * 20.0f + 50.0f * 50.0f);
+    for (const float base : {0.0f, 100.0f}) {
+        const Contour& partner = *level.at(base == 0.0f ? 2 : 4);
+        // Transition (E, E + 5 dE, B0 - 5 dB, B0) from E = (base + 70, -10)
+        // along dE = (20, 50) / len onto B0 = (base + 80, -10), dB = (0, -1).
+        const Courbe& t = partner.front();
+        ASSERT_EQ(t.count(), 4) << base;
+        expect_point(first_point(t), {base + 70, -10});
+        expect_point({t.items()[1].x, t.items()[1].y},
+                     {base + 70 + 100 / len, -10 + 250 / len});
+        expect_point({t.items()[2].x, t.items()[2].y}, {base + 80, -5});
+        expect_point(last_point(t), {base + 80, -10});
+    }
 }
 
 TEST(ChooseNextContour, NearNextScanAndExhaustion) {
