@@ -102,7 +102,10 @@ void writegap(float gap) {
   sys::wzone_get_code(cursor, code, old.data(), gap_text_length);
   if (cursor < 0) cursor = 0;
   FixedText text(gap_text_length);
-  rio::write_fmt(text, "(f10.3,a20)", {gap, std::string_view("   gap")});
+  // The word is blank-filled to its 20 columns (an A edit would put a
+  // shorter text at the right of its field).
+  const FixedText word(20, "   gap");
+  rio::write_fmt(text, "(f10.3,a20)", {gap, word.view()});
   sys::wzone_put_code(cursor, code, text.data(), gap_text_length);
 }
 
