@@ -42,7 +42,9 @@ void discard(fb_desc& desc) {
 
 int fail_open(fb_desc& desc, int code) {
   discard(desc);
-  return rec::fail(desc, code);
+  rec::fail(desc, code);
+  desc.error_variable = nullptr;  // a closed file reports nothing more
+  return code;
 }
 
 // The common first steps of both opens: name, number, descriptor, mode.
@@ -67,7 +69,7 @@ fb_desc* begin_open(int& number, std::string_view name, int mode, int& error) {
   }
   desc->name = std::string(cut);
   if (mode < 1 || mode > 3) {
-    rec::fail(*desc, WF_BADMODE);
+    fail_open(*desc, WF_BADMODE);
     return nullptr;
   }
   desc->mode = static_cast<FbMode>(mode);

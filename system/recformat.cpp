@@ -316,11 +316,13 @@ void fb_record_size(const int& number, const int& record, int& result) {
     result = WF_BADFILE;
     return;
   }
+  if (!desc->open) {
+    result = WF_NOTOPEN;
+    return;
+  }
   // No error variable of its own: the one registered last keeps receiving.
-  fb_desc* checked = whole_record_call(number, desc->error_variable);
-  if (checked == nullptr) {
-    if (!desc->open) result = WF_NOTOPEN;
-    if (desc->open) result = WF_BADMODE;
+  if (whole_record_call(number, desc->error_variable) == nullptr) {
+    result = WF_BADMODE;
     return;
   }
   rec::RecordHead head;

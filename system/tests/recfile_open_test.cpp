@@ -172,10 +172,15 @@ TEST(RecOpen, OutcomesOnWrittenFiles) {
   }
 }
 
-TEST(RecOpen, MissingFiles) {
+TEST(RecOpen, MissingFilesAndBadModes) {
   ScratchDir dir;
   int error = 0;
   int number = 0;
+  fbopens(number, dir / "none", 4, error);
+  EXPECT_EQ(error, WF_BADMODE);
+  EXPECT_FALSE(fb_descriptor(number)->open);
+  fbopend(number, dir / "none", 0, "1R", error);
+  EXPECT_EQ(error, WF_BADMODE);
   fbopens(number, dir / "none", 3, error);
   EXPECT_EQ(error, WF_OPENERR);
   EXPECT_FALSE(testkit::file_exists(dir / "none"));
