@@ -80,6 +80,12 @@ bool write_points_direct(int unit, const PointArray& points, int i, int j, int r
 // existing file is opened and rewound. 0, or -21 when it does not exist.
 int open_section_file(int unit, std::string_view name, int mode);
 
+// Raises the stock grid along every segment of the stock sections
+// $TMP/brx.res and $TMP/bry.res, their points taken from the MACHINE system
+// into CALCUL; the stock top is the highest converted z plus 2. 0, -21 when a
+// section file is missing, -25 when one is damaged (stock top unchanged).
+int stock_from_sections(float& stock_top);
+
 // ---- Points ---------------------------------------------------------------
 
 Point get_point(const PointArray& points, int number);
