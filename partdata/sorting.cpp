@@ -1,6 +1,7 @@
 #include "partdata/sorting.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -223,7 +224,8 @@ int Opendf(int unit, int /*unused*/, std::string_view name, std::span<const DfFi
   std::size_t length = line.size();
   int c = 0;
   while (is_line_end(c = std::fgetc(u.file.get()))) ++length;
-  if (c == EOF) {
+  // A record length that its 16 bits cannot hold is no record length.
+  if (c == EOF || length > static_cast<std::size_t>(INT16_MAX)) {
     u.file.reset();
     return report(df_read_error, "Opendf: file %s read error", path.c_str());
   }

@@ -20,6 +20,8 @@ constexpr std::string_view table_routine = "chtext (chtexg)";
 constexpr std::size_t found_name_room = 200;
 constexpr std::size_t read_line_width = 128;
 constexpr std::size_t label_record_width = 200;
+// Longest line c2read delivers whole into a field of this width.
+constexpr std::size_t read_field_width = 1024;
 constexpr int not_found = -21;
 
 struct LoadedFile {
@@ -99,11 +101,12 @@ void load_labels(LabelTable& table, std::string_view name) {
   int status = 0;
   sys::c2open(handle, path, 1, status);
   if (status != 0 || handle < 0) return;
-  std::string record(label_record_width, ' ');
+  std::string record(read_field_width, ' ');
   for (int n = 1; n <= label_table_lines; ++n) {
     sys::c2read(handle, record, status);
-    // A last line without its line end is still a line.
-    if (status != 0 && status != -25) break;
+    // A last line without its line end is still a line; one longer than the
+    // record is not.
+    if ((status != 0 && status != -25) || platform::trimmed_length(record) > label_record_width) break;
     FixedText text(text_line_width);
     std::int32_t length = 0;
     if (rio::read_fmt(FixedText(label_record_width, record), "(A70,I2)", {&text, &length}) !=
