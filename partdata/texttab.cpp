@@ -17,7 +17,8 @@ namespace rio = platform::rio;
 using platform::FixedText;
 
 constexpr std::string_view table_routine = "chtext (chtexg)";
-constexpr std::size_t found_name_room = 200;
+// Room for a path found by the search; names are never cut to a field.
+constexpr std::size_t found_name_room = 1024;
 constexpr std::size_t read_line_width = 128;
 constexpr std::size_t label_record_width = 200;
 // Longest line c2read delivers whole into a field of this width.

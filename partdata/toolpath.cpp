@@ -18,7 +18,8 @@ constexpr std::string_view header_format = "(F10.2,2I10,I6)";
 constexpr std::string_view fine_move_format = "(3F10.3,I6)";
 constexpr std::string_view coarse_move_format = "(3F10.2,I6)";
 constexpr std::size_t line_length = 36;
-constexpr std::size_t tool_name_room = 200;
+// Room for the found name; names are never cut to a field.
+constexpr std::size_t tool_name_room = 1024;
 constexpr std::size_t message_name_width = 80;
 
 // Separators and far points do not fit 3 decimals in 10 columns.
