@@ -132,6 +132,17 @@ TEST(FreeendsRun, PreviousErrorRefusesTheRun) {
   EXPECT_EQ(testkit::read_file(z.tmp("erreur.tmp")), "@(#)airtrim\t1.0\n");
 }
 
+TEST(FreeendsRun, EndFilesAreReplacedOnlyOnceThePassCanRun) {
+  FreeendsZone z;
+  z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
+  std::remove(z.tmp("distance.tmp").c_str());
+  for (const char* name : {"bordx1", "bordx2"}) testkit::write_file(z.tmp(name), "earlier");
+  EXPECT_EQ(z.run().status, 0);
+  EXPECT_TRUE(z.exists("erreur.tmp"));
+  EXPECT_EQ(testkit::read_file(z.tmp("bordx1")), "earlier");
+  EXPECT_EQ(testkit::read_file(z.tmp("bordx2")), "earlier");
+}
+
 // Every bad input ends the run with a numbered error naming the problem; the
 // run marker stays, and no end file of the failing pass is left behind.
 TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
