@@ -90,6 +90,30 @@ TEST(TextTable, TheLanguageFilesAreFoundAlongTheTextPath) {
   EXPECT_EQ(length, 2);
 }
 
+TEST(TextTable, TheLanguageChoosesTheFiles) {
+  ToolZone zone;
+  testkit::write_file(zone.zone("txt/textg.ang"), "Tool radius\n");
+  testkit::write_file(zone.zone("txt/textg.fra"), "Rayon de l'outil\n");
+  zone.labels({"1=Feed rate . . . ."});
+  ToolZone::fixture("texts", zone.zone("txt/texte.fra"), {"1=Avance . . . ."});
+  const struct {
+    const char* language;
+    const char* text;
+    const char* label;
+  } cases[] = {{"ang", "Tool radius", "Feed rate . . . ."}, {"fra", "Rayon de l'outil", "Avance . . . ."}};
+  for (const auto& c : cases) {
+    ::setenv("ZMTLANG", c.language, 1);
+    reset_text_tables();
+    FixedText text(40);
+    int length = 0;
+    chtextg(1, text, length);
+    EXPECT_EQ(text.trimmed(), c.text) << c.language;
+    loadtexte();
+    ASSERT_NE(texte_line(1), nullptr) << c.language;
+    EXPECT_EQ(texte_line(1)->text.trimmed(), c.label) << c.language;
+  }
+}
+
 TEST(TextTableDeathTest, LimitsOfTheTable) {
   ToolZone zone;
   std::filesystem::current_path(zone.zone_dir());
