@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <span>
 
 #include "platform/console.h"
 #include "system/expand.h"
@@ -89,11 +88,10 @@ fb_desc* begin_open(int& number, std::string_view name, int mode, int& error) {
   return desc;
 }
 
-int finish_open(fb_desc& desc) {
+void finish_open(fb_desc& desc) {
   desc.last_error = 0;
   desc.pending = false;
   desc.open = true;
-  return 0;
 }
 
 std::FILE* open_stream(const fb_desc& desc, const char* how) {
@@ -115,9 +113,7 @@ int open_sequential_read(fb_desc& desc) {
   if (!desc.buffer.replace(fb_header_record_size)) return WF_NOMEM;
   rec::RecordHead first;
   if (rec::read_record_head(desc, first) != 0) return WF_READERR;
-  if (!rec::seek(desc, desc.header.header_length)) return WF_READERR;
-  desc.state = FbState::read;
-  return 0;
+  return rec::seek(desc, desc.header.header_length) ? 0 : WF_READERR;
 }
 
 int open_sequential_create(fb_desc& desc) {
@@ -134,22 +130,7 @@ int open_sequential_update(fb_desc& desc) {
   const fb_header& h = desc.header;
   desc.record_number = h.record_count;
   if (!desc.buffer.replace(fb_header_record_size)) return WF_NOMEM;
-  std::int64_t end = fb_header_size;
-  if (h.record_count != 0) {
-    rec::RecordHead last;
-    if (h.last_offset < fb_header_size || !rec::seek(desc, h.last_offset) ||
-        rec::read_record_head(desc, last) != 0) {
-      return WF_READERR;
-    }
-    end = static_cast<std::int64_t>(h.last_offset) + 4 + last.length;
-    // A header that claims a record running past the end of the file is damaged.
-    std::optional<std::int64_t> size = rec::stream_size(desc);
-    if (!size || end > *size) return WF_READERR;
-    desc.previous_length = last.length;
-  }
-  if (!rec::seek(desc, end)) return WF_READERR;
-  desc.at_end = true;
-  return 0;
+  return rec::move_after_last(desc);
 }
 
 // Reads and compares the layout stored after a direct file's header.

@@ -36,26 +36,17 @@ fb_desc* whole_record_call(int number, int* error) {
   return desc;
 }
 
-// A record header as it stands, its length possibly 0 or below.
-int read_raw_head(fb_desc& desc, rec::RecordHead& head) {
-  std::array<std::uint8_t, 4> bytes{};
-  if (!rec::read(desc, bytes.data(), bytes.size())) return WF_READERR;
-  head.length = rec::load<std::int16_t>(&bytes[0], desc.swapped);
-  head.previous = rec::load<std::int16_t>(&bytes[2], desc.swapped);
-  return 0;
-}
-
 // Walks the record headers from the first to record n and leaves the file
 // at the start of its header.
 int seek_record(fb_desc& desc, std::int64_t n, rec::RecordHead& head) {
   if (!rec::seek(desc, fb_header_size)) return WF_READERR;
   std::int64_t start = fb_header_size;
-  if (int code = read_raw_head(desc, head); code != 0) return code;
+  if (int code = rec::read_raw_record_head(desc, head); code != 0) return code;
   std::int64_t record = 1;
   while (record != n && head.length > 0) {
     start += 4 + head.length;
     if (!rec::seek(desc, start)) return WF_READERR;
-    if (int code = read_raw_head(desc, head); code != 0) return code;
+    if (int code = rec::read_raw_record_head(desc, head); code != 0) return code;
     ++record;
   }
   // A record of no length cannot be walked over, nor read.
@@ -88,7 +79,7 @@ int seek_end(fb_desc& desc) {
   desc.previous_length = 0;
   for (std::int32_t record = 0; record < desc.header.record_count; ++record) {
     rec::RecordHead head;
-    if (int code = read_raw_head(desc, head); code != 0) return code;
+    if (int code = rec::read_raw_record_head(desc, head); code != 0) return code;
     if (head.length <= 0) return WF_NOREC;
     if (!rec::seek(desc, static_cast<std::int64_t>(desc.position) + head.length)) {
       return WF_READERR;

@@ -102,11 +102,16 @@ bool write_header(fb_desc& desc) {
   return seek(desc, 0) && write(desc, bytes.data(), bytes.size());
 }
 
-int read_record_head(fb_desc& desc, RecordHead& head) {
+int read_raw_record_head(fb_desc& desc, RecordHead& head) {
   std::array<std::uint8_t, 4> bytes{};
   if (!read(desc, bytes.data(), bytes.size())) return WF_READERR;
   head.length = load<std::int16_t>(&bytes[0], desc.swapped);
   head.previous = load<std::int16_t>(&bytes[2], desc.swapped);
+  return 0;
+}
+
+int read_record_head(fb_desc& desc, RecordHead& head) {
+  if (int code = read_raw_record_head(desc, head); code != 0) return code;
   return head.length > 0 ? 0 : WF_READERR;
 }
 
@@ -128,6 +133,26 @@ bool write_sequential_image(fb_desc& desc, RecordHead head, std::string_view tex
   }
   seek(desc, start);
   return false;
+}
+
+int move_after_last(fb_desc& desc) {
+  const fb_header& h = desc.header;
+  std::int64_t end = fb_header_size;
+  desc.previous_length = 0;
+  if (h.record_count != 0) {
+    RecordHead last;
+    if (h.last_offset < fb_header_size || !seek(desc, h.last_offset) ||
+        read_record_head(desc, last) != 0) {
+      return WF_READERR;
+    }
+    end = static_cast<std::int64_t>(h.last_offset) + 4 + last.length;
+    std::optional<std::int64_t> size = stream_size(desc);
+    if (!size || end > *size) return WF_READERR;
+    desc.previous_length = last.length;
+  }
+  if (!seek(desc, end)) return WF_READERR;
+  desc.at_end = true;
+  return 0;
 }
 
 bool next_group(std::string_view text, std::int32_t& cursor, char& letter, std::int32_t& count) {

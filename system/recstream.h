@@ -65,6 +65,9 @@ struct RecordHead {
   std::int32_t length = 0;
   std::int32_t previous = 0;
 };
+// Reads a record header as it stands (its length possibly 0 or below): 0, or
+// -25 when short.
+int read_raw_record_head(fb_desc& desc, RecordHead& head);
 // Reads a record header: -25 when short or when L is 0 or below.
 int read_record_head(fb_desc& desc, RecordHead& head);
 bool write_record_head(fb_desc& desc, RecordHead head);
@@ -89,6 +92,10 @@ int descriptor_length(const std::uint8_t* record, std::int32_t length);
 // (longer than a record holds) or -26, stored as the last error.
 int append_sequential(fb_desc& desc, std::string_view text, const std::uint8_t* values,
                       std::size_t size);
+// Moves a sequential file after its last record as the header gives it,
+// that record's length becoming the previous length of the next one: 0 or
+// -25 (the last record unreadable or running past the end of the file).
+int move_after_last(fb_desc& desc);
 // Reads the record at the position into the buffer, numbered one after the
 // current record: 0, -25 (short or damaged) or -41.
 int read_record(fb_desc& desc);

@@ -287,21 +287,6 @@ fb_desc* record_call(int number, int& error) {
 
 int write_pending(fb_desc& desc) { return desc.pending ? fb_write_record(desc) : 0; }
 
-// Moves a sequential file after its last record, as the header gives it.
-int move_to_end(fb_desc& desc) {
-  desc.previous_length = 0;
-  if (desc.header.record_count == 0) {
-    return rec::seek(desc, fb_header_size) ? 0 : WF_READERR;
-  }
-  rec::RecordHead last;
-  if (!rec::seek(desc, desc.header.last_offset) || rec::read_record_head(desc, last) != 0 ||
-      !rec::seek(desc, static_cast<std::int64_t>(desc.header.last_offset) + 4 + last.length)) {
-    return WF_READERR;
-  }
-  desc.previous_length = last.length;
-  return 0;
-}
-
 }  // namespace
 
 namespace rec {
@@ -325,7 +310,7 @@ int append_sequential(fb_desc& desc, std::string_view text, const std::uint8_t* 
 
 // Reads the record at the position into the buffer.
 int read_record(fb_desc& desc) {
-  desc.record_length = desc.sequential() ? 0 : desc.record_length;
+  if (desc.sequential()) desc.record_length = 0;
   desc.cursor = 0;
   desc.group_letter = 'X';
   desc.group_values = 0;
@@ -501,11 +486,10 @@ void fbwritenext(const int& number, int& error) {
   if (write_pending(*desc) != 0) return;
   if (desc->sequential()) {
     if (!desc->at_end) {
-      if (int code = move_to_end(*desc); code != 0) {
+      if (int code = rec::move_after_last(*desc); code != 0) {
         rec::fail(*desc, code);
         return;
       }
-      desc->at_end = true;
     }
     desc->text.clear();
   } else {
