@@ -472,7 +472,8 @@ int fb_parse_layout(std::string_view layout, std::string& text, int& record_leng
       count = count * 10 + (layout[at++] - '0');
     }
     if (digits == 0) count = 1;
-    if (at == layout.size() || std::string_view("LCWIRD").find(layout[at]) == std::string_view::npos) {
+    if (at == layout.size() ||
+        std::string_view("LCWIRD").find(layout[at]) == std::string_view::npos) {
       return WF_BADDESC;
     }
     char letter = layout[at++];

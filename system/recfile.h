@@ -108,8 +108,8 @@ struct fb_desc {
   RecordBuffer default_record;
   std::string text;  // descriptor (sequential) or layout (direct) text
   std::int32_t text_cursor = 0;
-  char group_letter = 'X';      // 'X' when no group is current
-  std::int32_t group_values = 0;  // puts: values in the group; gets: left
+  char group_letter = 'X';         // 'X' when no group is current
+  std::int32_t group_values = 0;   // puts: values in the group; gets: left
   std::int32_t record_length = 0;  // direct: RL; sequential: L of the last read
   bool open = false;
   bool swapped = false;

@@ -104,7 +104,9 @@ std::string value_types(std::string_view text) {
   std::int32_t cursor = 0;
   char letter = 'X';
   std::int32_t count = 0;
-  while (rec::next_group(text, cursor, letter, count)) types.append(static_cast<std::size_t>(count), letter);
+  while (rec::next_group(text, cursor, letter, count)) {
+    types.append(static_cast<std::size_t>(count), letter);
+  }
   return types;
 }
 
@@ -166,12 +168,24 @@ void skip_field(char letter) {
   double d = 0;
   char c = 0;
   switch (letter) {
-    case 'L': fbgetl(i32); break;
-    case 'I': fbgeti(i32); break;
-    case 'W': fbgetw(i16); break;
-    case 'R': fbgetr(r); break;
-    case 'D': fbgetd(d); break;
-    case 'C': fbgetc({&c, 1}); break;
+    case 'L':
+      fbgetl(i32);
+      break;
+    case 'I':
+      fbgeti(i32);
+      break;
+    case 'W':
+      fbgetw(i16);
+      break;
+    case 'R':
+      fbgetr(r);
+      break;
+    case 'D':
+      fbgetd(d);
+      break;
+    case 'C':
+      fbgetc({&c, 1});
+      break;
     default: {
       std::string text;
       rec::get_string(text);
@@ -211,10 +225,18 @@ int encode_fields(const std::string& types, std::span<const FieldIn> fields, boo
       case 'C':
         out.push_back(field.text.empty() ? ' ' : static_cast<std::uint8_t>(field.text[0]));
         break;
-      case 'W': encode_number<std::int16_t>(field.address, big, out); break;
-      case 'I': encode_number<std::int32_t>(field.address, big, out); break;
-      case 'R': encode_number<float>(field.address, big, out); break;
-      case 'D': encode_number<double>(field.address, big, out); break;
+      case 'W':
+        encode_number<std::int16_t>(field.address, big, out);
+        break;
+      case 'I':
+        encode_number<std::int32_t>(field.address, big, out);
+        break;
+      case 'R':
+        encode_number<float>(field.address, big, out);
+        break;
+      case 'D':
+        encode_number<double>(field.address, big, out);
+        break;
       default:
         if (!encode_string(field.text, out)) return WF_OVERFLOW;
     }

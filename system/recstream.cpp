@@ -128,7 +128,8 @@ bool write_sequential_image(fb_desc& desc, RecordHead head, std::string_view tex
   const std::string zeros(zero_fill, '\0');
   const char nul = '\0';
   if (write_record_head(desc, head) && write(desc, text.data(), text.size()) &&
-      write(desc, &nul, 1) && write(desc, values, size) && write(desc, zeros.data(), zeros.size())) {
+      write(desc, &nul, 1) && write(desc, values, size) &&
+      write(desc, zeros.data(), zeros.size())) {
     return true;
   }
   seek(desc, start);

@@ -80,7 +80,8 @@ std::int32_t record_limit(const fb_desc& desc) {
 // descriptor's groups (at most 12, 999 values each) and the growing buffer.
 int prepare_sequential_put(fb_desc& desc, char letter, std::int32_t n, std::int32_t bytes) {
   if (n > fb_max_group_count) return WF_OVERFLOW;
-  const bool same_group = desc.group_letter == letter && desc.group_values + n <= fb_max_group_count;
+  const bool same_group =
+      desc.group_letter == letter && desc.group_values + n <= fb_max_group_count;
   const bool close_group = !same_group && desc.group_letter != 'X' && desc.group_values > 0;
   // Closing the 12th group would open a 13th: refused at the put.
   if (close_group && desc.text.size() >= static_cast<std::size_t>(5 * (fb_max_groups - 1))) {
@@ -91,7 +92,8 @@ int prepare_sequential_put(fb_desc& desc, char letter, std::int32_t n, std::int3
       static_cast<std::size_t>(fb_max_record)) {
     return WF_OVERFLOW;
   }
-  const std::size_t needed = static_cast<std::size_t>(desc.cursor) + static_cast<std::size_t>(bytes);
+  const std::size_t needed =
+      static_cast<std::size_t>(desc.cursor) + static_cast<std::size_t>(bytes);
   if (needed > desc.buffer.capacity() && !desc.buffer.grow(static_cast<std::size_t>(bytes))) {
     return WF_NOMEM;
   }
@@ -330,14 +332,14 @@ int read_record(fb_desc& desc) {
     desc.cursor = text_length + 1;
     desc.record_length = head.length;
   } else {
-    const std::size_t size = desc.record_number == -1 ? fb_header_record_size
-                                                      : static_cast<std::size_t>(desc.record_length);
+    const std::size_t size = desc.record_number == -1
+                                 ? fb_header_record_size
+                                 : static_cast<std::size_t>(desc.record_length);
     if (!rec::read(desc, desc.buffer.data(), size)) return WF_READERR;
   }
   desc.record_number += 1;
   return 0;
 }
-
 
 int get_string(std::string& text) {
   text.clear();
@@ -390,7 +392,9 @@ void fbputr(const float& value) { put_numbers<float>('R', {&value, 1}); }
 void fbputd(const double& value) { put_numbers<double>('D', {&value, 1}); }
 void fbputi(const std::int32_t& value) { put_numbers<std::int32_t>('I', {&value, 1}); }
 void fbputw(const std::int16_t& value) { put_numbers<std::int16_t>('W', {&value, 1}); }
-void fbputc(std::string_view text) { put_characters(text.empty() ? std::string_view(" ") : text.substr(0, 1)); }
+void fbputc(std::string_view text) {
+  put_characters(text.empty() ? std::string_view(" ") : text.substr(0, 1));
+}
 void fbputal(std::span<const std::int32_t> values) { put_logicals(values); }
 void fbputar(std::span<const float> values) { put_numbers('R', values); }
 void fbputad(std::span<const double> values) { put_numbers('D', values); }

@@ -54,18 +54,33 @@ int read_record(int number, int record) {
 TEST(RecDamaged, LengthsCountsAndOffsetsAreChecked) {
   const DamageCase cases[] = {
       {"record of negative length", {"seq", "I:1", "--patch", "160:fbff"}, nullptr, WF_READERR, 0},
-      {"descriptor without NUL", {"seq", "I:1", "I:2", "--patch", "178:78787878787878787878"},
-       read_second, 0, WF_READERR},
+      {"descriptor without NUL",
+       {"seq", "I:1", "I:2", "--patch", "178:78787878787878787878"},
+       read_second,
+       0,
+       WF_READERR},
       {"descriptor claims more than the record",
-       {"seq", "R:1,2", "--patch", "164:303034"}, get_four_reals, 0, WF_ENDREC},
+       {"seq", "R:1,2", "--patch", "164:303034"},
+       get_four_reals,
+       0,
+       WF_ENDREC},
       {"malformed group", {"seq", "R:1,2", "--patch", "164:3078"}, get_four_reals, 0, WF_ENDREC},
       {"record cut short", {"seq", "I:1", "I:2", "--truncate", "180"}, read_second, 0, WF_READERR},
-      {"header lagging its records", {"seq", "I:1", "I:2", "--count", "1"}, read_second, 0,
+      {"header lagging its records",
+       {"seq", "I:1", "I:2", "--count", "1"},
+       read_second,
+       0,
        WF_NOREC},
-      {"record longer than the file", {"seq", "I:1", "I:2", "--patch", "174:ff7f"}, read_second, 0,
+      {"record longer than the file",
+       {"seq", "I:1", "I:2", "--patch", "174:ff7f"},
+       read_second,
+       0,
        WF_READERR},
-      {"direct count beyond the data", {"direct", "3R", "1,2,3", "--count", "5"},
-       [](int n) { return read_record(n, 4); }, 0, WF_READERR},
+      {"direct count beyond the data",
+       {"direct", "3R", "1,2,3", "--count", "5"},
+       [](int n) { return read_record(n, 4); },
+       0,
+       WF_READERR},
   };
   for (const DamageCase& c : cases) {
     ScratchDir dir;
@@ -192,7 +207,8 @@ TEST(RecDamaged, MutatedFilesEndCleanly) {
     const int flips = 1 + static_cast<int>(random() % 4);
     for (int k = 0; k < flips; ++k) {
       // Damage falls mostly on the fields that drive reads: header, lengths, descriptors.
-      std::size_t at = random() % 4 == 0 ? 4 + random() % 20 : 152 + random() % (bytes.size() - 152);
+      std::size_t at =
+          random() % 4 == 0 ? 4 + random() % 20 : 152 + random() % (bytes.size() - 152);
       bytes[at] = static_cast<char>(random() % 3 == 0 ? 0xff : random() % 256);
     }
     if (random() % 5 == 0) bytes.resize(random() % bytes.size());

@@ -1,12 +1,11 @@
 // Record files: layouts, the table of file numbers, opening and closing both
 // kinds, the header bytes against the independent writer.
-#include "system/recfile.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "system/recfile.h"
 #include "system/recvalue.h"
 #include "system/tests/rectest.h"
 #include "tests/support/testkit.h"
@@ -147,9 +146,18 @@ TEST(RecOpen, OutcomesOnWrittenFiles) {
       {"last record of no length", {"seq", "I:1", "--patch", "160:0000"}, "seq", 3, "", WF_READERR},
       {"last record cut short", {"seq", "I:1", "--truncate", "170"}, "seq", 3, "", WF_READERR},
       {"header length not 160", {"seq", "I:1", "--hlen", "0"}, "seq", 1, "", WF_READERR},
-      {"direct header length wrong", {"direct", "3R", "--hlen", "900"}, "direct", 1, "3R", WF_READERR},
-      {"direct layout without NUL", {"direct", "3R", "--patch", "160:" + std::string(128, '4')},
-       "direct", 1, "3R", WF_BADTYPE},
+      {"direct header length wrong",
+       {"direct", "3R", "--hlen", "900"},
+       "direct",
+       1,
+       "3R",
+       WF_READERR},
+      {"direct layout without NUL",
+       {"direct", "3R", "--patch", "160:" + std::string(128, '4')},
+       "direct",
+       1,
+       "3R",
+       WF_BADTYPE},
       {"direct count negative", {"direct", "3R", "--count", "-1"}, "direct", 3, "3R", WF_READERR},
   };
   for (const OpenCase& c : cases) {

@@ -29,8 +29,10 @@ struct Values {
 TEST(RecSwapped, BothByteOrdersReadAlike) {
   for (std::string order : {"LE", "--big"}) {
     ScratchDir dir;
-    std::vector<std::string> seq_args{"seq", dir / "s.inf", "R:1.5,-2/I:-300000/W:-4/D:0.125/S:abc/L:1"};
-    std::vector<std::string> direct_args{"direct", dir / "d.bas", "1W,2I,1R,1D", "5,-6,70000,2.5,0.75"};
+    std::vector<std::string> seq_args{"seq", dir / "s.inf",
+                                      "R:1.5,-2/I:-300000/W:-4/D:0.125/S:abc/L:1"};
+    std::vector<std::string> direct_args{"direct", dir / "d.bas", "1W,2I,1R,1D",
+                                         "5,-6,70000,2.5,0.75"};
     if (order == "--big") {
       seq_args.push_back(order);
       direct_args.push_back(order);

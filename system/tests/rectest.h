@@ -13,7 +13,9 @@
 namespace zmt::sys::rectest {
 
 // Writes a record file with tests/fixtures/recfile.py (seq or direct).
-inline void make_file(const std::vector<std::string>& args) { testkit::fixture("recfile.py", args); }
+inline void make_file(const std::vector<std::string>& args) {
+  testkit::fixture("recfile.py", args);
+}
 
 // The Python reader's decoding of a record file.
 inline std::string dump(const std::string& path) {

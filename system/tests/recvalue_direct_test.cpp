@@ -1,8 +1,6 @@
 // Values in direct records: puts and gets against the layout, default
 // records, records written beyond the end, the header record and the sticky
 // last error.
-#include "system/recvalue.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "system/recvalue.h"
 #include "system/tests/rectest.h"
 #include "tests/support/testkit.h"
 
@@ -33,16 +32,34 @@ struct PutCase {
 
 TEST(RecDirect, PutsFollowTheLayout) {
   const PutCase cases[] = {
-      {"fills the record", [] { fbputai(two_ints); fbputar(seven); }, 0,
-       "I 1 2; R 1 2 3 4 5 6 7"},
-      {"more reals than the group", [] { fbputai(two_ints); fbputar(eight); }, WF_OVERFLOW,
-       "I 1 2; R NV NV NV NV NV NV NV"},
-      {"past the layout", [] { fbputai(two_ints); fbputar(seven); fbputr(9.0f); }, WF_ENDREC,
-       "I 1 2; R 1 2 3 4 5 6 7"},
+      {"fills the record",
+       [] {
+         fbputai(two_ints);
+         fbputar(seven);
+       },
+       0, "I 1 2; R 1 2 3 4 5 6 7"},
+      {"more reals than the group",
+       [] {
+         fbputai(two_ints);
+         fbputar(eight);
+       },
+       WF_OVERFLOW, "I 1 2; R NV NV NV NV NV NV NV"},
+      {"past the layout",
+       [] {
+         fbputai(two_ints);
+         fbputar(seven);
+         fbputr(9.0f);
+       },
+       WF_ENDREC, "I 1 2; R 1 2 3 4 5 6 7"},
       {"real first", [] { fbputr(9.0f); }, WF_BADTYPE, "I NV NV; R NV NV NV NV NV NV NV"},
       {"a string", [] { fbputs("x"); }, WF_BADTYPE, "I NV NV; R NV NV NV NV NV NV NV"},
-      {"in two puts", [] { fbputi(1); fbputi(2); fbputar(std::span(seven, 3)); }, 0,
-       "I 1 2; R 1 2 3 NV NV NV NV"},
+      {"in two puts",
+       [] {
+         fbputi(1);
+         fbputi(2);
+         fbputar(std::span(seven, 3));
+       },
+       0, "I 1 2; R 1 2 3 NV NV NV NV"},
   };
   ScratchDir dir;
   int number = 0;

@@ -1,7 +1,5 @@
 // Values in sequential records: descriptors built by the puts, gets checked
 // against them, strings, logicals, appends and the sticky last error.
-#include "system/recvalue.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +9,7 @@
 
 #include "system/profile.h"
 #include "system/recformat.h"
+#include "system/recvalue.h"
 #include "system/tests/rectest.h"
 #include "tests/support/testkit.h"
 
@@ -64,12 +63,24 @@ TEST_F(RecSeq, ThirteenthTypeIsRefusedAtItsPut) {
   const char letters[] = "LCWIRDLCWIRDL";
   for (int i = 0; i < 13; ++i) {
     switch (letters[i]) {
-      case 'L': fbputl(1); break;
-      case 'C': fbputc("c"); break;
-      case 'W': fbputw(2); break;
-      case 'I': fbputi(3); break;
-      case 'R': fbputr(4.0f); break;
-      case 'D': fbputd(5.0); break;
+      case 'L':
+        fbputl(1);
+        break;
+      case 'C':
+        fbputc("c");
+        break;
+      case 'W':
+        fbputw(2);
+        break;
+      case 'I':
+        fbputi(3);
+        break;
+      case 'R':
+        fbputr(4.0f);
+        break;
+      case 'D':
+        fbputd(5.0);
+        break;
     }
     EXPECT_EQ(error, i < 12 ? 0 : WF_BADDESC) << "type " << i + 1;
   }
