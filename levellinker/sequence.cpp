@@ -171,11 +171,18 @@ class Sequencer {
         }
         if (is_special(contour(0)) && !g3) {
             if (s == -2) lead_kind_ = 2;
-            while (special(current_) && current_ + 2 < n_) {
+            while (special(current_)) {
+                if (current_ + 2 >= n_) {
+                    // Only the partner follows the last special: every
+                    // contour is taken and none is left to enter.
+                    if (current_ + 1 < n_) take(current_ + 1);
+                    current_ = n_;
+                    break;
+                }
                 take(current_ + 1);
                 take(current_ + 2);
                 current_ += 2;
-                }
+            }
         }
         return false;
     }
@@ -183,6 +190,7 @@ class Sequencer {
     // Step 3: the current contour is opened at its point nearest the current
     // point (not with a straight lead kind).
     void enter_first_contour() {
+        if (!valid(current_)) return;
         Point2 n;
         int flag = 0;
         const Point2 p = state_.current_point;

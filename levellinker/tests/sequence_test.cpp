@@ -149,6 +149,29 @@ TEST_F(SequenceTest, LeadingSpecialPairsComeFirst) {
     EXPECT_EQ(s.sequence[1], 1);
 }
 
+TEST_F(SequenceTest, ALevelOfSpecialPairsOnlyLeavesThemAsTheyAre) {
+    // Two specials and their two partners, no ordinary contour after them:
+    // each pair is taken as it is, like the first one, and no special is
+    // opened or linked as if it were an ordinary contour.
+    Contour s1;
+    s1.append(curve_of({{-21, -70}, {-20, -20}}));
+    s1.set_status(-1);
+    Contour s2;
+    s2.append(curve_of({{79, -70}, {80, -20}}));
+    s2.set_status(-1);
+    Niveau level = test::level_of({s1, s2, square(100, 0, 20), square(0, 0, 20)});
+    const Sequenced s = sequence_level(level, 5);
+    EXPECT_EQ(s.sequence, (std::vector<int>{0, 1, 2, 3}));
+    // After the rebuild: special, its square, special, its square.
+    for (const int i : {0, 2}) {
+        const Contour& special = *level.at(i);
+        ASSERT_EQ(special.count(), 1) << i;
+        EXPECT_EQ(special.front().count(), 2) << i;
+        EXPECT_EQ(level.at(i + 1)->count(), 4) << i;
+    }
+    expect_point(last_point(level.at(2)->front()), {80, -20});
+}
+
 TEST_F(SequenceTest, SpecialContoursAfterAChainAreTakenWithTheirPartner) {
     Contour special;
     special.append(curve_of({{80, -20}, {120, -20}}));
