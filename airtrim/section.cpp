@@ -262,6 +262,15 @@ RecordSource text_records(int unit) {
   return [unit](Point& p) { return rio::read_free(unit, {&p.x, &p.y, &p.z}); };
 }
 
+// A value of a file truncated to an integer; out of range and NaN saturate
+// (NaN to 0) instead of being undefined.
+int truncated(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0f) return 2147483647;
+  if (value <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(value);
+}
+
 void store(PointArray& points, std::size_t number, const Point& p) {
   if (points.size() < number) points.resize(number);
   points[number - 1] = p;
@@ -287,7 +296,7 @@ SectionResult read_points(const RecordSource& next, PointArray& points, int& end
       result.stop = io == rio::Io::end ? SectionStop::end_of_file : SectionStop::damaged;
       return result;
     }
-    if (options.code) *options.code = static_cast<int>(p.z);
+    if (options.code) *options.code = truncated(p.z);
     if (p.x > section_end_limit) {
       if (result.count == 0) continue;
       result.stop = SectionStop::end_record;

@@ -172,6 +172,19 @@ TEST_F(SectionFileTest, DistinctReadersDropNearPoints) {
   EXPECT_EQ(end_flag, 1);
 }
 
+TEST_F(SectionFileTest, CodeOfAHugeOrInvalidThirdValueSaturates) {
+  // z of 1e20, then a NaN (bytes 00 00 c0 7f) in the end record.
+  open_fixture({"--header", "0,0", "1,1,1e20", "99999,99999,0", "--patch", "36=0xc0",
+                "--patch", "37=0x7f"});
+  std::int32_t h1 = 0, h2 = 0;
+  ASSERT_TRUE(read_section_header(10, h1, h2));
+  PointArray points;
+  int end_flag = 0, code = 0;
+  SectionResult r = read_section_distinct_code(10, points, end_flag, code);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(SectionFileTest, ListReadersGiveSectionStarts) {
   testkit::fixture("sections.py", {path_, "--header", "0,0", "1,0,0;2,0,0;3,0,0", "end",
                                    "4,0,0;4,0,0.001;5,0,0"});
