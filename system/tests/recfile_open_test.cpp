@@ -70,6 +70,11 @@ TEST(RecOpen, FileNumbersComeFromBlocksOfSixteen) {
   EXPECT_EQ(numbers[1], 2);
   EXPECT_EQ(numbers[15], 16);
   EXPECT_EQ(fb_free_number(), 17);
+  int free_number = 0;
+  int free_error = -1;
+  wfb_free_number(free_number, free_error);
+  EXPECT_EQ(free_number, 17);
+  EXPECT_EQ(free_error, 0);
   // The newest block (base 16, made by the call above) is searched first.
   EXPECT_EQ(fbclose(2), 0);
   EXPECT_EQ(fb_free_number(), 17);

@@ -141,6 +141,10 @@ TEST_F(RecFields, RewriteInPlaceKeepsCountChainAndLength) {
   const std::int32_t value = 5;
   fb_write_fields(number, record, "001C 001I ", error, " ", &value);
   EXPECT_EQ(error, WF_BADTYPE);  // another descriptor length
+  record = 0;
+  const std::string too_long(256, 'x');
+  fb_write_fields(number, record, "001S ", error, too_long.c_str());
+  EXPECT_EQ(error, WF_OVERFLOW);  // a string holds at most 255 characters
   EXPECT_EQ(fbclose(number), 0);
   EXPECT_EQ(read_file(path), before);
 
