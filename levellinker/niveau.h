@@ -11,6 +11,19 @@ namespace zmt::ll {
 template <typename T>
 class CursorList {
  public:
+    CursorList() = default;
+    // A copy is built by appending copies of the elements: its cursor ends
+    // on the last one. Moves keep the cursor.
+    CursorList(const CursorList& other) : items_(other.items_), cursor_(other.count() - 1) {}
+    CursorList& operator=(const CursorList& other) {
+        items_ = other.items_;
+        cursor_ = count() - 1;
+        return *this;
+    }
+    CursorList(CursorList&&) noexcept = default;
+    CursorList& operator=(CursorList&&) noexcept = default;
+    ~CursorList() = default;
+
     int count() const { return static_cast<int>(items_.size()); }
     bool is_empty() const { return items_.empty(); }
 

@@ -67,6 +67,28 @@ TEST(CursorList, InsertionsCopyAndMoveTheCursorAsTheyShould) {
     EXPECT_EQ(c.back().x, 9.0f);
 }
 
+TEST(CursorList, ACopyHasItsCursorOnItsLastElement) {
+    // A copy is built by appending copies of the elements, so its cursor
+    // ends on the last one whatever the source's cursor was.
+    Contour k = contour_of_lines(3, 0);
+    k.rewind();
+    k.front().rewind();
+    Contour copy = k;
+    EXPECT_EQ(k.cursor()->front().x, 0.0f);
+    Contour assigned;
+    assigned = k;
+    Niveau level;
+    level.append(k);
+    for (Contour* c : {&copy, &assigned, level.at(0)}) {
+        EXPECT_TRUE(c->at_last());
+        EXPECT_EQ(c->cursor()->front().x, 2.0f);
+        // and so has every curve copied with it
+        EXPECT_TRUE(c->front().at_last());
+    }
+    const Courbe empty_copy = Courbe{};
+    EXPECT_TRUE(empty_copy.at_first());
+}
+
 TEST(Contour, ClearAndDestroyResetDifferently) {
     Contour fresh;
     EXPECT_EQ(fresh.status(), 1);
