@@ -103,8 +103,10 @@ class Sequencer {
     // The lead-in pending for contour i, or the parallel transition from the
     // contour saved by the geometry-3 opening.
     void give_lead(int i) {
+        give_lead(i, first_lead_ && lead_kind_ == 0 ? run_values().tool_radius : d_);
+    }
+    void give_lead(int i, float size) {
         if (!lead_pending_) return;
-        const float size = first_lead_ && lead_kind_ == 0 ? run_values().tool_radius : d_;
         if (lead_kind_ == 1 && saved_ >= 0 && chain_flag_ && found_on_entry_) {
             transition_parallel(contour(saved_), contour(i), d_);
             saved_ = -1;
@@ -332,13 +334,10 @@ class Sequencer {
     // Step 5.
     void finish() {
         if (!valid(current_)) return;
-        if (last_near_) {
+        if (last_near_)
             open_at_entry(current_);
-        } else if (lead_pending_) {
-            // The level's last lead-in: plain, of the lead size.
-            add_lead_in(contour(current_), d_, lead_kind_);
-            lead_pending_ = false;
-        }
+        else
+            give_lead(current_, d_);  // the level's last lead-in has the lead size
     }
 
     // Contours the links left out are written on their own, with a lead-in.
