@@ -1,0 +1,446 @@
+#include "levellinker/chargfi.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "levellinker/ranger.h"
+#include "levellinker/runvalues.h"
+#include "partdata/toolpath.h"
+#include "stockgeom/sweep.h"
+#include "stockgeom/zbuffer.h"
+
+namespace zmt::ll {
+
+namespace {
+
+// Truncation toward zero, held inside the int range (NaN gives 0).
+int truncate_int(float value) {
+    if (std::isnan(value)) return 0;
+    const double v = std::trunc(static_cast<double>(value));
+    if (v <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (v >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+// The objects the loader gathers records into before copies of them go to
+// the level.
+struct PendingLevel {
+    PointCourbe point;
+    Courbe curve;
+    Contour contour;
+    bool accept = true;
+
+    // A curve needs two points to be a segment, and a contour one curve to
+    // be machined; shorter ones are left out of the level.
+    void close_curve() {
+        if (curve.count() >= 2) contour.append(curve);
+        curve.clear();
+    }
+    void close_contour(Niveau& level) {
+        if (contour.count() > 0) level.append(contour);
+        contour.clear();
+    }
+};
+
+// Applies one record; true when it ended the level.
+bool apply_record(char letter, float first, float second, PendingLevel& p, Niveau& level,
+                  bool end_returns) {
+    switch (letter) {
+        case 'n':
+            level.set_z(first);
+            level.set_geometry_type(truncate_int(second));
+            break;
+        case 'b': level.set_drill_point(first, second); break;
+        case 'c':
+            if (first == 999.0f) p.accept = false;
+            if (p.contour.count() >= 1 && p.accept) {
+                level.append(p.contour);
+                p.contour.clear();
+            }
+            p.contour.set_type(truncate_int(second));
+            break;
+        case 'd': p.contour.set_status(truncate_int(first)); break;
+        case 'p':
+            if (p.accept) {
+                p.point.set(first, second);
+                p.curve.append(p.point);
+            }
+            break;
+        case 'm':
+            if (p.curve.count() >= 1 && p.accept) p.close_curve();
+            break;
+        case 'f':
+            if (p.accept) {
+                p.contour.set_tolerance(first);
+                p.contour.set_toler(first);
+                p.close_curve();
+            }
+            break;
+        case 'e':
+            p.close_contour(level);
+            return end_returns;
+        default: break;  // 'r' carries nothing for a level
+    }
+    return false;
+}
+
+}  // namespace
+
+int load_level(std::FILE* stream, Niveau& level) {
+    LoadEnd end;
+    return load_level(stream, level, end);
+}
+
+int load_level(std::FILE* stream, Niveau& level, LoadEnd& end) {
+    end = LoadEnd{};
+    PendingLevel pending;
+    char letter = 0;
+    float first = 0.0f;
+    float second = 0.0f;
+    while (nurbsbin_read(stream, letter, first, second) == 1) {
+        end.partial_level = true;
+        if (apply_record(letter, first, second, pending, level, true)) {
+            end.partial_level = false;
+            return 1;
+        }
+    }
+    end.how = stream_state().last_end;
+    std::fclose(stream);
+    return 0;
+}
+
+int load_all_levels(Niveau& level) {
+    std::FILE* stream = nurbsbin_open("c_bin", "r+b");
+    PendingLevel pending;
+    char letter = 0;
+    float first = 0.0f;
+    float second = 0.0f;
+    nurbsbin_read(stream, letter, first, second);
+    while (nurbsbin_read(stream, letter, first, second) == 1) {
+        apply_record(letter, first, second, pending, level, false);
+    }
+    std::fclose(stream);
+    return 0;
+}
+
+bool contour_has_stock(const Contour& contour, float tool_radius, float z, float level_step) {
+    if (is_special(contour)) return true;
+    const float t = std::min(level_step / 5.0f, 0.25f);
+    for (const Courbe& curve : contour.items()) {
+        if (curve.count() < 2) continue;
+        Point2 sample = first_point(curve);
+        if (curve.count() <= 2) {
+            const PointCourbe& b = curve.items()[1];
+            sample = 0.5f * (sample + Point2{b.x, b.y});
+        }
+        const float h = geom::zbuf_max_in_disc(sample.x, sample.y, tool_radius);
+        if (h > z && std::fabs(z - h) > t) return true;
+    }
+    return false;
+}
+
+namespace {
+
+struct Side {
+    Point2 a;
+    Point2 b;
+    Point2 outward;
+};
+
+// The window sides in the order they are tested.
+std::array<Side, 4> window_sides(const WindowBox& box) {
+    return {{{{box.xmin, box.ymin}, {box.xmin, box.ymax}, {-1.0f, 0.0f}},
+             {{box.xmin, box.ymax}, {box.xmax, box.ymax}, {0.0f, 1.0f}},
+             {{box.xmax, box.ymin}, {box.xmax, box.ymax}, {1.0f, 0.0f}},
+             {{box.xmin, box.ymin}, {box.xmax, box.ymin}, {0.0f, -1.0f}}}};
+}
+
+Courbe straight_curve(Point2 a, Point2 b) {
+    Courbe curve;
+    PointCourbe p;
+    p.set(a.x, a.y);
+    curve.append(p);
+    p.set(b.x, b.y);
+    curve.append(p);
+    return curve;
+}
+
+Point2 contour_start(const Contour& contour) { return first_point(contour.front()); }
+Point2 contour_end(const Contour& contour) { return last_point(contour.back()); }
+
+// Open: the contour's ends differ by more than 0.1 in x or in y.
+bool is_open(const Contour& contour) {
+    const Point2 a = contour_start(contour);
+    const Point2 b = contour_end(contour);
+    return std::fabs(a.x - b.x) > 0.1f || std::fabs(a.y - b.y) > 0.1f;
+}
+
+}  // namespace
+
+bool box_side_direction(const WindowBox& box, Point2 point, Point2& direction) {
+    for (const Side& side : window_sides(box)) {
+        Point2 p = point;
+        int flag = 0;
+        if (segment_distance(side.a, side.b, p, flag) < 0.5f && flag == 0) {
+            direction = side.outward;
+            return true;
+        }
+    }
+    return false;
+}
+
+void nearest_box_side(const WindowBox& box, Point2 point, Point2& direction) {
+    float best = 99999.0f;
+    for (const Side& side : window_sides(box)) {
+        Point2 p = point;
+        int flag = 0;
+        const float d = segment_distance(side.a, side.b, p, flag);
+        if (d < best) {
+            best = d;
+            direction = side.outward;
+        }
+    }
+}
+
+int extend_to_box(const WindowBox& box, Contour& contour, float length, int both) {
+    if (contour.is_empty()) return 0;
+    int prepended = 0;
+    Point2 dir;
+    const Point2 start = contour_start(contour);
+    if (box_side_direction(box, start, dir)) {
+        contour.prepend(straight_curve(start + length * dir, start));
+        prepended = 1;
+    }
+    const Point2 end = contour_end(contour);
+    if (both != 1 && box_side_direction(box, end, dir)) {
+        contour.append(straight_curve(end, end + length * dir));
+    }
+    return prepended;
+}
+
+int lead_in_from_box(const WindowBox& box, Contour& contour, float length) {
+    if (contour.is_empty()) return 0;
+    Point2 dir;
+    const Point2 start = contour_start(contour);
+    nearest_box_side(box, start, dir);
+    const Point2 q = start + length * dir;
+    if (part_height_at(q.x, q.y) >= -90000.0f) return 0;
+    contour.prepend(straight_curve(q, start));
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Contour writers
+
+LevelWriter::LevelWriter(ToolpathOut& out, WriterState& state, const WindowBox& box)
+    : out_(out), state_(state), box_(box) {}
+
+void LevelWriter::begin_pass() {
+    sweep_x_.clear();
+    sweep_y_.clear();
+    sweep_z_.clear();
+}
+
+// Writes one cutting point; a swept point joins the sweep buffer, which is
+// swept in batches of 9999 points sharing their boundary point.
+void LevelWriter::cut(Point2 p, float z, bool swept) {
+    out_.move(p.x, p.y, z, data::move_cut);
+    const Point2 d{p.x - state_.x, p.y - state_.y};
+    if (d.x != 0.0f || d.y != 0.0f) {
+        const Point2 u = unit(d);
+        state_.dx = u.x;
+        state_.dy = u.y;
+    }
+    state_.x = p.x;
+    state_.y = p.y;
+    state_.z = z;
+    if (!swept) return;
+    sweep_x_.push_back(p.x);
+    sweep_y_.push_back(p.y);
+    sweep_z_.push_back(z);
+    if (sweep_x_.size() >= 9999) {
+        end_pass();
+        sweep_x_.push_back(p.x);
+        sweep_y_.push_back(p.y);
+        sweep_z_.push_back(z);
+    }
+}
+
+void LevelWriter::end_pass() {
+    if (sweep_x_.size() >= 2) {
+        geom::zbuf_sweep_polyline(static_cast<int>(sweep_x_.size()), sweep_x_, sweep_y_, sweep_z_,
+                                  run_values().cutter_index);
+    }
+    begin_pass();
+}
+
+void LevelWriter::link_to(const Contour& contour, float height, float tolerance, float lead) {
+    const Courbe& first = contour.front();
+    LinkTarget target;
+    target.start = first_point(first);
+    const PointCourbe& second = first.items()[1];
+    target.second = {second.x, second.y};
+    target.z = height;
+    target.lead = lead;
+    target.tolerance = tolerance;
+    write_link_move(out_, state_, target, link_);
+}
+
+void LevelWriter::write_contour(const Contour& contour, float height, float tolerance) {
+    if (contour.is_empty()) return;
+    link_to(contour, height, tolerance, lead_);
+    write_contour_pass(contour, height, tolerance);
+}
+
+void LevelWriter::write_contour_pass(const Contour& contour, float height, float tolerance,
+                                     int first_curve) {
+    begin_pass();
+    const auto& curves = contour.items();
+    Point2 last;
+    bool any = false;
+    for (std::size_t i = static_cast<std::size_t>(std::max(first_curve, 0)); i < curves.size();
+         ++i) {
+        const std::vector<Point2> points = flatten_curve(curves[i], tolerance);
+        if (points.empty()) continue;
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) cut(points[k], height);
+        last = points.back();
+        any = true;
+    }
+    if (any) cut(last, height);
+    end_pass();
+}
+
+void LevelWriter::write_contour_pass_directed(const Contour& contour, float height,
+                                              float tolerance, int reverse) {
+    if (reverse == 0) {
+        write_contour_pass(contour, height, tolerance);
+        return;
+    }
+    begin_pass();
+    const auto& curves = contour.items();
+    Point2 last;
+    bool any = false;
+    for (auto c = curves.rbegin(); c != curves.rend(); ++c) {
+        std::vector<Point2> points = flatten_curve(*c, tolerance);
+        if (points.empty()) continue;
+        std::reverse(points.begin(), points.end());
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) cut(points[k], height);
+        last = points.back();
+        any = true;
+    }
+    if (any) cut(last, height);
+    end_pass();
+}
+
+// Passes from one level step above down to z: every intermediate step, and
+// a last pass at z when the steps do not end there. The first pass never
+// lies below z, and a step that is not positive gives one pass at z.
+void LevelWriter::write_stepped(const Contour& contour, float z, float tolerance, bool open) {
+    const RunValues& v = run_values();
+    const float s = v.intermediate_step != 0.0f ? v.intermediate_step : v.level_step;
+    float top = z;
+    if (s > 0.0f) top = std::max(z, z + v.level_step - s);
+    write_contour(contour, top, tolerance);
+    int reverse = 0;
+    float height = top;
+    for (int k = 1; s > 0.0f; ++k) {
+        const float next = top - static_cast<float>(k) * s;
+        if (next < z) break;
+        height = next;
+        reverse = open ? 1 - reverse : 0;
+        write_contour_pass_directed(contour, height, tolerance, reverse);
+    }
+    if (height > z + 0.01f) {
+        reverse = open ? 1 - reverse : 0;
+        write_contour_pass_directed(contour, z, tolerance, reverse);
+    }
+}
+
+void LevelWriter::write_stepped_closed(const Contour& contour, float z, float tolerance) {
+    write_stepped(contour, z, tolerance, false);
+}
+
+void LevelWriter::write_stepped_open(const Contour& contour, float z, float tolerance) {
+    write_stepped(contour, z, tolerance, true);
+}
+
+// The lead length shrinks to half the distance to a neighbour nearer than
+// one lateral step.
+void LevelWriter::neighbour_test(const Contour& contour, const Contour* other) {
+    if (other == nullptr || other->is_empty()) return;
+    const Point2 p = contour_start(*other);
+    const float d = distance_to_contour_curves(contour, p.x, p.y);
+    if (d < run_values().lateral_step) lead_ = d / 2.0f;
+}
+
+void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
+                              float lead_length, int first_level, float& last_x, float& last_y,
+                              int has_drill_point) {
+    const RunValues& v = run_values();
+    const float z = level.z();
+    const int g = level.geometry_type();
+    lead_ = lead_length;
+    link_ = LinkLevel{last_x, last_y, first_level, 1};
+    bool special_passes = false;
+    const int last = std::min(m, static_cast<int>(link_sequence.size()) - 1);
+    auto contour_at = [&](int i) -> Contour* {
+        if (i < 0 || i > last || level.is_empty()) return nullptr;
+        return level.at(link_sequence[static_cast<std::size_t>(i)]);
+    };
+    for (int i = 0; i <= last; ++i) {
+        Contour& c = *contour_at(i);
+        if (c.is_empty()) continue;
+        const float tolerance = std::max(c.toler(), 0.01f);
+        if (v.tool_radius > v.lateral_step &&
+            !contour_has_stock(c, v.tool_radius, z, v.level_step)) {
+            continue;
+        }
+        // The neighbour after the last contour of the sequence does not exist.
+        const Contour* next = i < last ? contour_at(i + 1) : nullptr;
+        if (c.status() == -2) {
+            if (g == 3) {
+                neighbour_test(c, next);
+                if (is_open(c)) {
+                    write_stepped_open(c, z, tolerance);
+                } else {
+                    write_ramp_special(c, z, tolerance);
+                }
+                special_passes = true;
+            } else if (is_open(c)) {
+                extend_to_box(box_, c, v.tool_radius, 2);
+                neighbour_test(c, next);
+                write_stepped_open(c, z, tolerance);
+                special_passes = true;
+            } else {
+                write_stepped_closed(c, z, tolerance);
+                special_passes = false;
+            }
+            continue;
+        }
+        if (c.status() == -1 && g == 3) {
+            if (is_open(c)) {
+                write_contour(c, z, tolerance);
+            } else {
+                write_ramp_closed(c, z, tolerance);
+            }
+            continue;
+        }
+        int lead_curves = c.front().type() == 1 ? 1 : 0;
+        if (c.status() == -1 && is_open(c)) lead_in_from_box(box_, c, v.tool_radius);
+        if (c.status() == 0 && extend_to_box(box_, c, v.tool_radius, 2) == 1) lead_curves = 1;
+        if (i == 0 && has_drill_point == 0) {
+            write_ramp_entry(c, z, tolerance, lead_curves, level.count() == 2 || !is_chain_end(c));
+            continue;
+        }
+        if (special_passes && i > 0) neighbour_test(c, contour_at(i - 1));
+        write_contour(c, z, tolerance);
+    }
+    if (special_passes) lead_ = 0.5f;
+    last_x = state_.x + lead_ * state_.dx;
+    last_y = state_.y + lead_ * state_.dy;
+    link_move_state().final_lead_length = lead_;
+}
+
+}  // namespace zmt::ll

@@ -1,0 +1,246 @@
+// Ramp entries of the level writer: instead of plunging, the tool enters the
+// first contour of a level along a slope that climbs backwards from the
+// contour's entry point, stepping down by the intermediate step with a lap at
+// every intermediate height.
+#include <algorithm>
+#include <cmath>
+
+#include "levellinker/chargfi.h"
+#include "levellinker/ranger.h"
+#include "levellinker/runvalues.h"
+
+namespace zmt::ll {
+
+namespace {
+
+// Slopes flatter than this give no ramp: the walk up to the top would not end.
+constexpr float kFlattestRamp = 1e-6f;
+
+float ramp_slope() {
+    // The angle in degrees, converted with pi taken as 3.14.
+    return static_cast<float>(std::tan(run_values().ramp_angle * 3.14 / 180.0));
+}
+
+struct RampPoint {
+    Point2 p;
+    float z = 0.0f;
+};
+
+float curve_length(const std::vector<Point2>& points) {
+    float length = 0.0f;
+    for (std::size_t k = 1; k < points.size(); ++k) length += distance_2d(points[k - 1], points[k]);
+    return length;
+}
+
+}  // namespace
+
+// Which curves a ramp walks: backwards from lap_end down to walk_floor, and
+// round again from lap_end; the laps run from first_curve to the curve
+// before the last.
+struct LevelWriter::Ramp {
+    int first_curve = 0;
+    int lap_end = 0;
+    int walk_floor = 0;
+};
+
+namespace {
+
+// The ramp points from the bottom (the end of the lap end curve, at z) back
+// along the contour, climbing with the slope until the top height; an empty
+// list when the contour cannot carry a ramp.
+std::vector<RampPoint> walk_ramp_back(const Contour& contour, float tolerance, int lap_end,
+                                      int walk_floor, float z, float top, float slope) {
+    std::vector<RampPoint> ramp;
+    const auto& curves = contour.items();
+    float lap_length = 0.0f;
+    for (int i = walk_floor; i <= lap_end; ++i) {
+        lap_length += curve_length(flatten_curve(curves[static_cast<std::size_t>(i)], tolerance));
+    }
+    if (!(lap_length > 0.0f)) return ramp;
+    // The walk needs (top - z) / slope of length; one lap more is its bound.
+    const float bound = (top - z) / slope + lap_length;
+    const std::vector<Point2> bottom = flatten_curve(curves[static_cast<std::size_t>(lap_end)],
+                                                     tolerance);
+    if (bottom.empty()) return ramp;
+    ramp.push_back({bottom.back(), z});
+    float h = z;
+    float walked = 0.0f;
+    int index = lap_end;
+    while (top - h > 0.001f && walked <= bound) {
+        const std::vector<Point2> points =
+            flatten_curve(curves[static_cast<std::size_t>(index)], tolerance);
+        for (std::size_t k = points.size(); k-- > 1 && top - h > 0.001f;) {
+            const Point2 previous = ramp.back().p;
+            const Point2 p = points[k];
+            const float step = distance_2d(previous, p);
+            if (step == 0.0f) continue;
+            walked += step;
+            if (h + step * slope >= top) {
+                const float f = (top - h) / (step * slope);
+                ramp.push_back({previous + f * (p - previous), top});
+                h = top;
+            } else {
+                h += step * slope;
+                ramp.push_back({p, h});
+            }
+        }
+        index = index - 1 < walk_floor ? lap_end : index - 1;
+    }
+    return ramp;
+}
+
+}  // namespace
+
+void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, const Ramp& ramp) {
+    const RunValues& v = run_values();
+    const float slope = ramp_slope();
+    const float top = z + v.level_step;
+    std::vector<RampPoint> points;
+    if (slope > kFlattestRamp && top > z) {
+        points = walk_ramp_back(contour, tolerance, ramp.lap_end, ramp.walk_floor, z, top, slope);
+    }
+    if (points.size() < 2) {
+        // No ramp can be made: the contour is entered like any other.
+        write_contour(contour, z, tolerance);
+        return;
+    }
+    const float step = v.intermediate_step > 0.0f ? v.intermediate_step : v.level_step;
+    std::size_t cursor = points.size() - 1;
+    float h = points.back().z;
+    while (z < h) {
+        float bottom = h - v.intermediate_step;
+        if (v.intermediate_step <= 0.0f || bottom <= z) bottom = z;
+        if (link_.first_move == 1) {
+            const RampPoint& t = points.back();
+            const Point2 along = unit(points[points.size() - 2].p - t.p);
+            LinkTarget target{t.p, t.p + along, t.z, 0.5f, tolerance};
+            write_link_move(out_, state_, target, link_);
+        }
+        // Down the ramp to the bottom of this pass, then on at that height
+        // to the entry; neither is swept.
+        bool crossed = false;
+        Point2 crossing;
+        Point2 crossing_vertex;
+        while (true) {
+            const RampPoint& r = points[cursor];
+            if (r.z >= bottom) {
+                cut(r.p, r.z, false);
+                if (cursor == 0) break;
+                --cursor;
+                continue;
+            }
+            const float f = (state_.z - bottom) / (state_.z - r.z);
+            crossing = Point2{state_.x, state_.y} + f * (r.p - Point2{state_.x, state_.y});
+            crossing_vertex = r.p;
+            cut(crossing, bottom, false);
+            crossed = true;
+            break;
+        }
+        if (crossed) {
+            for (std::size_t j = cursor; j >= 1; --j) cut(points[j].p, bottom, false);
+        }
+        h -= step;
+        if (bottom > z && crossed) {
+            lap_to_crossing(contour, bottom, tolerance, ramp, crossing_vertex, crossing);
+        }
+    }
+    write_contour_pass(contour, z, tolerance, ramp.first_curve);
+    link_.first_move = 0;
+}
+
+// A lap at `height` from the first curve round to where the descent crossed
+// it; the crossing point itself ends the lap, unswept.
+void LevelWriter::lap_to_crossing(const Contour& contour, float height, float tolerance,
+                                  const Ramp& ramp, Point2 crossing_vertex, Point2 crossing) {
+    begin_pass();
+    const auto& curves = contour.items();
+    const int last = static_cast<int>(curves.size()) - 1;
+    for (int i = ramp.first_curve; i < last; ++i) {
+        const std::vector<Point2> points = flatten_curve(curves[static_cast<std::size_t>(i)],
+                                                         tolerance);
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            if (i > ramp.first_curve && points[k] == crossing_vertex) {
+                end_pass();
+                cut(crossing, height, false);
+                return;
+            }
+            cut(points[k], height);
+        }
+    }
+    end_pass();
+}
+
+void LevelWriter::write_ramp_entry(const Contour& contour, float z, float tolerance,
+                                   int first_curve, bool search_lap_end) {
+    if (contour.is_empty()) return;
+    const int last = contour.count() - 1;
+    const int b = std::min(std::max(first_curve, 0), last);
+    int lap_end = last;
+    if (search_lap_end) {
+        // The lap ends before the highest curve that starts again where the
+        // contour proper starts.
+        const Point2 start = first_point(contour.items()[static_cast<std::size_t>(b)]);
+        int j = b;
+        for (int i = last; i > b; --i) {
+            const Point2 p = first_point(contour.items()[static_cast<std::size_t>(i)]);
+            if (std::fabs(p.x - start.x) <= 0.05f && std::fabs(p.y - start.y) <= 0.05f) {
+                j = i;
+                break;
+            }
+        }
+        lap_end = j == last ? last : j - 1;
+        if (lap_end <= b) lap_end = last;
+    }
+    write_ramp(contour, z, tolerance, Ramp{b, lap_end, b});
+}
+
+void LevelWriter::write_ramp_special(const Contour& contour, float z, float tolerance) {
+    if (contour.is_empty()) return;
+    write_ramp(contour, z, tolerance, Ramp{0, contour.count() - 1, 0});
+}
+
+void LevelWriter::write_ramp_closed(const Contour& contour, float z, float tolerance) {
+    if (contour.is_empty()) return;
+    const float slope = ramp_slope();
+    const float top = z + run_values().level_step;
+    if (!(slope > kFlattestRamp)) {
+        write_contour(contour, z, tolerance);
+        return;
+    }
+    link_to(contour, top, tolerance, lead_);
+    begin_pass();
+    // Down along the contour from the top; the stretch cut above z is
+    // remembered and cut again at z once round.
+    std::vector<Point2> ramped;
+    float h = top;
+    bool first = true;
+    Point2 previous;
+    Point2 last;
+    const auto& curves = contour.items();
+    auto visit = [&](Point2 p) {
+        if (first) {
+            first = false;
+            ramped.push_back(p);
+        } else {
+            const float lowered = h - distance_2d(previous, p) * slope;
+            if (lowered >= z) ramped.push_back(p);
+            h = std::max(z, lowered);
+        }
+        cut(p, h);
+        previous = p;
+    };
+    bool any = false;
+    for (const Courbe& curve : curves) {
+        const std::vector<Point2> points = flatten_curve(curve, tolerance);
+        if (points.empty()) continue;
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) visit(points[k]);
+        last = points.back();
+        any = true;
+    }
+    if (any) visit(last);
+    end_pass();
+    for (std::size_t k = 0; k + 1 < ramped.size(); ++k) cut(ramped[k], z, false);
+    if (any) cut(last, z, false);
+}
+
+}  // namespace zmt::ll

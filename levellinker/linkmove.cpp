@@ -1,0 +1,312 @@
+#include "levellinker/linkmove.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "levellinker/runvalues.h"
+#include "partdata/toolpath.h"
+#include "stockgeom/bezier.h"
+#include "stockgeom/sweep.h"
+#include "stockgeom/zbuffer.h"
+
+namespace zmt::ll {
+
+using geom::Vector3;
+
+void ToolpathOut::put(const std::string& line) {
+    if (std::fputs(line.c_str(), file_) < 0) failed_ = true;
+}
+
+void ToolpathOut::header(float radius) { put(data::c_header_line(radius, 0)); }
+
+void ToolpathOut::move(float x, float y, float z, int code) {
+    put(data::c_move_line(x, y, z, code));
+}
+
+void ToolpathOut::path_break() {
+    const float s = data::separator_value;
+    move(s, s, s, data::move_path_break);
+}
+
+LinkMoveState& link_move_state() {
+    static LinkMoveState state;
+    return state;
+}
+
+void reset_link_move_state() { link_move_state() = LinkMoveState{}; }
+
+float path_base_max(float x1, float y1, float x2, float y2, float floor) {
+    const auto& profile = link_move_state().path_profile_max;
+    if (!profile) return floor;
+    return std::max(floor, profile(x1, y1, x2, y2));
+}
+
+namespace {
+
+int lead_code(int kind) {
+    switch (kind) {
+        case kLeadApproach: return data::move_plunge;
+        case kLeadRetract: return data::move_cut;
+        default: return data::move_rapid;
+    }
+}
+
+void sweep(float x1, float y1, float z1, float x2, float y2, float z2) {
+    geom::zbuf_sweep_cutter(x1, y1, z1, x2, y2, z2, run_values().cutter_index);
+}
+
+// Highest stock along the segment under the tool, as the link queries see it:
+// the disc radius is one grid step short of the tool radius because the grid
+// query adds one step.
+float stock_max_along(Point2 a, Point2 b) {
+    const float r = run_values().tool_radius - geom::zbuf_step();
+    return geom::zbuf_max_along_segment(a.x, a.y, b.x, b.y, r);
+}
+
+// Link height over the trimmed segment a-b: the stock under it plus a level
+// step and the corner radius, or the working height plus the same when no
+// stock lies there. false when the segment is too short to trim.
+bool trimmed_link_height(Point2 a, Point2 b, float r, float& height) {
+    const RunValues& v = run_values();
+    Point2 ta, tb;
+    const float t = 3.0f * geom::zbuf_step();
+    if (trim_link_segment(a.x, a.y, b.x, b.y, t, v.tool_radius - v.corner_radius, ta, tb) == 0) {
+        return false;
+    }
+    const float stock = stock_max_along(ta, tb);
+    height = (std::fabs(stock) > 90000.0f ? r : stock) + v.level_step + v.corner_radius;
+    return true;
+}
+
+// The way is free at the working height: the part stays below it and the
+// stock under the link is one level step above it, within half a step.
+bool stock_allows_direct(float part, float floor, float height) {
+    const float step = run_values().level_step;
+    return part <= floor && std::fabs(height - step - floor) <= step / 2.0f;
+}
+
+// Everything one link needs, gathered once.
+struct Link {
+    ToolpathOut& out;
+    WriterState& state;
+    const LinkTarget& target;
+    Point2 p;         // contour start
+    Point2 s;         // its direction
+    Point2 approach;  // approach start, e behind p
+    Point2 retract;   // retract end, e past the last point
+    float r = 0.0f;   // working height
+    float e = 0.0f;
+
+    void approach_curve() const {
+        write_lead_move(out, p.x, p.y, r, e, s.x, s.y, 0.0f, 0.0f, kLeadApproach,
+                        target.tolerance);
+    }
+    // The vertical entry at the contour start, swept from 10 above.
+    void plunge_to_start() const {
+        out.move(p.x, p.y, r, data::move_plunge);
+        sweep(p.x, p.y, r + 10.0f, p.x, p.y, r);
+    }
+};
+
+void first_link_first_level(Link& k) {
+    const RunValues& v = run_values();
+    const float high = k.r + v.clearance;
+    const float safe = k.r + v.safety_distance;
+    k.out.path_break();
+    k.out.move(k.approach.x, k.approach.y, high, data::move_rapid);
+    k.out.move(k.approach.x, k.approach.y, safe, data::move_rapid);
+    sweep(k.p.x, k.p.y, high, k.p.x, k.p.y, safe);
+    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
+    k.approach_curve();
+    k.plunge_to_start();
+}
+
+void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free) {
+    const RunValues& v = run_values();
+    const Point2 last{level.last_x, level.last_y};
+    float height = stock_max_along(last, k.approach) + v.level_step + v.corner_radius;
+    const float dist = distance_2d(last, k.p);
+    const float part = path_base_max(k.retract.x, k.retract.y, k.approach.x, k.approach.y,
+                                     k.target.z);
+    const float floor = std::min(k.target.z, za);
+    if (!free || dist <= 2.0f * v.tool_radius || stock_allows_direct(part, floor, height)) {
+        k.out.path_break();
+        if (k.r < za) k.out.move(k.p.x, k.p.y, za, data::move_cut);
+        k.out.move(k.p.x, k.p.y, k.r, data::move_cut);
+        sweep(last.x, last.y, height, k.p.x, k.p.y, k.r);
+        return;
+    }
+    const float lead = link_move_state().final_lead_length;
+    write_lead_move(k.out, k.state.x, k.state.y, za, lead, k.state.dx, k.state.dy, 0.0f, 0.0f,
+                    kLeadRetract, k.target.tolerance);
+    height = std::max(height, za + lead);
+    if (part > height) height = part + v.safety_distance;
+    k.out.move(last.x, last.y, height, data::move_rapid);
+    k.out.path_break();
+    k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
+    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_rapid);
+    sweep(k.p.x, k.p.y, height, k.p.x, k.p.y, k.r + k.e);
+    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
+    k.approach_curve();
+    k.plunge_to_start();
+}
+
+// Retract, rise to `height`, hop across and descend onto the approach; the
+// return value is where the final sweep starts.
+Vector3 lifted_link(Link& k, float za, float height, float dist) {
+    const RunValues& v = run_values();
+    // The hop never rises more than half the free stretch between the two
+    // leads, and never goes below the safe height.
+    float hop = v.hop_height;
+    if (2.0f * hop >= dist - 2.0f * k.e) hop = std::max(0.0f, (dist - 2.0f * k.e) / 2.0f);
+    write_lead_move(k.out, k.state.x, k.state.y, za, k.e, k.state.dx, k.state.dy, 0.0f, 0.0f,
+                    kLeadRetract, k.target.tolerance);
+    k.out.move(k.retract.x, k.retract.y, za + k.e, data::move_rapid);
+    if (za + k.e >= height) {
+        height = za + k.e + v.level_step;
+    } else {
+        k.out.move(k.retract.x, k.retract.y, height, data::move_rapid);
+    }
+    const Point2 j = unit(k.approach - k.retract);
+    k.state.jx = j.x;
+    k.state.jy = j.y;
+    const float top = height + hop;
+    write_lead_move(k.out, k.retract.x, k.retract.y, top, hop, k.state.dx, k.state.dy, j.x, j.y,
+                    kLeadHopUp, k.target.tolerance);
+    const Point2 up = k.retract + hop * j;
+    k.out.move(up.x, up.y, top, data::move_rapid);
+    sweep(k.state.x, k.state.y, za, k.state.x, k.state.y, height);
+    const Point2 down = k.approach - hop * j;
+    k.out.move(down.x, down.y, top, data::move_rapid);
+    write_lead_move(k.out, k.approach.x, k.approach.y, top, hop, k.s.x, k.s.y, j.x, j.y,
+                    kLeadHopDown, k.target.tolerance);
+    k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
+    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_rapid);
+    k.approach_curve();
+    sweep(k.state.x, k.state.y, height, k.p.x, k.p.y, height);
+    return {k.p.x, k.p.y, height};
+}
+
+void link_within_level(Link& k, float za, float height, bool free, bool trimmed) {
+    const RunValues& v = run_values();
+    const Point2 last{k.state.x, k.state.y};
+    const float dist = distance_2d(last, k.p);
+    const float diameter = 2.0f * v.tool_radius;
+    const float part = path_base_max(k.retract.x, k.retract.y, k.approach.x, k.approach.y,
+                                     k.target.z);
+    const float floor = std::min(k.target.z, za);
+    // Before any stock height is known (first level) the placeholder height
+    // says nothing about the stock, so it never makes a link direct.
+    const bool near = !free || dist <= diameter ||
+                      (trimmed && stock_allows_direct(part, floor, height));
+    Vector3 from{last.x, last.y, za};
+    int code = data::move_cut;
+    if (near) {
+        if (trimmed && !trimmed_link_height(last, k.p, k.r, height)) free = false;
+        const float part2 = path_base_max(last.x, last.y, k.p.x, k.p.y, k.target.z);
+        if (!free || dist <= diameter || (trimmed && stock_allows_direct(part2, floor, height))) {
+            k.out.move(last.x, last.y, za, data::move_cut);
+        } else {
+            from = lifted_link(k, za, height, dist);
+            code = data::move_plunge;
+        }
+    } else {
+        if (!trimmed) {
+            height = part <= floor ? floor : part + v.safety_distance;
+        } else if (height < part) {
+            height = part + v.safety_distance;
+        }
+        from = lifted_link(k, za, height, dist);
+        code = data::move_plunge;
+    }
+    k.out.move(k.p.x, k.p.y, k.r, code);
+    sweep(from.x, from.y, from.z, k.p.x, k.p.y, k.r);
+}
+
+}  // namespace
+
+void write_lead_move(ToolpathOut& out, float x, float y, float z, float e, float tx, float ty,
+                     float ux, float uy, int kind, float tolerance) {
+    Vector3 a0, a1, a2, a3;
+    switch (kind) {
+        case kLeadApproach:
+            a0 = {x - e * tx, y - e * ty, z + e + 1.0f};
+            a1 = {x - e * tx, y - e * ty, z + e};
+            a2 = {x, y, z};
+            a3 = {x + tx, y + ty, z};
+            break;
+        case kLeadRetract:
+            a0 = {x - tx, y - ty, z};
+            a1 = {x, y, z};
+            a2 = {x + e * tx, y + e * ty, z + e};
+            a3 = {x + e * tx, y + e * ty, z + e + 1.0f};
+            break;
+        case kLeadHopUp:
+            a0 = {x, y, z - e - 1.0f};
+            a1 = {x, y, z - e};
+            a2 = {x + e * ux, y + e * uy, z};
+            a3 = {x + e * ux + ux, y + e * uy + uy, z};
+            break;
+        case kLeadHopDown:
+            a0 = {x - e * ux - ux, y - e * uy - uy, z};
+            a1 = {x - e * ux, y - e * uy, z};
+            a2 = {x, y, z - e};
+            a3 = {x, y, z - e - 1.0f};
+            break;
+        default: return;
+    }
+    const geom::ControlPolygon curve = geom::bezier_from_points(a0, a1, a2, a3, e / 2.0f, e / 2.0f);
+    std::vector<Vector3> points;
+    if (geom::bezier_flatten(3, curve, points, tolerance) != 0) return;
+    const int code = lead_code(kind);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        out.move(points[i].x, points[i].y, points[i].z, code);
+    }
+}
+
+int trim_link_segment(float x1, float y1, float x2, float y2, float t, float m, Point2& a,
+                      Point2& b) {
+    const float g = distance_2d(x1, y1, x2, y2);
+    if (!(g - 2.0f * t > 2.0f * m)) return 0;
+    const Point2 d{(x2 - x1) / g, (y2 - y1) / g};
+    a = Point2{x1, y1} + t * d;
+    b = Point2{x2, y2} - t * d;
+    return 1;
+}
+
+void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
+                     LinkLevel& level) {
+    Link k{out, state, target, target.start, unit(target.second - target.start), {}, {},
+           target.z, target.lead};
+    k.approach = k.p - k.e * k.s;
+    k.retract = Point2{state.x, state.y} + k.e * Point2{state.dx, state.dy};
+    float za = state.z;
+    float height = 0.0f;
+    bool free = true;
+    bool trimmed = false;
+    const bool at_last_point = k.p.x == state.x && k.p.y == state.y;
+    if (level.first_level == 1 || at_last_point) {
+        za = k.r;
+    } else if (trimmed_link_height(k.retract, k.approach, k.r, height)) {
+        trimmed = true;
+    } else {
+        za = k.r;
+        free = false;
+    }
+    if (level.first_move == 1) {
+        if (level.first_level == 1) {
+            first_link_first_level(k);
+        } else {
+            first_link_later_level(k, level, za, free);
+        }
+        level.first_move = 0;
+        return;
+    }
+    if (std::fabs(k.p.x - state.x) > 0.01f || std::fabs(k.p.y - state.y) > 0.01f) {
+        link_within_level(k, za, height, free, trimmed);
+    }
+}
+
+}  // namespace zmt::ll

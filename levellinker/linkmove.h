@@ -1,0 +1,102 @@
+// Link moves of levellinker: from the end of one contour (or of the previous
+// level) to the start of the next, a direct move when the way is free at the
+// working height, otherwise a retract, a rise to a safe height taken from the
+// stock grid and the path base, a rounded hop across, a rounded descent and a
+// curved approach. Every straight stretch of a link is swept through the
+// stock grid with the registered cutter.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "levellinker/util.h"
+
+namespace zmt::ll {
+
+// The text toolpath file being written. A failed write is remembered so that
+// the run can report it instead of counting it as success.
+class ToolpathOut {
+ public:
+    explicit ToolpathOut(std::FILE* file) : file_(file) {}
+    void header(float radius);
+    void move(float x, float y, float z, int code);
+    void path_break();
+    bool failed() const { return failed_; }
+    std::FILE* file() const { return file_; }
+
+ private:
+    void put(const std::string& line);
+
+    std::FILE* file_;
+    bool failed_ = false;
+};
+
+// What the writer carries from contour to contour and from level to level.
+struct WriterState {
+    float x = 0.0f;  // last written point
+    float y = 0.0f;
+    float z = 0.0f;
+    float dx = 0.0f;  // unit direction of the last written segment
+    float dy = 0.0f;
+    float jx = 0.0f;  // horizontal direction of the last hop
+    float jy = 0.0f;
+};
+
+// Process-wide values of the link moves.
+struct LinkMoveState {
+    // Lead length of the previous level's end; the first link of a level
+    // retracts with it.
+    float final_lead_length = 0.0f;
+    // Highest part height of the path-base profile along a segment (the
+    // points after the first), below -90000 when the profile finds nothing.
+    // Set when a path base is loaded.
+    std::function<float(float x1, float y1, float x2, float y2)> path_profile_max;
+};
+LinkMoveState& link_move_state();
+// Back to the state at start (for tests).
+void reset_link_move_state();
+
+// The highest path-base height along the segment, never below `floor`.
+float path_base_max(float x1, float y1, float x2, float y2, float floor);
+
+// Lead curve kinds and their move codes.
+inline constexpr int kLeadApproach = 1;  // -1002
+inline constexpr int kLeadRetract = 2;   // -1003
+inline constexpr int kLeadHopUp = 3;     // -1001
+inline constexpr int kLeadHopDown = 4;   // -1001
+
+// Writes the inner flattened points of one rounded lead curve of size e at
+// (x, y, z): t is the horizontal direction of an approach or a retract, u
+// that of a hop.
+void write_lead_move(ToolpathOut& out, float x, float y, float z, float e, float tx, float ty,
+                     float ux, float uy, int kind, float tolerance);
+
+// 1 with the points at distance t from each end when the segment is longer
+// than 2t + 2m; 0 otherwise.
+int trim_link_segment(float x1, float y1, float x2, float y2, float t, float m, Point2& a,
+                      Point2& b);
+
+// The start of the contour a link leads to.
+struct LinkTarget {
+    Point2 start;      // first point of its first curve
+    Point2 second;     // second point of that curve (gives the direction)
+    float z = 0.0f;    // height at which the contour is written
+    float lead = 0.0f; // lead length e
+    float tolerance = 0.01f;  // flattening tolerance of the lead curves
+};
+
+// The level-wide inputs of a link.
+struct LinkLevel {
+    float last_x = 0.0f;  // position after the previous level
+    float last_y = 0.0f;
+    int first_level = 1;  // 1 during the first level
+    int first_move = 1;   // 1 until the first link of the level is written
+};
+
+// Writes the link from the writer state's last point to the target and
+// sweeps it; clears level.first_move after the first link of a level.
+void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
+                     LinkLevel& level);
+
+}  // namespace zmt::ll

@@ -1,0 +1,155 @@
+// levellinker: z-level toolpaths of the current tool. Reads the machining
+// levels of $TMP/ugv.bin one by one, orders and links the contours of each
+// level and writes the tool's toolpath file; the stock grid follows the
+// material that the written moves remove.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "levellinker/chargfi.h"
+#include "levellinker/linkmove.h"
+#include "levellinker/niveau.h"
+#include "levellinker/param.h"
+#include "levellinker/ranger.h"
+#include "levellinker/runvalues.h"
+#include "levellinker/sequence.h"
+#include "levellinker/ugvstream.h"
+#include "partdata/toolpath.h"
+#include "stockgeom/bezier.h"
+#include "stockgeom/cutter.h"
+#include "stockgeom/zbuffer.h"
+#include "system/runmark.h"
+
+namespace {
+
+using namespace zmt;
+using namespace zmt::ll;
+
+constexpr const char* kIdentification = "@(#)main\t1.24 02/09/00 ZEMTRA VERSION";
+
+// A problem that the run survives, on the console and in the error journal.
+void warn(const std::string& text) {
+    std::printf("\n *** %s\n", text.c_str());
+    sys::errmsg(text);
+}
+
+// A stream that stopped for another reason than its clean end after a level.
+void report_stream_end(const LoadEnd& end, int levels) {
+    const StreamState& s = stream_state();
+    if (!s.order_word_complete) warn("The level stream ugv.bin has no complete order word");
+    if (end.how == StreamEnd::unknown_letter) {
+        warn("The level stream ugv.bin holds an unknown record after level " +
+             std::to_string(levels) + "; the rest is ignored");
+    } else if (end.partial_level || end.how == StreamEnd::short_record) {
+        warn("The level stream ugv.bin ends inside level " + std::to_string(levels + 1) +
+             "; that level is not machined");
+    }
+}
+
+// Level step and intermediate step follow the levels as they come.
+void follow_level_step(float previous_z, float z, int has_level_file) {
+    RunValues& v = run_values();
+    if (has_level_file == 1 && previous_z - z > 0.0f) v.level_step = previous_z - z;
+    if (v.level_step < v.intermediate_step) v.intermediate_step = 0.0f;
+}
+
+// Orders, links and writes one level.
+void machine_level(LevelWriter& writer, Niveau& level, int level_number, int first_level,
+                   float& last_x, float& last_y, int has_drill_point) {
+    const RunValues& v = run_values();
+    std::vector<int> tilot;
+    std::vector<int> link_sequence(1, 0);
+    int n = 0;
+    int m = 0;
+    if (order_contours(level, n, tilot, v.lateral_step) != 0) {
+        warn("Level " + std::to_string(level_number) + " holds " + std::to_string(level.count()) +
+             " contours, more than " + std::to_string(kMaxLevelContours) + "; it is not machined");
+        return;
+    }
+    reorder_level(level, n, tilot);
+    if (level.count() > 2) {
+        link_contours(level, n, tilot, m, link_sequence, v.lateral_step, v.lateral_step,
+                      v.drill_x, v.drill_y);
+    } else {
+        link_few_contours(level, n, tilot, m, link_sequence, v.lateral_step, v.link_margin);
+    }
+    Niveau specials;
+    copy_special_contours(level, specials);
+    adjust_curve_ends(level, specials, v.lateral_step);
+    writer.write_level(level, m, link_sequence, v.half_lateral_step, first_level, last_x, last_y,
+                       has_drill_point);
+}
+
+void dump_stock_if_asked() {
+    std::FILE* marker = std::fopen("debug", "r");
+    if (marker == nullptr) return;
+    std::fclose(marker);
+    std::printf("   CREATION de PIECE.RES...  \n");
+    const MachiningBox& b = machining_box();
+    const float r = run_values().tool_radius;
+    geom::zbuf_dump_res_window("piece.res", b.xmin - r, b.xmax + r, b.ymin - r, b.ymax + r, 3,
+                               data::move_stock_grid);
+}
+
+}  // namespace
+
+int main() {
+    geom::nurbslib_static_init();
+    sys::errident(0, kIdentification);
+
+    std::string toolpath_name;
+    std::string stream_name;
+    int has_drill_point = 0;
+    int has_level_file = 0;
+    read_linker_parameters(1.0f, toolpath_name, stream_name, has_drill_point, has_level_file);
+
+    // The level stream opens before the old toolpath is replaced, so that a
+    // missing stream leaves the previous toolpath in place.
+    std::FILE* stream = nurbsbin_open(stream_name, "rb");
+    std::FILE* file = nurbsbin_open(toolpath_name, "w+");
+    ToolpathOut out(file);
+    out.header(run_values().tool_radius);
+    std::printf("\n");
+
+    WriterState state;
+    const MachiningBox& b = machining_box();
+    LevelWriter writer(out, state, WindowBox{b.xmin, b.xmax, b.ymin, b.ymax});
+    Niveau level;
+    LoadEnd end;
+    int levels = 0;
+    int first_level = 1;
+    float previous_z = 0.0f;
+    float last_x = 0.0f;
+    float last_y = 0.0f;
+    while (load_level(stream, level, end) == 1) {
+        ++levels;
+        std::printf("   Calculation in progress ...  Level %d \r", levels);
+        const float z = level.z();
+        if (levels > 1) {
+            follow_level_step(previous_z, z, has_level_file);
+            first_level = 0;
+        }
+        if (!level.is_empty()) {
+            machine_level(writer, level, levels, first_level, last_x, last_y, has_drill_point);
+        }
+        previous_z = z;
+        level.clear();
+    }
+    report_stream_end(end, levels);
+    std::printf("\n\n");
+
+    const RunValues& v = run_values();
+    out.move(last_x, last_y, v.stock_top + v.clearance, data::move_rapid);
+    const bool closed = std::fclose(file) == 0;
+    if (out.failed() || !closed) {
+        std::printf(" *** Cannot write the toolpath file %s\n", toolpath_name.c_str());
+        std::exit(-1);
+    }
+
+    dump_stock_if_asked();
+    geom::zbuf_free();
+    geom::zbuf_delete_cutter(v.cutter_index);
+    sys::errend();
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "levellinker/param.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "levellinker/linkmove.h"
+#include "levellinker/runvalues.h"
+#include "partdata/partbox.h"
+#include "partdata/pathbase.h"
+#include "partdata/toolpar.h"
+#include "partdata/toolz.h"
+#include "partdata/unitview.h"
+#include "stockgeom/cutter.h"
+#include "stockgeom/zbuffer.h"
+#include "system/files.h"
+#include "system/reperes.h"
+#include "system/units.h"
+
+namespace zmt::ll {
+
+namespace {
+
+// Room for a searched name: far beyond any path, so that none is cut.
+constexpr std::size_t kNameRoom = 4096;
+// The chordal tolerance of the cutter mesh.
+constexpr float kCutterTolerance = 0.1f;
+// Calculation axis system and CAD axis system.
+constexpr int kCalcul = 3;
+constexpr int kCad = 1;
+
+MachiningBox& box_state() {
+    static MachiningBox box;
+    return box;
+}
+
+// The program's own fatal stop: the message, status -1, the run marker kept.
+[[noreturn]] void stop(const char* message) {
+    std::printf("%s", message);
+    std::fflush(stdout);
+    std::exit(-1);
+}
+
+// The expanded name of a file in $TMP (or anywhere a name can point).
+std::string searched_name(const char* name) {
+    std::string text = name;
+    sys::find_file(text, kNameRoom);
+    return text;
+}
+
+// Reads `count` free-format reals; false when the file is missing or holds
+// fewer values.
+bool read_reals(const std::string& path, float* values, int count) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return false;
+    int read = 0;
+    while (read < count && std::fscanf(file, "%f", &values[read]) == 1) ++read;
+    std::fclose(file);
+    return read == count;
+}
+
+// A copy of the tool view for the programs that look at the part later.
+void copy_tool_view(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) return;
+    std::FILE* out = std::fopen("piece.mul", "w");
+    if (out == nullptr) {
+        std::printf(" *** Cannot create piece.mul\n");
+        std::fclose(in);
+        return;
+    }
+    char chunk[80];
+    bool failed = false;
+    while (std::fgets(chunk, sizeof chunk, in) != nullptr) {
+        if (std::fputs(chunk, out) < 0) failed = true;
+    }
+    if (std::fclose(out) != 0 || failed) std::printf(" *** Cannot write piece.mul\n");
+    std::fclose(in);
+}
+
+void check_tool(const data::ToolParameters& par, const RunValues& v) {
+    if (par.value(1) == 0.0f) stop(" *** The tool parameters cannot be read ($TMP/outil.par)\n");
+    if (!(v.tool_radius > 0.0f) || !std::isfinite(v.tool_radius) || !(v.lateral_step > 0.0f) ||
+        !std::isfinite(v.lateral_step)) {
+        std::printf(" *** Invalid tool parameters: radius %.3f, lateral step %.3f\n",
+                    static_cast<double>(v.tool_radius), static_cast<double>(v.lateral_step));
+        stop("");
+    }
+}
+
+bool box_is_empty(const MachiningBox& b) {
+    return !(b.xmin <= b.xmax && b.ymin <= b.ymax && b.zmin <= b.zmax) ||
+           !std::isfinite(b.xmin) || !std::isfinite(b.xmax) || !std::isfinite(b.ymin) ||
+           !std::isfinite(b.ymax) || !std::isfinite(b.zmin) || !std::isfinite(b.zmax);
+}
+
+void read_part_box(MachiningBox& b) {
+    data::PartBox box{9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f};
+    data::visubox(2, box);
+    b = MachiningBox{box[0], box[1], box[2], box[3], box[4], box[5]};
+    if (box_is_empty(b)) stop(" *** No part box: the part database holds no active entity\n");
+}
+
+void read_window(MachiningBox& b) {
+    float w[4];
+    const std::string name = searched_name("$TMP/ugv.dim");
+    if (!read_reals(name, w, 4)) {
+        std::printf(" *** Cannot read the machining window %s\n", name.c_str());
+        stop("");
+    }
+    if (std::fabs(w[1] - w[0]) > std::fabs(b.xmax - b.xmin) ||
+        std::fabs(w[3] - w[2]) > std::fabs(b.ymax - b.ymin)) {
+        b.xmin = w[0];
+        b.xmax = w[1];
+        b.ymin = w[2];
+        b.ymax = w[3];
+    }
+}
+
+// A ball end described as a bull nose whose two radii agree within half the
+// mesh tolerance is built as the ball it is.
+int add_cutter(float corner_radius, float radius, float height) {
+    if (corner_radius > 0.0f && radius >= corner_radius &&
+        radius - corner_radius <= kCutterTolerance / 2.0f) {
+        radius = 0.0f;
+    }
+    return geom::zbuf_add_cutter(corner_radius, radius, height, kCutterTolerance);
+}
+
+void make_grid_and_cutter(const data::ToolParameters& par, float initial_step) {
+    RunValues& v = run_values();
+    const MachiningBox& b = box_state();
+    const float step = linker_grid_step(initial_step, v.tool_radius, v.lateral_step);
+    const float margin = 2.5f * v.tool_radius + v.hop_height;
+    if (!(step > 0.0f) ||
+        geom::zbuf_create(step, b.xmin, b.xmax, b.ymin, b.ymax, margin, b.zmin) != 0) {
+        stop(" Pb lors de la creation de la grille \n ");
+    }
+    geom::zbuf_fill(v.stock_top);
+    v.cutter_index = add_cutter(par.value(3), par.value(4), v.stock_top - b.zmin);
+    if (v.cutter_index < 0) stop(" Pb lors de la creation de l'outil \n ");
+}
+
+void read_drill_point(int& has_drill_point) {
+    RunValues& v = run_values();
+    float p[3];
+    if (!read_reals(sys::tool_file_path(v.tool_number, ".per"), p, 3)) {
+        has_drill_point = 0;
+        v.drill_x = -722.0f;
+        v.drill_y = 100.0f;
+        return;
+    }
+    float x = p[0], y = p[1], z = p[2];
+    sys::repere_forward(p[0], p[1], p[2], x, y, z);
+    v.drill_x = x;
+    v.drill_y = y;
+    has_drill_point = 1;
+}
+
+// The path base gives the part heights that lift links and lead-ins.
+void load_path_base() {
+    RunValues& v = run_values();
+    const int unit = sys::freeunit();
+    int status = 1;
+    data::loadbase(unit, unit + 1, status);
+    if (status != 0) {
+        // A missing base is no error; a damaged one is worth saying.
+        if (sys::file_exists(searched_name("$ZMTZONE/base.dim")) == 1) {
+            std::printf(" *** The path base cannot be read: links are not checked against the part\n");
+        }
+        return;
+    }
+    data::outinit(v.corner_radius, v.tool_radius, v.tool_number);
+    const float allowance = v.allowance;
+    v.part_height_at = [allowance](float x, float y) {
+        float z = -99999.0f;
+        int failed = 0;
+        data::toolzpt(x, y, allowance, z, failed);
+        return z;
+    };
+    link_move_state().path_profile_max = [allowance](float x1, float y1, float x2, float y2) {
+        std::vector<sys::Point3> profile;
+        float step = 1.0f;
+        data::toolzseg(x1, y1, x2, y2, allowance, step, profile);
+        // The profile's first point is where the link starts; only the
+        // points after it can lift it.
+        float top = -99999.0f;
+        for (std::size_t i = 1; i < profile.size(); ++i) top = std::max(top, profile[i][2]);
+        return top;
+    };
+}
+
+}  // namespace
+
+MachiningBox& machining_box() { return box_state(); }
+void reset_machining_box() { box_state() = MachiningBox{}; }
+
+float linker_grid_step(float initial_step, float tool_radius, float lateral_step) {
+    float step = initial_step;
+    if (tool_radius <= step) step = tool_radius / 2.0f;
+    if (lateral_step <= step) step = lateral_step / 4.0f;
+    return step;
+}
+
+void read_linker_parameters(float initial_step, std::string& toolpath_name,
+                            std::string& stream_name, int& has_drill_point, int& has_level_file) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    RunValues& v = run_values();
+    int count = 0;
+    int width = 0;
+    data::getdims(count, width);
+    data::ToolParameters par(static_cast<std::size_t>(width));
+    data::readpar(par);
+    v.tool_number = static_cast<int>(std::trunc(std::fabs(par.value(2)) < 1e9f ? par.value(2) : 0.0f));
+    const float unit_factor = data::unitscale();
+
+    const std::string view = sys::tool_file_path(v.tool_number, ".mul");
+    sys::define_axis_system_scaled(kCalcul, unit_factor, view);
+    copy_tool_view(view);
+
+    v.corner_radius = par.value(3);
+    v.tool_radius = par.value(4) == 0.0f ? par.value(3) : par.value(4);
+    std::printf(" *** numtool : %d  *** \n", v.tool_number);
+    std::printf(" *** rayon : %10.3f  rayon de coin : %10.3f *** \n",
+                static_cast<double>(v.tool_radius), static_cast<double>(v.corner_radius));
+
+    v.clearance = par.value(18);
+    v.safety_distance = par.value(20);
+    v.lateral_step = par.value(7);
+    v.level_step = par.value(19);
+    v.intermediate_step = par.value(79);
+    v.allowance = par.value(10);
+    check_tool(par, v);
+
+    float level_file[3];
+    has_level_file = read_reals(sys::tool_file_path(v.tool_number, ".niv"), level_file, 3) ? 1 : 0;
+    if (has_level_file == 1) v.level_step = level_file[2];
+
+    v.ramp_angle = par.value(42);
+    v.hop_height = par.value(105);
+    v.half_lateral_step = v.lateral_step / 2.0f;
+
+    MachiningBox& b = box_state();
+    read_part_box(b);
+    v.stock_top = b.zmax + v.level_step + v.allowance;
+    if (has_level_file == 1 && level_file[0] > v.stock_top) {
+        v.stock_top = v.level_step + level_file[0] + v.allowance;
+    }
+    read_window(b);
+
+    make_grid_and_cutter(par, initial_step);
+    read_drill_point(has_drill_point);
+
+    toolpath_name = sys::tool_file_path(v.tool_number, ".res");
+    stream_name = searched_name("$TMP/ugv.bin");
+
+    load_path_base();
+    v.link_margin = par.value(103);
+}
+
+}  // namespace zmt::ll

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "levellinker/linkmove.h"
+#include "levellinker/runvalues.h"
+#include "levellinker/tests/movecheck.h"
+#include "stockgeom/zbuffer.h"
+
+namespace zmt::ll {
+namespace {
+
+using test::expect_move;
+using test::Move;
+using test::MoveSink;
+
+constexpr int kRapid = -1001;
+constexpr int kPlunge = -1002;
+constexpr int kCut = -1003;
+constexpr int kBreak = -1004;
+
+// A line the link must write, and the code of the lead-curve points allowed
+// just before it (0: none).
+struct Anchor {
+    float x, y, z;
+    int code;
+    int lead_code = 0;
+};
+
+void expect_anchored(const std::vector<Move>& moves, const std::vector<Anchor>& anchors) {
+    std::size_t i = 0;
+    for (const Anchor& a : anchors) {
+        while (i < moves.size() && a.lead_code != 0 && moves[i].code == a.lead_code &&
+               !(std::fabs(moves[i].x - a.x) < 0.0015f && std::fabs(moves[i].y - a.y) < 0.0015f &&
+                 std::fabs(moves[i].z - a.z) < 0.0015f)) {
+            ++i;
+        }
+        ASSERT_LT(i, moves.size()) << "missing " << a.x << " " << a.y << " " << a.z;
+        expect_move(moves[i], a.x, a.y, a.z, a.code);
+        ++i;
+    }
+    EXPECT_EQ(i, moves.size()) << "lines after the last expected one";
+}
+
+LinkTarget target_at(Point2 start, Point2 second, float z, float lead = 2.5f) {
+    return LinkTarget{start, second, z, lead, 0.01f};
+}
+
+TEST(TrimLinkSegment, CutsTheEndsOnlyWhenTheRestIsLongEnough) {
+    struct Case {
+        float x2, t, m;
+        int result;
+        float ax, bx;
+    };
+    // Segment from (0, 0) to (x2, 0): trimmed when x2 - 2t > 2m.
+    const std::vector<Case> cases = {{20, 3, 3, 1, 3, 17}, {12, 3, 3, 0, 0, 0},
+                                     {12.5f, 3, 3, 1, 3, 9.5f}, {10, 2, 0, 1, 2, 8}};
+    for (const Case& c : cases) {
+        Point2 a{-1, -1}, b{-1, -1};
+        EXPECT_EQ(trim_link_segment(0, 0, c.x2, 0, c.t, c.m, a, b), c.result) << c.x2;
+        if (c.result == 1) {
+            EXPECT_FLOAT_EQ(a.x, c.ax);
+            EXPECT_FLOAT_EQ(b.x, c.bx);
+            EXPECT_FLOAT_EQ(a.y, 0.0f);
+        }
+    }
+}
+
+TEST(WriteLeadMove, EachKindRunsBetweenItsEndsWithItsCode) {
+    struct Case {
+        int kind;
+        int code;
+        float x0, z0, x1, z1;  // the ends the inner points lie between
+    };
+    // At (10, 0, 5), size 2, horizontal direction (1, 0), hop direction (1, 0).
+    const std::vector<Case> cases = {{kLeadApproach, kPlunge, 8, 7, 10, 5},
+                                     {kLeadRetract, kCut, 10, 5, 12, 7},
+                                     {kLeadHopUp, kRapid, 10, 3, 12, 5},
+                                     {kLeadHopDown, kRapid, 8, 5, 10, 3}};
+    for (const Case& c : cases) {
+        MoveSink sink;
+        write_lead_move(sink.out(), 10, 0, 5, 2, 1, 0, 1, 0, c.kind, 0.01f);
+        const auto moves = sink.moves();
+        ASSERT_GE(moves.size(), 2u) << c.kind;
+        for (const Move& m : moves) {
+            EXPECT_EQ(m.code, c.code);
+            EXPECT_GT(m.x, c.x0 - 1e-3f);
+            EXPECT_LT(m.x, c.x1 + 1e-3f);
+            EXPECT_GT(m.z, std::min(c.z0, c.z1) - 1e-3f);
+            EXPECT_LT(m.z, std::max(c.z0, c.z1) + 1e-3f);
+            EXPECT_FLOAT_EQ(m.y, 0.0f);
+        }
+        // The inner points go from one end towards the other, never back.
+        for (std::size_t i = 1; i < moves.size(); ++i) {
+            EXPECT_GE(moves[i].x, moves[i - 1].x - 1e-4f);
+            if (c.z1 > c.z0) {
+                EXPECT_GE(moves[i].z, moves[i - 1].z - 1e-4f);
+            } else {
+                EXPECT_LE(moves[i].z, moves[i - 1].z + 1e-4f);
+            }
+        }
+    }
+}
+
+TEST(WriteLinkMove, FirstLinkOfTheFirstLevelComesDownFromTheClearance) {
+    test::flat_tool_over_stock(2.0f);
+    MoveSink sink;
+    WriterState state;
+    LinkLevel level{0, 0, 1, 1};
+    write_link_move(sink.out(), state, target_at({0, 0}, {20, 0}, -5), level);
+    // Rapids above the approach start 2.5 before the start, plunge to 2.5
+    // above the level, the approach curve, and the start at the level.
+    expect_anchored(sink.moves(), {{99999, 99999, 99999, kBreak},
+                                   {-2.5f, 0, 5, kRapid},
+                                   {-2.5f, 0, -3, kRapid},
+                                   {-2.5f, 0, -2.5f, kPlunge},
+                                   {0, 0, -5, kPlunge, kPlunge}});
+    EXPECT_EQ(level.first_move, 0);
+}
+
+TEST(WriteLinkMove, NothingWhenTheContourStartsWhereTheToolIs) {
+    test::flat_tool_over_stock(0.0f);
+    MoveSink sink;
+    WriterState state{12, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0};
+    write_link_move(sink.out(), state, target_at({12.005f, 10}, {20, 10}, -5), level);
+    EXPECT_TRUE(sink.moves().empty());
+}
+
+TEST(WriteLinkMove, ContourWithinADiameterIsJoinedByTwoCuttingLines) {
+    test::flat_tool_over_stock(0.0f);
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0};
+    write_link_move(sink.out(), state, target_at({14, 10}, {14, 20}, -5), level);
+    expect_anchored(sink.moves(), {{10, 10, -5, kCut}, {14, 10, -5, kCut}});
+}
+
+TEST(WriteLinkMove, StockCutToTheLevelLetsAFarLinkCutDirectly) {
+    // The stock already stands at the level: one level step above it the
+    // link height is the stock plus a step, so the way counts as free.
+    test::flat_tool_over_stock(-5.0f);
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0};
+    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    expect_anchored(sink.moves(), {{10, 10, -5, kCut}, {40, 10, -5, kCut}});
+}
+
+// A lifted link from (10, 10) going along +x to a contour starting at
+// (40, 10) going along +y, over stock at 0 (H = 0 + level step 2).
+std::vector<Anchor> lifted_anchors(float height, float hop, float lead = 2.5f) {
+    const Point2 retract{10 + lead, 10};
+    const Point2 approach{40, 10 - lead};
+    const Point2 j = unit(approach - retract);
+    const Point2 up = retract + hop * j;
+    const Point2 down = approach - hop * j;
+    return {{retract.x, retract.y, -5 + lead, kRapid, kCut},
+            {retract.x, retract.y, height, kRapid},
+            {up.x, up.y, height + hop, kRapid, kRapid},
+            {down.x, down.y, height + hop, kRapid},
+            {approach.x, approach.y, height, kRapid, kRapid},
+            {approach.x, approach.y, -5 + lead, kRapid},
+            {40, 10, -5, kPlunge, kPlunge}};
+}
+
+TEST(WriteLinkMove, LinkOverStockRisesHopsAndComesDown) {
+    test::flat_tool_over_stock(0.0f);
+    run_values().hop_height = 4.0f;
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0};
+    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    expect_anchored(sink.moves(), lifted_anchors(2.0f, 4.0f));
+    // The transit passes above the stock; the descent onto the start carves it.
+    EXPECT_NEAR(geom::zbuf_max_in_disc(25, 10, 1), 0.0f, 1e-3f);
+    EXPECT_NEAR(geom::zbuf_max_in_disc(40, 10, 0.5f), -5.0f, 1e-3f);
+}
+
+TEST(WriteLinkMove, HopIsLimitedToHalfTheFreeStretchAndNeverNegative) {
+    struct Case {
+        float hop, lead, expected_top;
+    };
+    // Distance 30: free stretch 30 - 2 x lead. Over stock at 0 the link
+    // height is 2, unless the retract already rises above it (lead 16:
+    // -5 + 16, plus a level step).
+    const std::vector<Case> cases = {{20, 2.5f, 2 + 12.5f}, {4, 2.5f, 2 + 4}, {4, 16, 13 + 0}};
+    for (const Case& c : cases) {
+        test::flat_tool_over_stock(0.0f);
+        run_values().hop_height = c.hop;
+        MoveSink sink;
+        WriterState state{10, 10, -5, 1, 0, 0, 0};
+        LinkLevel level{0, 0, 0, 0};
+        write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5, c.lead), level);
+        float top = -1e9f;
+        for (const Move& m : sink.moves()) {
+            if (m.code == kRapid) top = std::max(top, m.z);
+        }
+        EXPECT_NEAR(top, c.expected_top, 2e-3f) << c.hop << " " << c.lead;
+    }
+}
+
+TEST(WriteLinkMove, PartAboveTheLinkLiftsItToThePartPlusTheSafetyDistance) {
+    test::flat_tool_over_stock(0.0f);
+    link_move_state().path_profile_max = [](float, float, float, float) { return 40.0f; };
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0};
+    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    expect_anchored(sink.moves(), lifted_anchors(42.0f, 0.0f));
+}
+
+TEST(WriteLinkMove, FirstLevelLinksIgnoreThePlaceholderHeight) {
+    // On the first level no stock height is known yet; a level one step
+    // below 0 must not make the placeholder look like stock one step above.
+    test::flat_tool_over_stock(5.0f);
+    MoveSink sink;
+    WriterState state{10, 10, -2, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 1, 0};
+    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -2), level);
+    const auto moves = sink.moves();
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().code, kPlunge);
+    // Lifted to za + e + level step: -2 + 2.5 + 2.
+    float top = -1e9f;
+    for (const Move& m : moves) top = std::max(top, m.z);
+    EXPECT_NEAR(top, 2.5f, 2e-3f);
+}
+
+TEST(WriteLinkMove, FirstLinkOfALaterLevelNearThePreviousEndGoesStraightDown) {
+    test::flat_tool_over_stock(0.0f);
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{12, 10, 0, 1};
+    write_link_move(sink.out(), state, target_at({12, 12}, {20, 12}, -7), level);
+    // The previous end is too near for a trimmed link: the link starts from
+    // the level height itself.
+    expect_anchored(sink.moves(), {{99999, 99999, 99999, kBreak}, {12, 12, -7, kCut}});
+    EXPECT_EQ(level.first_move, 0);
+}
+
+TEST(WriteLinkMove, FirstLinkOfALaterLevelFarAwayRetractsWithThePreviousLead) {
+    test::flat_tool_over_stock(0.0f);
+    link_move_state().final_lead_length = 0.5f;
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{10.5f, 10, 0, 1};
+    write_link_move(sink.out(), state, target_at({60, 60}, {60, 70}, -7), level);
+    // H: stock 0 + level step 2 = 2, above za + 0.5.
+    expect_anchored(sink.moves(), {{10.5f, 10, 2, kRapid, kCut},
+                                   {99999, 99999, 99999, kBreak},
+                                   {60, 57.5f, 2, kRapid},
+                                   {60, 57.5f, -4.5f, kRapid},
+                                   {60, 57.5f, -4.5f, kPlunge},
+                                   {60, 60, -7, kPlunge, kPlunge}});
+}
+
+}  // namespace
+}  // namespace zmt::ll
