@@ -4,6 +4,8 @@
 #include "partdata/toolz.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -392,6 +394,94 @@ TEST(ToolHeight, AgreesWithTheSlowReferenceOnRandomBases) {
     }
   }
   EXPECT_GT(touched, compared / 10);  // the queries do meet the paths
+}
+
+}  // namespace
+}  // namespace zmt::data
+
+namespace zmt::data {
+namespace {
+
+TEST(ToolHeight, CalculOfTheToolScalesTheBase) {
+  ZoneKit zone;
+  zone.zone_entries({"EC=2"});
+  const std::string identity = "  1.000000  0.000000  0.000000  0.000000\n"
+                               "  0.000000  1.000000  0.000000  0.000000\n"
+                               "  0.000000  0.000000  1.000000  0.000000\n"
+                               "  0.000000  0.000000  0.000000  1.000000\n";
+  testkit::write_file(zone.file("outil1.mul"), "  0\n" + identity + identity);
+  load_base(zone, square);  // a square of 20 x 20 in working units
+  outinit(3, 0, 1);
+  float z = 0;
+  int failure = 0;
+  toolzpt(15, 15, 0, z, failure);  // over the inside: the square offset by 3
+  EXPECT_NEAR(z, 3.0f, 1e-4);
+  toolzpt(25, 25, 0, z, failure);
+  EXPECT_EQ(z, -99999.0f);
+}
+
+TEST(ToolHeight, ManyPairsPauseAndGrowTheList) {
+  ZoneKit zone;
+  // A zigzag across x = 5 crossed 38002 times (19001 pairs), then a square
+  // whose crossings come after the pause.
+  std::string zigzag;
+  for (int i = 0; i <= 38002; ++i) {
+    zigzag += std::string(i ? "," : "") + "[" + (i % 2 ? "5.1" : "4.9") + ", " +
+              std::to_string(0.01 * i) + ", 0]";
+  }
+  load_base(zone, R"({"box": [0, 10, 0, 381, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [)" +
+                      zigzag + R"(]}, {"vector": [0, 0, 1], "points": [[0, 0, 0], [10, 0, 0],
+                      [10, 10, 0], [0, 10, 0], [0, 0, 0]]}]})");
+  outinit(0, 0, 1);
+  ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);  // the pause reads end of input
+  testing::internal::CaptureStdout();
+  float z = 0;
+  int failure = 0;
+  toolzpt(5, 100.01f, 0, z, failure);
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failure, 0);
+  EXPECT_NEAR(z, 0.0f, 1e-3);  // inside a pair of the zigzag
+  EXPECT_NE(said.find("Pause - "), std::string::npos) << said;
+}
+
+TEST(ToolProfile, UtilitiesLiftASmoothProfileUnderTheDefault) {
+  std::vector<Point3> profile{{0, 1, 2}, {1, 2, -99999}, {2, 3, 1}, {3, 4, 2.5f}};
+  EXPECT_TRUE(profile_lift(profile, 10, true, ProfileLift::ends_and_inside));
+  // -99999 became 10 (a jump of more than 2): only the raise to the first height.
+  EXPECT_EQ(profile[1][2], 10.0f);
+  EXPECT_EQ(profile[2][2], 2.0f);
+  EXPECT_EQ(profile[0][0], 0.0f);  // not smooth: nothing lifted or swapped
+
+  std::vector<Point3> smooth{{0, 1, 2}, {1, 2, 1}, {2, 3, 2.5f}};
+  EXPECT_TRUE(profile_lift(smooth, 10, true, ProfileLift::ends_and_inside));
+  EXPECT_EQ(smooth[0], (Point3{1, 0, 2.1f}));
+  EXPECT_EQ(smooth[1], (Point3{2, 1, 2.2f}));
+  EXPECT_EQ(smooth[2], (Point3{3, 2, 2.6f}));
+
+  std::vector<Point3> after{{0, 0, 2}, {1, 0, 2}};
+  EXPECT_TRUE(profile_lift(after, 10, false, ProfileLift::after_first));
+  EXPECT_EQ(after[0][2], 2.0f);
+  EXPECT_EQ(after[1][2], 2.1f);
+
+  std::vector<Point3> high{{0, 0, 20}, {1, 0, 21}};
+  EXPECT_FALSE(profile_lift(high, 10, true, ProfileLift::after_first));
+}
+
+TEST(ToolHeight, DumpOfTheOffsetBase) {
+  ZoneKit zone;
+  load_base(zone, R"({"box": [0, 1, 0, 0, 0, 0], "polylines": [{"vector": [0, 0, 1],
+                      "points": [[0, 0, 0], [99999, 99999, 99999], [1, 0, 0]]}]})");
+  std::filesystem::current_path(zone.tmp());
+  testing::internal::CaptureStdout();
+  dumpbase(20, 0.5f, 0);
+  std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console, " 0.0 1.0 0.0 0.0 1 14 10 2\n");
+  EXPECT_EQ(testkit::read_file(zone.tmp() + "/outil900.res"),
+            "     2.000         0         0     0\n"
+            "     0.000     0.000     0.500    -2\n"
+            " 99999.000 99999.000 99999.000  9999\n"
+            "     1.000     0.000     0.500    -2\n"
+            " 99999.000 99999.000 99999.000  9999\n");
 }
 
 }  // namespace
