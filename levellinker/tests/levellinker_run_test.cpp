@@ -11,45 +11,20 @@
 #include <vector>
 
 #include "levellinker/tests/movecheck.h"
+#include "levellinker/tests/runzone.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::ll {
 namespace {
 
 using test::Move;
+using test::Zone;
 namespace kit = testkit;
 
 constexpr int kRapid = -1001;
 constexpr int kPlunge = -1002;
 constexpr int kCut = -1003;
 constexpr int kBreak = -1004;
-
-// A zone for levellinker, laid from a JSON description by llzone.py.
-class Zone {
- public:
-    explicit Zone(const std::string& json) {
-        kit::write_file(dir_ / "zone.json", json);
-        kit::fixture("llzone.py", {"zone", dir_.path(), dir_ / "zone.json"});
-    }
-    kit::RunResult run() const {
-        kit::RunOptions options;
-        options.env = {{"ZMTZONE", zone()},
-                       {"ZMTTMPDIR", tmp()},
-                       {"ZMTUNITS", "mm"},
-                       {"ZMTLANG", "ang"},
-                       {"ZMTHOME", dir_ / "home"}};
-        options.cwd = dir_ / "work";
-        return kit::run(kit::program("levellinker"), options);
-    }
-    std::string zone() const { return dir_ / "zone"; }
-    std::string tmp() const { return dir_ / "zone/tmp"; }
-    std::string work() const { return dir_ / "work"; }
-    std::string toolpath() const { return kit::read_file(dir_ / "zone/outil12.res"); }
-    std::vector<Move> moves() const { return test::parse_moves(toolpath(), true); }
-
- private:
-    kit::ScratchDir dir_;
-};
 
 // The levels of a toolpath: the moves from one path break to the next; the
 // final rapid of the run belongs to none.

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "levellinker/chargfi.h"
+#include "levellinker/linkmove.h"
+#include "levellinker/ranger.h"
+#include "levellinker/runvalues.h"
+#include "levellinker/tests/linkcheck.h"
+#include "levellinker/tests/movecheck.h"
+#include "levellinker/tests/shapes.h"
+#include "stockgeom/zbuffer.h"
+
+namespace zmt::ll {
+namespace {
+
+using test::curve_of;
+using test::Move;
+using test::MoveSink;
+
+constexpr int kCut = -1003;
+const WindowBox kBox{0, 100, 0, 100};
+
+Contour open_contour(std::initializer_list<Point2> points, int status) {
+    Contour k;
+    const Point2* previous = nullptr;
+    for (const Point2& p : points) {
+        if (previous != nullptr) k.append(curve_of({*previous, p}));
+        previous = &p;
+    }
+    k.set_status(status);
+    return k;
+}
+
+// Heights of the cutting lines of the passes (the link writes none on the
+// first level).
+std::set<int> pass_heights(const std::vector<Move>& moves) {
+    std::set<int> heights;
+    for (const Move& m : moves) {
+        if (m.code == kCut) heights.insert(static_cast<int>(std::lround(m.z * 1000)));
+    }
+    return heights;
+}
+
+TEST(SteppedPasses, StepDownFromOneLevelStepAboveToTheLevel) {
+    struct Case {
+        float level_step, intermediate;
+        std::set<int> heights;  // in thousandths, level at -5
+    };
+    const std::vector<Case> cases = {
+        {3, 1, {-3000, -4000, -5000}},
+        {3, 2, {-4000, -5000}},  // the steps miss the level: a last pass at it
+        {3, 0, {-5000}},
+        {1, 3, {-5000}},   // a step larger than the level step never cuts below
+        {0, 0, {-5000}},   // no step at all: one pass, no endless loop
+        {2, -1, {-5000}}};
+    for (const Case& c : cases) {
+        test::flat_tool_over_stock(5.0f);
+        run_values().level_step = c.level_step;
+        run_values().intermediate_step = c.intermediate;
+        MoveSink sink;
+        WriterState state;
+        LevelWriter writer(sink.out(), state, kBox);
+        writer.link_level() = LinkLevel{0, 0, 1, 1};
+        writer.set_lead_length(2.5f);
+        writer.write_stepped_closed(test::square(50, 50, 10, -2), -5, 0.01f);
+        EXPECT_EQ(pass_heights(sink.moves()), c.heights) << c.level_step << " " << c.intermediate;
+    }
+}
+
+TEST(SteppedPasses, OpenContourAlternatesItsDirection) {
+    test::flat_tool_over_stock(5.0f);
+    run_values().level_step = 3;
+    run_values().intermediate_step = 1;
+    MoveSink sink;
+    WriterState state;
+    LevelWriter writer(sink.out(), state, kBox);
+    writer.link_level() = LinkLevel{0, 0, 1, 1};
+    writer.write_stepped_open(open_contour({{20, 50}, {50, 50}, {50, 80}}, -2), -5, 0.01f);
+    // The first cutting point at each height.
+    std::vector<Move> starts;
+    for (const Move& m : sink.moves()) {
+        if (m.code == kCut && (starts.empty() || std::fabs(starts.back().z - m.z) > 1e-3f)) {
+            starts.push_back(m);
+        }
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    test::expect_move(starts[0], 20, 50, -3, kCut);
+    test::expect_move(starts[1], 50, 80, -4, kCut);
+    test::expect_move(starts[2], 20, 50, -5, kCut);
+}
+
+TEST(ContourHasStock, OnlyStockClearlyAboveTheLevelCounts) {
+    struct Case {
+        float stock;
+        int status;
+        bool expected;
+    };
+    // Level -5, level step 2: stock more than 0.25 above counts.
+    const std::vector<Case> cases = {{-5, 1, false}, {-4.9f, 1, false}, {-4.5f, 1, true},
+                                     {-5, -2, true}, {-6, -1, true}};
+    for (const Case& c : cases) {
+        test::flat_tool_over_stock(c.stock);
+        EXPECT_EQ(contour_has_stock(test::square(50, 50, 10, c.status), 6, -5, 2), c.expected)
+            << c.stock << " " << c.status;
+    }
+}
+
+TEST(ExtendToBox, OpenEndsOnTheWindowSidesReachOutward) {
+    Contour both = open_contour({{0, 50}, {50, 50}, {100, 40}}, 0);
+    EXPECT_EQ(extend_to_box(kBox, both, 3, 2), 1);
+    ASSERT_EQ(both.count(), 4);
+    test::expect_point(first_point(both.front()), {-3, 50});
+    test::expect_point(last_point(both.front()), {0, 50});
+    test::expect_point(first_point(both.back()), {100, 40});
+    test::expect_point(last_point(both.back()), {103, 40});
+
+    Contour start_only = open_contour({{50, 100}, {50, 50}, {100, 40}}, 0);
+    EXPECT_EQ(extend_to_box(kBox, start_only, 3, 1), 1);
+    ASSERT_EQ(start_only.count(), 3);
+    test::expect_point(first_point(start_only.front()), {50, 103});
+
+    Contour inside = open_contour({{10, 50}, {50, 50}}, 0);
+    EXPECT_EQ(extend_to_box(kBox, inside, 3, 2), 0);
+    EXPECT_EQ(inside.count(), 1);
+}
+
+TEST(LeadInFromBox, StraightLeadFromTheNearestSideWhereNoPartIs) {
+    reset_run_values();
+    Contour free_side = open_contour({{10, 3}, {50, 3}}, -1);
+    EXPECT_EQ(lead_in_from_box(kBox, free_side, 4), 1);
+    test::expect_point(first_point(free_side.front()), {10, -1});
+
+    run_values().part_height_at = [](float, float) { return 0.0f; };
+    Contour over_part = open_contour({{10, 3}, {50, 3}}, -1);
+    EXPECT_EQ(lead_in_from_box(kBox, over_part, 4), 0);
+    EXPECT_EQ(over_part.count(), 1);
+}
+
+TEST(WriteLevel, OpenSpecialPassesLeaveAFinalLeadOfHalfAUnit) {
+    test::flat_tool_over_stock(5.0f);
+    run_values().level_step = 2;
+    Niveau level = test::level_of({open_contour({{0, 50}, {100, 50}}, -2), test::square(50, 30, 5)});
+    level.set_z(-5);
+    MoveSink sink;
+    WriterState state;
+    LevelWriter writer(sink.out(), state, kBox);
+    float last_x = 0, last_y = 0;
+    writer.write_level(level, 1, {0, 1}, 2.5f, 1, last_x, last_y, 1);
+    EXPECT_FLOAT_EQ(link_move_state().final_lead_length, 0.5f);
+    EXPECT_NEAR(last_x, state.x + 0.5f * state.dx, 1e-5f);
+    EXPECT_NEAR(last_y, state.y + 0.5f * state.dy, 1e-5f);
+    // The special contour was extended by the tool radius through both sides.
+    bool left = false, right = false;
+    for (const Move& m : sink.moves()) {
+        left = left || (m.code == kCut && std::fabs(m.x + 3) < 1e-3f);
+        right = right || (m.code == kCut && std::fabs(m.x - 103) < 1e-3f);
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+}
+
+TEST(WriteLevel, OrdinaryContourUnderCutStockIsLeftOutWhenTheToolIsWide) {
+    test::flat_tool_over_stock(-5.0f);
+    run_values().tool_radius = 6;
+    Niveau level = test::level_of({test::square(50, 50, 10)});
+    level.set_z(-5);
+    MoveSink sink;
+    WriterState state;
+    LevelWriter writer(sink.out(), state, kBox);
+    float last_x = 0, last_y = 0;
+    writer.write_level(level, 0, {0}, 2.5f, 0, last_x, last_y, 1);
+    EXPECT_TRUE(sink.moves().empty());
+}
+
+TEST(ContourPass, LongContoursAreSweptInBatchesSharingTheirEnds) {
+    test::flat_tool_over_stock(5.0f);
+    // 9998 points crowded near x = 5, then one jump across the batch boundary.
+    Courbe curve;
+    PointCourbe p;
+    for (int i = 0; i < 9998; ++i) {
+        p.set(5.0f + 0.0001f * static_cast<float>(i), 50.0f);
+        curve.append(p);
+    }
+    p.set(50.0f, 50.0f);
+    curve.append(p);
+    p.set(95.0f, 50.0f);
+    curve.append(p);
+    Contour contour;
+    contour.append(curve);
+    MoveSink sink;
+    WriterState state;
+    LevelWriter writer(sink.out(), state, kBox);
+    writer.write_contour_pass(contour, -5, 0.01f);
+    EXPECT_EQ(sink.moves().size(), 10000u);
+    EXPECT_NEAR(geom::zbuf_max_in_disc(72, 50, 0.5f), -5.0f, 1e-3f);
+    EXPECT_NEAR(geom::zbuf_max_in_disc(30, 50, 0.5f), -5.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace zmt::ll

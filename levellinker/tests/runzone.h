@@ -1,0 +1,42 @@
+// A whole levellinker zone laid by the fixture writer, and a run of the
+// program in it with the environment it expands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "levellinker/tests/movecheck.h"
+#include "tests/support/testkit.h"
+
+namespace zmt::ll::test {
+
+namespace kit = testkit;
+
+// A zone for levellinker, laid from a JSON description by llzone.py.
+class Zone {
+ public:
+    explicit Zone(const std::string& json) {
+        kit::write_file(dir_ / "zone.json", json);
+        kit::fixture("llzone.py", {"zone", dir_.path(), dir_ / "zone.json"});
+    }
+    kit::RunResult run() const {
+        kit::RunOptions options;
+        options.env = {{"ZMTZONE", zone()},
+                       {"ZMTTMPDIR", tmp()},
+                       {"ZMTUNITS", "mm"},
+                       {"ZMTLANG", "ang"},
+                       {"ZMTHOME", dir_ / "home"}};
+        options.cwd = dir_ / "work";
+        return kit::run(kit::program("levellinker"), options);
+    }
+    std::string zone() const { return dir_ / "zone"; }
+    std::string tmp() const { return dir_ / "zone/tmp"; }
+    std::string work() const { return dir_ / "work"; }
+    std::string toolpath() const { return kit::read_file(dir_ / "zone/outil12.res"); }
+    std::vector<Move> moves() const { return parse_moves(toolpath(), true); }
+
+ private:
+    kit::ScratchDir dir_;
+};
+
+}  // namespace zmt::ll::test
