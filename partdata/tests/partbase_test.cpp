@@ -214,3 +214,36 @@ TEST(PartDatabase, GroupCallsChangeOnlyTheirGroup) {
 
 }  // namespace
 }  // namespace zmt::data
+
+namespace zmt::data {
+namespace {
+
+// basepart.bas of one entity, checked by hand: header length 166 ("012R "
+// and its NUL after the 160 bytes), 128 zero bytes, ten records of 48 bytes;
+// record 1 holds 10, 1 (entities of type 1) and the satellites' last records,
+// record 2 the block 1, 2, 3, 4, 100, record 10 the entity 1, 0, 1 ... w8 2.
+const char* golden_database =
+    R"({"block": [1, 2, 3, 4], "entities": [{"type": 1, "visu": [[1, 2, 3]]}],
+        "omit": ["baseface.bas", "basedim.bas", "basevisu.bas"]})";
+
+TEST(PartDatabaseFile, WriterAndReaderAgreeWithTheGoldenFile) {
+  ZoneKit zone;
+  zone.database(golden_database);
+  std::string golden =
+      testkit::read_file(testkit::source_dir() + "/tests/fixtures/golden/basepart_one_entity.bas");
+  ASSERT_EQ(golden.size(), 774u);
+  EXPECT_EQ(testkit::read_file(zone.file("basepart.bas")), golden);
+  int value = 0, status = -1;
+  float real = 0;
+  basheadw(1, value, status);
+  EXPECT_EQ(value, 10);
+  basgetw(2, 5, value, real, status);
+  EXPECT_EQ(real, 100.0f);
+  basgetvisu(10, value, status);
+  EXPECT_EQ(value, 2);
+  basgetstate(10, value, status);
+  EXPECT_EQ(value, 1);
+}
+
+}  // namespace
+}  // namespace zmt::data

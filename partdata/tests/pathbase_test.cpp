@@ -222,3 +222,40 @@ TEST(PathBase, NearestPointOnAFaceOrAnEdge) {
 
 }  // namespace
 }  // namespace zmt::data
+
+namespace zmt::data {
+namespace {
+
+// base.dim and base.res of one path, checked by hand: header length 166
+// ("015R " or "001R " and its NUL), 128 zero bytes; base.dim record 1 holds
+// 2, record 2 start 1, end 8, the box 0 10 0 10 0 0, offset 0.5, 7 and
+// entity 10 in 60 bytes; base.res the seven values 1, 0 0 1, 1 2 3.
+TEST(PathBaseFiles, WriterAndReaderAgreeWithTheGoldenFiles) {
+  ZoneKit zone;
+  zone.database(two_entities);
+  zone.path_base(R"({"paths": [{"box": [0, 10, 0, 10, 0, 0], "offset": 0.5, "word10": 7,
+      "entity": 10, "polylines": [{"vector": [0, 0, 1], "points": [[1, 2, 3]]}]}]})");
+  const std::string golden = testkit::source_dir() + "/tests/fixtures/golden/base_one_path";
+  EXPECT_EQ(testkit::read_file(zone.file("base.dim")), testkit::read_file(golden + ".dim"));
+  EXPECT_EQ(testkit::read_file(zone.file("base.res")), testkit::read_file(golden + ".res"));
+  EXPECT_EQ(testkit::read_file(golden + ".dim").size(), 414u);
+  ASSERT_EQ(load(), 0);
+  int start = 0, end = 0, word10 = 0, entity = 0;
+  PathReals reals{};
+  getpath(2, start, end, reals, word10, entity);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 8);
+  EXPECT_EQ(reals, (PathReals{0, 10, 0, 10, 0, 0, 0.5f}));
+  EXPECT_EQ(word10, 7);
+  std::vector<Point3> points;
+  int m = 0;
+  Point3 vector{};
+  readpoly(points, m, start, vector);
+  EXPECT_EQ(m, 1);
+  EXPECT_EQ(start, 8);
+  EXPECT_EQ(vector, (Point3{0, 0, 1}));
+  EXPECT_EQ(points, (std::vector<Point3>{{1, 2, 3}}));
+}
+
+}  // namespace
+}  // namespace zmt::data

@@ -422,14 +422,14 @@ TEST(ToolHeight, CalculOfTheToolScalesTheBase) {
 
 TEST(ToolHeight, ManyPairsPauseAndGrowTheList) {
   ZoneKit zone;
-  // A zigzag across x = 5 crossed 38002 times (19001 pairs), then a square
+  // A zigzag across x = 5 crossed 42002 times (21001 pairs), then a square
   // whose crossings come after the pause.
   std::string zigzag;
-  for (int i = 0; i <= 38002; ++i) {
+  for (int i = 0; i <= 42002; ++i) {
     zigzag += std::string(i ? "," : "") + "[" + (i % 2 ? "5.1" : "4.9") + ", " +
               std::to_string(0.01 * i) + ", 0]";
   }
-  load_base(zone, R"({"box": [0, 10, 0, 381, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [)" +
+  load_base(zone, R"({"box": [0, 10, 0, 421, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [)" +
                       zigzag + R"(]}, {"vector": [0, 0, 1], "points": [[0, 0, 0], [10, 0, 0],
                       [10, 10, 0], [0, 10, 0], [0, 0, 0]]}]})");
   outinit(0, 0, 1);
