@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "partdata/partbase.h"
@@ -302,7 +303,7 @@ void readpoly(std::vector<Point3>& points, int& m, int& index, Point3& vector) {
   if (m < 0 || static_cast<std::int64_t>(index) + 3 + 3 * static_cast<std::int64_t>(m) > count) {
     m = 0;
     points.clear();
-    index = count + 1;
+    index = std::numeric_limits<int>::max();
     return;
   }
   vector = {value_at(index + 1), value_at(index + 2), value_at(index + 3)};

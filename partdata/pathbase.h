@@ -42,7 +42,8 @@ int pathcount();
 void getpath(int k, int& start, int& end, PathReals& reals, int& word10, int& entity);
 // The polyline at the index (its m points and its vector); the index moves
 // to the next polyline. A count that the values cannot hold gives m = 0 and
-// an index past every path, which ends the caller's walk.
+// an index past every path end (the largest integer), which ends the
+// caller's walk.
 void readpoly(std::vector<Point3>& points, int& m, int& index, Point3& vector);
 void polyreal(float& value, int index);
 void polycount(int& count, int index);

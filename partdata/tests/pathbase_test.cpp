@@ -136,10 +136,13 @@ TEST(PathBase, SplitStartIndexAndDamagedCounts) {
       {"box": [0, 10, 0, 10, 0, 0], "start_pair": [-1, 5],
        "polylines": [{"vector": [0, 0, 1], "points": [[1, 2, 3]]}]},
       {"box": [0, 10, 0, 10, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [[1, 2, 3]], "count": 9}]},
-      {"box": [0, 10, 0, 10, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [[1, 2, 3]], "count": -2}]}]})");
+      {"box": [0, 10, 0, 10, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [[1, 2, 3]], "count": -2}]},
+      {"box": [0, 10, 0, 10, 0, 0], "end_pair": [90000000, 0],
+       "polylines": [{"vector": [0, 0, 1], "points": [[4, 5, 6]]}]}]})");
   ASSERT_EQ(load(), 0);
   EXPECT_EQ(walk_base(), "2:1005-1012 m1 v1.000000 1.000000,2.000000; 3:1012-1019 m0 v0.000000; "
-                         "4:1019-1026 m0 v0.000000; ");
+                         "4:1019-1026 m0 v0.000000; 5:1026-90000000 m1 v1.000000 4.000000,5.000000; "
+                         "m0 v0.000000; ");
 }
 
 struct CrossCase {
