@@ -230,11 +230,14 @@ void basnew(int type, int& record, int& status) {
   }
   PartWords words{};
   words[0] = static_cast<float>(type);
-  if (int code = write_reals(file, file.last + 1, words); code != 0) {
+  // A header claiming fewer than the nine fixed records never makes an
+  // entity overwrite them.
+  int next = std::max(file.last, part_first_entity - 1) + 1;
+  if (int code = write_reals(file, next, words); code != 0) {
     status = code;
     return;
   }
-  ++file.last;
+  file.last = next;
   ++db.type_counts[static_cast<std::size_t>(type - 1)];
   record = file.last;
   PartWords head{};

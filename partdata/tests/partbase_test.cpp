@@ -70,6 +70,18 @@ TEST(PartDatabase, FirstNewEntityCreatesTheDatabase) {
   EXPECT_EQ(direct_record(path, 11, 12)[0], 2.0f);
 }
 
+TEST(PartDatabase, DamagedHeaderNeverLetsAnEntityOverwriteTheBlock) {
+  ZoneKit zone;
+  zone.database(R"({"block": [1, 2, 3, 4], "header": {"1": 0}})");
+  basmode(3);
+  int record = 0, status = -1;
+  basnew(2, record, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(record, 10);
+  basecloseall();
+  EXPECT_EQ(direct_record(zone.file("basepart.bas"), 2, 12)[3], 4.0f);
+}
+
 TEST(PartDatabase, UnknownEntityTypeIsNamedOnTheConsole) {
   ZoneKit zone;
   testing::internal::CaptureStdout();
