@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# One run of levellinker on the benchmark zone under perf, with the samples
+# split into the cutter sweeps (the carving of the stock grid), the height
+# queries (stock grid and path base), the formatting of the toolpath lines
+# and the rest (flattening, ordering, linking).
+#   bench/levellinker_profile.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+root=$(mktemp -d "${TMPDIR:-/tmp}/levellinker-profile.XXXXXX")
+python3 bench/levellinker_zone.py > "$root/zone.json"
+python3 tests/fixtures/llzone.py zone "$root" "$root/zone.json"
+cd "$root/work"
+run() {
+  env -i ZMTZONE="$root/zone" ZMTTMPDIR="$root/zone/tmp" ZMTUNITS=mm ZMTLANG=ang "$@" > /dev/null
+}
+start=$(date +%s.%N)
+run "$OLDPWD/$build/bin/levellinker"
+end=$(date +%s.%N)
+awk -v a="$start" -v b="$end" 'BEGIN { printf "run time: %.2f s\n", b - a }'
+run perf record -q -o "$root/perf.data" -F 2000 "$OLDPWD/$build/bin/levellinker" 2>/dev/null
+perf report -i "$root/perf.data" --no-children --sort symbol --stdio 2>/dev/null |
+  awk '/%/ && $1 ~ /%$/ {
+         share = $1 + 0; line = $0
+         if (line ~ /geom::.*(sweep|rasteri|scan_|stamp|nudge|facing|set_raster|extrude|paint|raster_order|sort_triangle|zbuf_grid)/) sweeps += share
+         else if (line ~ /zbuf_max|toolz|collect|height_at|segcross|zcross|readpoly/) queries += share
+         else if (line ~ /printf|_IO_|mpn_|hack_digit|strchrnul|fputs/) output += share
+         else rest += share
+       }
+       END {
+         printf "sweeps: %.1f %%\nheight queries: %.1f %%\ntoolpath output: %.1f %%\nrest: %.1f %%\n",
+                sweeps, queries, output, rest
+       }'
+rm -rf "$root"
