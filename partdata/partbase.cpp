@@ -169,19 +169,19 @@ void change_group(int group, Change change) {
 
 }  // namespace
 
-int word_round(float value) {
-  if (std::isnan(value)) return 0;
-  double rounded = std::round(static_cast<double>(value));
-  return static_cast<int>(std::clamp(rounded, static_cast<double>(std::numeric_limits<int>::min()),
+namespace {
+
+// A whole number of a word within the 32-bit range; NaN gives 0.
+int saturated(double whole) {
+  if (std::isnan(whole)) return 0;
+  return static_cast<int>(std::clamp(whole, static_cast<double>(std::numeric_limits<int>::min()),
                                      static_cast<double>(std::numeric_limits<int>::max())));
 }
 
-int word_trunc(float value) {
-  if (std::isnan(value)) return 0;
-  double cut = std::trunc(static_cast<double>(value));
-  return static_cast<int>(std::clamp(cut, static_cast<double>(std::numeric_limits<int>::min()),
-                                     static_cast<double>(std::numeric_limits<int>::max())));
-}
+}  // namespace
+
+int word_round(float value) { return saturated(std::round(static_cast<double>(value))); }
+int word_trunc(float value) { return saturated(std::trunc(static_cast<double>(value))); }
 
 void basmode(int mode) { database().mode = mode; }
 int basaccessmode() { return database().mode; }
@@ -515,9 +515,7 @@ void intjoin(float a, float b, int& n) {
     n = word_trunc(a);
     return;
   }
-  std::int64_t joined = static_cast<std::int64_t>(word_trunc(-a)) * 1000 + word_trunc(b);
-  n = static_cast<int>(std::clamp<std::int64_t>(joined, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+  n = saturated(static_cast<double>(word_trunc(-a)) * 1000 + word_trunc(b));
 }
 
 // ---- Part parameter block ----
