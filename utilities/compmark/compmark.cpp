@@ -84,9 +84,10 @@ void read_moves(Toolpath& path, int& number, const std::string& name) {
   }
 }
 
+// The lines are shown exactly as they are, blanks included.
 void banner() {
   for (std::string_view text : {" ", " ", "   Cutter compensation  -----> Curve machining  ", " ", " "}) {
-    rio::write_free(rio::console, {text});
+    rio::write_fmt(rio::console, "(A)", {text});
   }
 }
 
