@@ -280,8 +280,8 @@ void LevelWriter::link_to(const Contour& contour, float height, float tolerance,
     const Courbe& first = contour.front();
     LinkTarget target;
     target.start = first_point(first);
-    const PointCourbe& second = first.items()[1];
-    target.second = {second.x, second.y};
+    target.second = first.count() >= 2 ? Point2{first.items()[1].x, first.items()[1].y}
+                                       : target.start;
     target.z = height;
     target.lead = lead;
     target.tolerance = tolerance;
@@ -390,8 +390,9 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
         return level.at(link_sequence[static_cast<std::size_t>(i)]);
     };
     for (int i = 0; i <= last; ++i) {
-        Contour& c = *contour_at(i);
-        if (c.is_empty()) continue;
+        Contour* entry = contour_at(i);
+        if (entry == nullptr || entry->is_empty()) continue;
+        Contour& c = *entry;
         const float tolerance = std::max(c.toler(), 0.01f);
         if (v.tool_radius > v.lateral_step &&
             !contour_has_stock(c, v.tool_radius, z, v.level_step)) {

@@ -110,7 +110,10 @@ void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, c
     while (z < h) {
         float bottom = h - v.intermediate_step;
         if (v.intermediate_step <= 0.0f || bottom <= z) bottom = z;
-        if (link_.first_move == 1) {
+        // The tool reaches the top of the ramp by a link move, also when the
+        // ramp is not the level's first entry: a bare straight line there
+        // would cut through whatever lies between.
+        if (cursor == points.size() - 1) {
             const RampPoint& t = points.back();
             const Point2 along = unit(points[points.size() - 2].p - t.p);
             LinkTarget target{t.p, t.p + along, t.z, 0.5f, tolerance};

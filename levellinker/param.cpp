@@ -80,6 +80,11 @@ void copy_tool_view(const std::string& path) {
     std::fclose(in);
 }
 
+// Parameter 2 truncated toward zero; a value no tool number can have gives 0.
+int tool_number_of(float value) {
+    return std::fabs(value) < 1e9f ? static_cast<int>(std::trunc(value)) : 0;
+}
+
 void check_tool(const data::ToolParameters& par, const RunValues& v) {
     if (par.value(1) == 0.0f) stop(" *** The tool parameters cannot be read ($TMP/outil.par)\n");
     if (!(v.tool_radius > 0.0f) || !std::isfinite(v.tool_radius) || !(v.lateral_step > 0.0f) ||
@@ -213,7 +218,7 @@ void read_linker_parameters(float initial_step, std::string& toolpath_name,
     data::getdims(count, width);
     data::ToolParameters par(static_cast<std::size_t>(width));
     data::readpar(par);
-    v.tool_number = static_cast<int>(std::trunc(std::fabs(par.value(2)) < 1e9f ? par.value(2) : 0.0f));
+    v.tool_number = tool_number_of(par.value(2));
     const float unit_factor = data::unitscale();
 
     const std::string view = sys::tool_file_path(v.tool_number, ".mul");

@@ -409,6 +409,24 @@ TEST(LevellinkerRun, DamagedStreamsEndCleanlyAndAreReported) {
     }
 }
 
+TEST(LevellinkerRun, RampAnglesAndStepsThatGiveNoRampEndCleanly) {
+    // Ramp entries (no drilling point) and stepped special passes with ramp
+    // angles and steps that cannot make a ramp or a step.
+    for (const char* params : {R"({"42": 0})", R"({"42": 90})", R"({"42": 120})",
+                               R"({"19": 0, "79": 0})", R"({"79": -1})", R"({"79": 5})"}) {
+        Zone zone(std::string(R"({"params": )") + params + R"(, "levels": [{"z": -5, "g": 1,
+            "contours": [)" + rings(50, 50, {30, 25, 20}) + "]}, " + special_level(-7) + "]}");
+        const auto result = zone.run();
+        EXPECT_EQ(result.status, 0) << params;
+        const auto moves = zone.moves();
+        const auto levels = split_levels(moves);
+        ASSERT_EQ(levels.size(), 2u) << params;
+        expect_nothing_cut_below(levels[0], -5);
+        expect_nothing_cut_below(levels[1], -7);
+        for (float r : {30.0f, 25.0f, 20.0f}) expect_circle_cut(levels[0], 50, 50, r, -5);
+    }
+}
+
 TEST(LevellinkerRun, DegenerateCurvesAndContoursAreLeftOut) {
     // A one-point curve, an empty contour and a level without contours.
     Zone zone(R"({"per": [0, 0, 0], "levels": [{"z": -5, "g": 2, "contours": [
