@@ -254,7 +254,9 @@ void basnew(int type, int& record, int& status) {
 void basread(int record, PartWords& words, int& status) {
   basopen(status);
   if (status != 0) return;
-  if (record > basepart().last) {
+  // Beyond what the file holds counts as beyond the last record: a failed
+  // read would spoil every later read of the file.
+  if (record > basepart().last || record > file_records(basepart())) {
     status = 1;
     return;
   }

@@ -39,6 +39,8 @@ void basopen(int& status);
 // Appends an entity record of type 1 or 2 (switching to update mode when the
 // database is not open); record receives its number.
 void basnew(int type, int& record, int& status);
+// A record beyond the last record, or beyond the records the file holds,
+// gives status 1 without a read.
 void basread(int record, PartWords& words, int& status);
 // The status also reports a write the record layer refuses at once (-13 for
 // a database opened for reading).

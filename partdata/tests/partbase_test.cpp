@@ -114,8 +114,22 @@ TEST(PartDatabase, WordsOfAnEntityRecord) {
   EXPECT_EQ(value, 10);
   basgetw(11, 1, value, real, status);  // beyond the last record
   EXPECT_EQ(status, 1);
+  basgetw(10, 1, value, real, status);
+  EXPECT_EQ(status, 0);
   basgetw(10, 13, value, real, status);
   EXPECT_EQ(status, 1);
+}
+
+TEST(PartDatabase, HeaderBeyondTheFileSpoilsNoLaterRead) {
+  ZoneKit zone;
+  zone.database(R"({"entities": [{"type": 1, "state": 1}], "header": {"1": 40}})");
+  PartWords words{};
+  int status = -1;
+  basread(30, words, status);
+  EXPECT_EQ(status, 1);
+  basread(10, words, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(words[2], 1.0f);
 }
 
 TEST(PartDatabase, ReadModeRefusesWritesAndSaysSo) {
