@@ -167,9 +167,11 @@ void writezma(int tool, float height, int& done) {
     rio::write_free(unit, {height});
     rio::close(unit);
   }
+  // The look-up's cursor goes on to the put as it is: the entry's record to
+  // rewrite, or the look-up's error, which the put takes as a search for a
+  // deleted record from that record on.
   int cursor = 0;
   journal_text(reduced, safety_entry, cursor);
-  if (cursor < 0) cursor = 0;
   FixedText text(safety_text_length);
   rio::write_free(text, {height, std::string_view("   outil.zma")});
   int tool_number = reduced;

@@ -153,6 +153,35 @@ TEST(SafetyHeight, FileAloneIsUsedWithAWarningAndStoredBack) {
   EXPECT_EQ(found, 1);
 }
 
+// A new entry 41 takes the cursor its look-up left (-23, nothing found) to
+// the put: a deleted text record from record 23 on is reused, one before it
+// is not.
+TEST(SafetyHeight, NewEntryReusesADeletedRecordFromRecord23On) {
+  ToolZone zone;
+  int tool = 5;
+  for (int record = 1; record <= 24; ++record) {
+    int cursor = 0;
+    int code = 50 + record;
+    platform::FixedText text(40, "filler");
+    sys::wjournal_put_code(tool, cursor, code, text.data(), 40);
+    ASSERT_EQ(cursor, record);
+  }
+  for (int record : {22, 23}) {
+    int cursor = record;
+    int code = 50 + record;
+    sys::wjournal_delete_code(tool, cursor, code);
+    ASSERT_EQ(cursor, record);
+  }
+  int done = 0;
+  writezma(5, 7.5f, done);
+  EXPECT_EQ(done, 1);
+  std::array<char, 40> text{};
+  int cursor = 0;
+  int code = 41;
+  sys::wjournal_get_code(tool, cursor, code, text.data(), 40);
+  EXPECT_EQ(cursor, 23);
+}
+
 TEST(SafetyHeight, ToolNumbersFrom10000UseTheirRemainder) {
   ToolZone zone;
   int done = 0;
