@@ -245,14 +245,14 @@ void journal_end(int& err) {
   JournalState& j = journal_state();
   err = 0;
   j.bracket_tool = no_tool;
-  if (j.open_tool != no_tool) journal_close_file(err);
+  journal_close_file(err);  // -12 when no journal is open
 }
 
 void wjournal_end(int& err) { journal_end(err); }
 
 void journal_release() {
   int err = 0;
-  journal_end(err);
+  if (journal_state().open_tool != no_tool) journal_end(err);
 }
 
 int journal_get_text(int tool, int kind, int& cursor, char* buffer, int length) {
@@ -265,6 +265,11 @@ int journal_get_text(int tool, int kind, int& cursor, char* buffer, int length) 
 }
 
 void wjournal_get_text(int tool, int kind, int& cursor, char* field, int length) {
+  if (in_memory(tool)) {
+    int code = 100 + kind;
+    wjournal_memory_get_code(tool, cursor, code, field, length);
+    return;
+  }
   int got = journal_get_text(tool, kind, cursor, field, length);
   entry_blank_after(field, length, cursor > 0 ? got : 0);
 }
@@ -447,10 +452,9 @@ void journal_delete_after(int tool, int& cursor) {
 }
 
 int journal_delete_file(int tool) {
-  JournalState& j = journal_state();
   int err = 0;
+  // A bracket stays in force: its next call reopens under a fresh lock.
   if (!journal_open(tool, err)) return err;
-  j.bracket_tool = no_tool;
   journal_close_file(err, true);
   return err;
 }

@@ -766,6 +766,11 @@ void zone_delete_kind(int& cursor, int kind) {
 }
 
 void wzone_get_text(int kind, int& cursor, char* field, int length) {
+  if (zone_memory_mode()) {
+    int code = 100 + kind;
+    wzone_memory_get_code(cursor, code, field, length);
+    return;
+  }
   int got = zone_get_string(kind, cursor, field, length);
   entry_blank_after(field, length, cursor > 0 ? got : 0);
 }

@@ -338,10 +338,9 @@ void flush_table(const MemoryFile& mf, MemoryTable& table, int& err) {
 // Load, flush and free for either file.
 void flush_and_leave(const MemoryFile& mf, MemoryTable& table, int& err) {
   err = 0;
+  // The flush ends the load's bracket itself; without changes it ends here.
   if (table.loaded && table.changed) flush_table(mf, table, err);
-  int ended = 0;
-  mf.end(ended);
-  if (err == 0) err = ended;
+  else if (table.loaded) mf.end(err);
   table = MemoryTable{};
 }
 

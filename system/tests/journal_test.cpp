@@ -165,6 +165,40 @@ TEST_F(JournalTest, BracketMovesToAnotherTool) {
   EXPECT_TRUE(platform::path_exists(dir_ / "outil2.inf"));
 }
 
+// Closing when no journal is open is an error; so is a second end.
+TEST_F(JournalTest, EndWithoutAnOpenJournalGivesNotOpen) {
+  int err = 0;
+  wjournal_end(err);
+  EXPECT_EQ(err, -12);
+  int tool = 3;
+  EXPECT_TRUE(wjournal_begin(tool, err));
+  journal_end(err);
+  EXPECT_EQ(err, 0);
+  journal_end(err);
+  EXPECT_EQ(err, -12);
+}
+
+// Removing the journal inside a bracket leaves the bracket in force: the
+// next call reopens under a fresh lock and keeps it until the end.
+TEST_F(JournalTest, DeletingTheFileKeepsTheBracket) {
+  int err = -1, tool = 3, cursor = 0, whole_file = -1;
+  ASSERT_TRUE(journal_begin(tool, err));
+  wjournal_put_co(tool, cursor, 1, 2);
+  EXPECT_EQ(cursor, 1);
+  wjournal_delete_code(tool, cursor, whole_file);
+  EXPECT_EQ(cursor, 0);
+  EXPECT_FALSE(platform::path_exists(dir_ / "outil3.inf"));
+  EXPECT_FALSE(platform::path_exists(dir_ / "outil3.lck"));
+  cursor = 0;
+  wjournal_put_co(tool, cursor, 5, 6);
+  EXPECT_EQ(cursor, 1);
+  EXPECT_TRUE(platform::path_exists(dir_ / "outil3.lck"));
+  journal_end(err);
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(platform::path_exists(dir_ / "outil3.lck"));
+  EXPECT_EQ(python_dump("outil3.inf"), "records 1 last 160\n1 [ ] CO L=27 prev=0 5,6\n");
+}
+
 // At exit the journal is closed before the zone and both before the record
 // files: every header is written and no lock is left.
 TEST_F(JournalTest, ExitClosesJournalAndZoneInOrder) {

@@ -103,6 +103,41 @@ TEST_F(ZoneMemoryTest, TooLongTextIsRefusedWithTheMessage) {
   EXPECT_EQ(err, -13);
 }
 
+// A by-reference field needs no room for a NUL: a text of the field's
+// length fills it in memory as it does in the file.
+TEST_F(ZoneMemoryTest, ByReferenceTextFillsItsWholeField) {
+  python_write("zone.inf", {"PJ=abcde"});
+  python_write("outil2.inf", {"IP=vwxyz"});
+  int err = -1, tool = 2;
+  wzone_memory_load(err);
+  ASSERT_EQ(err, 0);
+  wjournal_memory_load(tool, err);
+  ASSERT_EQ(err, 0);
+  struct Case {
+    int length;
+    int cursor;
+    const char* field;
+  };
+  const Case cases[] = {{5, 1, "abcde"}, {7, 1, "abcde  "}, {4, -42, "    "}};
+  for (const Case& c : cases) {
+    char field[8];
+    std::memset(field, '#', sizeof field);
+    int cursor = 0;
+    testing::internal::CaptureStdout();
+    wzone_get_pj(cursor, field, c.length);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cursor, c.cursor) << c.length;
+    EXPECT_EQ(std::string(field, static_cast<std::size_t>(c.length)), c.field) << c.length;
+  }
+  char field[5];
+  int cursor = 0;
+  wjournal_get_ip(tool, cursor, field, sizeof field);
+  EXPECT_EQ(cursor, 1);
+  EXPECT_EQ(std::string(field, sizeof field), "vwxyz");
+  wzone_memory_free(err);
+  wjournal_memory_free(err);
+}
+
 TEST_F(ZoneMemoryTest, MemoryCursorRules) {
   python_write("zone.inf", {"XPJ=" + std::string(100, 'a'), "XPG=b", "CN=3"});
   int err = -1;
