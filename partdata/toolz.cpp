@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "partdata/partbase.h"
 #include "platform/recio.h"
 
 namespace zmt::data {
@@ -19,6 +21,8 @@ constexpr float chunk_length = 100.0f;
 constexpr float short_segment = 0.01f;
 constexpr float minimum_sphere = 0.2f;
 constexpr int selection_steps = 10;
+// Counts derived from the caller's lengths stay within the integers.
+constexpr int max_count = std::numeric_limits<int>::max() - 2;
 
 // One sampled path point: position along the query plane, height, and
 // W, V of the height rule (sphere radius and squared distance across for a
@@ -282,7 +286,7 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
   frameapply({x1, y1, 0}, start, frame);
   frameapply({x2, y2, 0}, finish, frame);
   const float c = start[0];
-  const int chunks = static_cast<int>(length / chunk_length) + 1;
+  const int chunks = std::min(word_trunc(length / chunk_length), max_count) + 1;
   const float chunk = (finish[1] - start[1]) / static_cast<float>(chunks);
   for (int k = 0; k < chunks; ++k) {
     float l = start[1] + static_cast<float>(k) * chunk;
@@ -294,7 +298,7 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
     }
     // The last point of a chunk is the first of the next one.
     if (!profile.empty()) profile.pop_back();
-    int positions = static_cast<int>((h - l) / step) + 2;
+    int positions = std::min(word_trunc((h - l) / step), max_count) + 2;
     float spacing = (h - l) / static_cast<float>(positions - 1);
     float selected_hi = 0;
     std::size_t selected = 0;
