@@ -67,6 +67,21 @@ void expect_circle_cut(const std::vector<Move>& moves, float cx, float cy, float
     }
 }
 
+// Separate passes of the tool over the point at height z: runs of
+// consecutive cutting segments that come within 0.05 of it.
+int passes_over(const std::vector<Move>& moves, float x, float y, float z) {
+    int passes = 0;
+    bool on = false;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const bool near = moves[i].code == kCut && std::fabs(moves[i].z - z) < 1e-3f &&
+                          std::fabs(moves[i - 1].z - z) < 1e-3f &&
+                          segment_distance_to(moves[i - 1], moves[i], x, y) < 0.05f;
+        if (near && !on) ++passes;
+        on = near;
+    }
+    return passes;
+}
+
 void expect_nothing_cut_below(const std::vector<Move>& moves, float z) {
     for (const Move& m : moves) {
         if (m.code == kCut || m.code == kPlunge) {
@@ -153,7 +168,13 @@ TEST(LevellinkerRun, RingsAreLinkedWithoutRapidsInsideTheLevel) {
     ASSERT_EQ(levels.size(), 1u);
     // One entry from above; the rings are joined by cutting S-links.
     EXPECT_EQ(rapid_runs(levels[0]), 1);
-    for (float r : {30.0f, 25.0f, 20.0f}) expect_circle_cut(levels[0], 50, 50, r, -5);
+    for (float r : {30.0f, 25.0f, 20.0f}) {
+        expect_circle_cut(levels[0], 50, 50, r, -5);
+        // Away from the entries and their laps each ring is cut once.
+        EXPECT_EQ(passes_over(levels[0], 50, 50 + r, -5), 1) << r;
+        EXPECT_EQ(passes_over(levels[0], 50 - r, 50, -5), 1) << r;
+        EXPECT_EQ(passes_over(levels[0], 50, 50 - r, -5), 1) << r;
+    }
     expect_nothing_cut_below(moves, -5);
     // The outer ring is entered through its lead-in at its point nearest the
     // drilling point.
