@@ -413,7 +413,13 @@ void wjournal_put_code(int& tool, int& cursor, int& code, const char* text, int 
 }
 
 void journal_put_code(int tool, int& cursor, int code, const char* text) {
-  wjournal_put_code(tool, cursor, code, text, static_cast<int>(std::strlen(text)));
+  // A binary value is the first bytes of the text, which may hold zeros.
+  int length = static_cast<int>(std::strlen(text));
+  if (code > 100 && code < 107) {
+    EntryType type = journal_kind_table[code - 100].type;
+    if (type != EntryType::text) length = entry_value_size(type, 0);
+  }
+  wjournal_put_code(tool, cursor, code, text, length);
 }
 
 void wjournal_delete_code(int& tool, int& cursor, int& code) {

@@ -831,7 +831,13 @@ void wzone_put_code(int& cursor, int& code, const char* text, int length) {
 }
 
 void zone_put_code(int& cursor, int code, const char* text) {
-  wzone_put_code(cursor, code, text, static_cast<int>(std::strlen(text)));
+  // A binary value is the first bytes of the text, which may hold zeros.
+  int length = static_cast<int>(std::strlen(text));
+  if (code > 100 && code <= 113) {
+    EntryType type = zone_kind_table[code - 100].type;
+    if (type != EntryType::text) length = entry_value_size(type, 0);
+  }
+  wzone_put_code(cursor, code, text, length);
 }
 
 void wzone_delete_code(int& cursor, int& code) {

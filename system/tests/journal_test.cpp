@@ -109,6 +109,19 @@ TEST_F(JournalTest, PointValueNeedsALongerBuffer) {
   EXPECT_EQ(cursor, -32);
 }
 
+// The plain code put of a point takes its 20 bytes whatever their C length.
+TEST_F(JournalTest, PlainCodePutOfAPoint) {
+  struct {
+    float x = 0, y = 1, zmax = 0, zmin = -2;
+    std::int32_t type = 0;
+  } point;
+  static_assert(sizeof point == 20);
+  int tool = 4, cursor = 0;
+  journal_put_code(tool, cursor, 101, reinterpret_cast<const char*>(&point));
+  EXPECT_EQ(cursor, 1);
+  EXPECT_EQ(python_dump("outil4.inf"), "records 1 last 160\n1 [ ] PP L=39 prev=0 0,0,1,0,-2\n");
+}
+
 TEST_F(JournalTest, Code107IsRefusedButByTheNextCall) {
   int tool = 2, cursor = 0, code = 55;
   wjournal_put_code(tool, cursor, code, "fifty-five", 10);

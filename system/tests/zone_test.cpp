@@ -264,6 +264,26 @@ TEST_F(ZoneTest, NumberedCodesAndTheSharedKey) {
   EXPECT_EQ(cursor, -32);
 }
 
+// The plain code put takes a binary value from the first bytes of its text,
+// whatever its C length: the values below hold zero bytes.
+TEST_F(ZoneTest, PlainCodePutOfBinaryValues) {
+  const std::int32_t count = 3;
+  const std::int32_t pair[2] = {256, 0};
+  const float factor = 2.0f;  // bytes 00 00 00 40
+  int cursor = 0;
+  zone_put_code(cursor, 105, reinterpret_cast<const char*>(&count));
+  EXPECT_EQ(cursor, 1);
+  cursor = 0;
+  zone_put_code(cursor, 109, reinterpret_cast<const char*>(pair));
+  EXPECT_EQ(cursor, 2);
+  cursor = 0;
+  zone_put_code(cursor, 106, reinterpret_cast<const char*>(&factor));
+  EXPECT_EQ(cursor, 3);
+  EXPECT_EQ(python_dump(),
+            "records 3 last 218\n1 [ ] CN L=23 prev=0 3\n2 [ ] CB L=27 prev=23 256,0\n"
+            "3 [ ] EC L=23 prev=27 2\n");
+}
+
 // A file that is not a record file is kept aside before a new one replaces it.
 TEST_F(ZoneTest, DamagedFileIsKeptAsideNotLost) {
   const std::string damaged[] = {std::string("NOTAZONEFILE") + std::string(200, 'x'), "ZMTF short"};
