@@ -139,6 +139,8 @@ std::string layout_text(std::span<const DfField> layout) {
 
 template <typename T>
 bool scan_number(std::string_view token, T* target) {
+  // A C scan takes a plus sign before the digits; from_chars does not.
+  if (token.size() > 1 && token[0] == '+' && token[1] != '+' && token[1] != '-') token.remove_prefix(1);
   T value{};
   auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
   if (error != std::errc() || end == token.data()) return false;

@@ -134,6 +134,28 @@ TEST(DirectFiles, ScanStopsAtTheFirstFieldWithoutValue) {
   EXPECT_EQ(r.word, "");
 }
 
+// Fields read as a C scan reads them: a leading plus sign, an exponent, an
+// integer field cut at its decimal point.
+TEST(DirectFiles, NumbersReadAsTheCScanReadsThem) {
+  ToolZone zone;
+  testkit::write_file(zone.zone("signs.txt"), "+1.5 +20 w  \n-2.5e1 -7 v \n4.9 8.9 u   \n");
+  ASSERT_EQ(Opendf(1, 0, zone.zone("signs.txt"), layout), df_ok);
+  const struct {
+    int record;
+    float x;
+    std::int32_t n;
+    const char* word;
+  } cases[] = {{1, 1.5f, 20, "w"}, {2, -25.0f, -7, "v"}, {3, 4.9f, 8, "u"}};
+  for (const auto& c : cases) {
+    Record r;
+    ASSERT_EQ(read_record(1, c.record, r), df_ok) << c.record;
+    EXPECT_FLOAT_EQ(r.x, c.x) << c.record;
+    EXPECT_EQ(r.n, c.n) << c.record;
+    EXPECT_EQ(r.word, c.word) << c.record;
+  }
+  EXPECT_EQ(Closedf(1), df_ok);
+}
+
 TEST(DirectFiles, FailuresGiveTheirCodesAndMessages) {
   ToolZone zone;
   const std::string one = zone.zone("one.txt"), two = zone.zone("two.txt");
