@@ -372,6 +372,27 @@ TEST(LevellinkerRun, DebugFileAsksForTheStockGrid) {
     EXPECT_TRUE(uncut);
 }
 
+TEST(LevellinkerRun, OpenContourEndingOnTheWindowIsExtendedOutward) {
+    Zone zone(R"({"per": [20, 110, 0], "levels": [{"z": -5, "g": 2, "contours": [
+        {"status": 0, "open": [[20, 100], [20, 30], [80, 30], [80, 100]]}]}]})");
+    ASSERT_EQ(zone.run().status, 0);
+    const auto moves = zone.moves();
+    bool start = false, end = false;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const Move& m = moves[i];
+        if (m.code != kCut) continue;
+        start = start || (std::fabs(m.x - 20) < 1e-3f && std::fabs(m.y - 103) < 1e-3f);
+        end = end || (std::fabs(m.x - 80) < 1e-3f && std::fabs(m.y - 103) < 1e-3f);
+        // No cut crosses the opening of the U.
+        if (i > 0 && moves[i - 1].code == kCut && std::min(m.y, moves[i - 1].y) > 90) {
+            EXPECT_LT(std::fabs(m.x - moves[i - 1].x), 1.0f) << i;
+        }
+    }
+    EXPECT_TRUE(start);
+    EXPECT_TRUE(end);
+    expect_nothing_cut_below(moves, -5);
+}
+
 TEST(LevellinkerRun, PreviousErrorStopsTheRunBeforeAnything) {
     Zone zone(kThreeRings);
     kit::write_file(zone.tmp() + "/erreur.tmp", "other program\n");

@@ -65,6 +65,17 @@ TEST(ReadLinkerParameters, WindowWiderInOneDirectionReplacesBoth) {
     EXPECT_NEAR(hi2, 103.0f, 1.0f);
 }
 
+TEST(ReadLinkerParameters, GridCoversTheBoxWithTheToolsMargin) {
+    // Radius 5, lateral step 2: step 1, margin 12.5 around the box 0..100;
+    // the dump over the box enlarged by the radius takes the cells 9..119 in
+    // both directions: a header, then 111 lines of 111 cells and an end mark,
+    // once along each axis.
+    Zone zone(R"({"params": {"4": 5, "7": 2}, "debug": true, "levels": []})");
+    ASSERT_EQ(zone.run().status, 0);
+    const std::string grid = test::kit::read_file(zone.work() + "/piece.res");
+    EXPECT_EQ(std::count(grid.begin(), grid.end(), '\n'), 1 + 111 * 112 * 2);
+}
+
 TEST(ReadLinkerParameters, LevelFileRaisesTheStockTopOnlyAboveThePart) {
     struct Case {
         const char* niv;
