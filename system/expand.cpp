@@ -154,8 +154,10 @@ class Expander {
     const int code = Expander(value, out_, room_, depth_ + 1).run();
     if (code != expand_ok && code != expand_undefined) return code;
     if (code == expand_undefined) result_ = expand_undefined;
+    // The expanded value keeps at least one position: a value that expands
+    // to nothing leaves one blank (the value itself took that room first).
     const std::size_t kept = significant_length(std::string_view(out_).substr(start));
-    out_.resize(start + std::max<std::size_t>(kept, out_.size() > start ? 1 : 0));
+    out_.resize(start + std::max<std::size_t>(kept, 1), ' ');
     return expand_ok;
   }
 

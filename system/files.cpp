@@ -359,12 +359,15 @@ int tool_number_of(std::string_view name) {
   const std::size_t sep = last_separator(name);
   const std::string_view last = sep == std::string_view::npos ? name : name.substr(sep + 1);
   const std::size_t outil = last.rfind("outil");
+  // Without "outil" in the last element the numbers are read from the start
+  // of the whole name.
+  const std::string_view text = outil == std::string_view::npos ? name : last;
   std::size_t pos = outil == std::string_view::npos ? 0 : outil + 5;
   std::int64_t first = 0, second = 0;
-  if (!read_number(last, pos, first)) return 0;
-  if (pos < last.size() && last[pos] == '.') {
+  if (!read_number(text, pos, first)) return 0;
+  if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    if (!read_number(last, pos, second)) second = 0;
+    if (!read_number(text, pos, second)) second = 0;
   }
   const std::int64_t n = second * 10000 + first;
   return n >= INT32_MIN && n <= INT32_MAX ? static_cast<int>(n) : 0;

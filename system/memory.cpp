@@ -213,9 +213,10 @@ std::int32_t dynamic_alloc(DynamicStorage* storage, std::int32_t n) {
   if (storage == nullptr || n < 0) return -1;
   const std::int64_t rounded = (static_cast<std::int64_t>(n) + 3) / 4 * 4;
   const std::int64_t needed = storage->used + rounded;
-  if (needed > storage->capacity) {
-    const std::int64_t steps = (needed - storage->capacity + storage->increment - 1) / storage->increment;
-    const std::int64_t grown = storage->capacity + steps * storage->increment;
+  // One increment at a time, each growth checked against the limit, so that a
+  // refusal names the step that failed.
+  while (needed > storage->capacity) {
+    const std::int64_t grown = static_cast<std::int64_t>(storage->capacity) + storage->increment;
     void* moved = grown > max_storage
                       ? nullptr
                       : Wreallocp(storage->base, static_cast<std::size_t>(grown));

@@ -52,6 +52,8 @@ TEST_F(ExpandTest, ExpchaineTable) {
       {"doubled question mark", {}, "??P", 20, "?P", 0},
       {"value with doubled dollar expanded again", {{"B", "$$C"}}, "$B", 20, "$C", 0},
       {"nested value", {{"A", "$B,$C"}, {"B", "1"}, {"C", "2"}}, "<$(A)>", 20, "<1,2>", 0},
+      {"nested value expanding to nothing keeps one blank", {{"A", "$B"}, {"B", ""}}, "x${A}y", 20, "x y", 0},
+      {"nested value loses its trailing blanks", {{"A", "$B"}, {"B", "b  "}}, "x${A}y", 20, "xby", 0},
       {"undefined without ZMTNULL", {}, "$X/y", 30, "Undefined_X/y", -43},
       {"ZMTNULL with a dollar", {{"ZMTNULL", "<$>"}}, "$X/y", 30, "<X>/y", -43},
       {"ZMTNULL without a dollar", {{"ZMTNULL", "none"}}, "$X", 30, "none", -43},

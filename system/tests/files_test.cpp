@@ -220,7 +220,7 @@ TEST(ToolNames, NumbersReadBack) {
   };
   for (const Case& c : {Case{"/z/outil12.1.res", 10012}, Case{"outil7.niv", 7}, Case{"c:\\z\\OUToutil3.inf", 3},
                         Case{"15.res", 15}, Case{"/a/outil3/x12.res", 0}, Case{"", 0}, Case{"/o/outil.res", 0},
-                        Case{"outil0.2", 20000}}) {
+                        Case{"outil0.2", 20000}, Case{"/z/15.res", 0}, Case{"15.2.res", 20015}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tool_number_of(c.name), c.n);
   }

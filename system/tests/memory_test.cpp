@@ -141,11 +141,14 @@ TEST(DynamicStorage, ReservationsAreRoundedAndAddressed) {
 TEST(DynamicStorage, RefusedGrowthIsReported) {
   DynamicStorage* storage = dynamic_create(512);
   set_memory_limit(1000);
+  // The block grows one increment at a time: to 1024 bytes (never tested
+  // against the limit), then 1536 is refused.
   testing::internal::CaptureStderr();
   EXPECT_EQ(dynamic_alloc(storage, 2000), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Dynamic storage: no more memory, could not expand from 512 to 2048 bytes\n\n");
+            "Dynamic storage: no more memory, could not expand from 1024 to 1536 bytes\n\n");
   EXPECT_EQ(dynamic_used(storage), 0);
+  EXPECT_EQ(dynamic_capacity(storage), 1024);
   dynamic_destroy(storage);
 }
 
