@@ -310,8 +310,8 @@ void wjournal_get_pp(int& tool, int& cursor, float& x, float& y, float& zmax, fl
   if (in_memory(tool)) {
     char bytes[20];
     journal_memory_get_code(cursor, 100 + journal_kind::pp, bytes, sizeof bytes);
-    std::memcpy(&entry.ints[0], bytes, 4);
-    std::memcpy(entry.reals, bytes + 4, 16);
+    std::memcpy(entry.reals, bytes, 16);
+    std::memcpy(&entry.ints[0], bytes + 16, 4);
   } else {
     entry = journal_get_entry(tool, journal_kind::pp, cursor);
   }
@@ -333,8 +333,8 @@ void wjournal_put_pp(int& tool, int& cursor, const float& x, const float& y, con
   entry.ints[0] = type;
   if (in_memory(tool)) {
     char bytes[20];
-    std::memcpy(bytes, &entry.ints[0], 4);
-    std::memcpy(bytes + 4, entry.reals, 16);
+    std::memcpy(bytes, entry.reals, 16);
+    std::memcpy(bytes + 16, &entry.ints[0], 4);
     journal_memory_put_code(cursor, 100 + journal_kind::pp, bytes, sizeof bytes);
     return;
   }

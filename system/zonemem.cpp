@@ -101,7 +101,7 @@ std::string value_bytes(const Entry& entry, EntryType type) {
     case EntryType::integer: return bytes(entry.ints, 4);
     case EntryType::real: return bytes(entry.reals, 4);
     case EntryType::pair: return bytes(entry.ints, 8);
-    case EntryType::point: return bytes(entry.ints, 4) + bytes(entry.reals, 16);
+    case EntryType::point: return bytes(entry.reals, 16) + bytes(entry.ints, 4);
     case EntryType::none: break;
   }
   return {};
@@ -117,8 +117,8 @@ Entry entry_of(const std::string& value, EntryType type) {
       break;
     case EntryType::real: std::memcpy(entry.reals, value.data(), 4); break;
     case EntryType::point:
-      std::memcpy(entry.ints, value.data(), 4);
-      std::memcpy(entry.reals, value.data() + 4, 16);
+      std::memcpy(entry.reals, value.data(), 16);
+      std::memcpy(entry.ints, value.data() + 16, 4);
       break;
     case EntryType::none: break;
   }

@@ -4,7 +4,8 @@
 // code (100 + kind for a letter key, the number of a two-digit key, -1 for a
 // free slot), the size of its value part, its state (-1 unchanged, -2 new,
 // otherwise the code under which it is rewritten or deleted at the flush) and
-// its value (a text without padding, or the binary value).
+// its value (a text without padding, or the binary value as the code-based
+// calls pass it: a point as X, Y, Zmax, Zmin, then its type).
 #pragma once
 
 namespace zmt::sys {

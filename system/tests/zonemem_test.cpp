@@ -138,6 +138,41 @@ TEST_F(ZoneMemoryTest, ByReferenceTextFillsItsWholeField) {
   wjournal_memory_free(err);
 }
 
+// The code-based calls pass a point as X, Y, Zmax, Zmin and the type, in
+// memory as in the file: the same calls give the same bytes and the same file.
+TEST_F(ZoneMemoryTest, PointByCodeAsInTheFile) {
+  for (bool in_memory : {false, true}) {
+    python_write("outil3.inf", {"PP=2,1,2,30,-4"});
+    int tool = 3, err = -1, code = 101;
+    if (in_memory) {
+      wjournal_memory_load(tool, err);
+      ASSERT_EQ(err, 0);
+    }
+    float got[5] = {};
+    int cursor = 0;
+    wjournal_get_code(tool, cursor, code, reinterpret_cast<char*>(got), 21);
+    EXPECT_EQ(cursor, 1) << in_memory;
+    std::int32_t type = 0;
+    std::memcpy(&type, &got[4], 4);
+    EXPECT_EQ(got[0], 1.0f) << in_memory;
+    EXPECT_EQ(got[3], -4.0f) << in_memory;
+    EXPECT_EQ(type, 2) << in_memory;
+    struct {
+      float x = 5, y = 6, zmax = 7, zmin = 8;
+      std::int32_t type = 9;
+    } point;
+    cursor = 1;
+    wjournal_put_code(tool, cursor, code, reinterpret_cast<const char*>(&point), 20);
+    EXPECT_EQ(cursor, 1) << in_memory;
+    if (in_memory) {
+      wjournal_memory_flush(err);
+      EXPECT_EQ(err, 0);
+    }
+    EXPECT_EQ(python_dump("outil3.inf"), "records 1 last 160\n1 [ ] PP L=39 prev=0 9,5,6,7,8\n")
+        << in_memory;
+  }
+}
+
 TEST_F(ZoneMemoryTest, MemoryCursorRules) {
   python_write("zone.inf", {"XPJ=" + std::string(100, 'a'), "XPG=b", "CN=3"});
   int err = -1;
