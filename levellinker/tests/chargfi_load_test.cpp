@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,21 @@ TEST(LoadLevel, DamagedStreamsSayHowTheyEnded) {
         EXPECT_EQ(end.how, c.how);
         EXPECT_EQ(end.partial_level, c.partial);
     }
+}
+
+TEST(LoadAllLevels, EveryLevelOfTheFileGoesIntoOneLevel) {
+    kit::ScratchDir dir;
+    // The first record is skipped; each e appends its contour and goes on.
+    kit::fixture("ugvbin.py", {dir / "c_bin", "r:0,0", "n:5,1", "c:0,0", "p:0,0", "p:1,0",
+                               "f:0.01", "e", "n:3,2", "c:0,0", "p:2,0", "p:3,0", "f:0.01", "e"});
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    Niveau level;
+    EXPECT_EQ(load_all_levels(level), 0);
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(level.count(), 2);
+    EXPECT_FLOAT_EQ(level.z(), 3.0f);
+    EXPECT_FLOAT_EQ(level.items()[1].front().items()[0].x, 2.0f);
 }
 
 }  // namespace
