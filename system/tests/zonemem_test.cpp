@@ -148,12 +148,14 @@ TEST_F(ZoneMemoryTest, PointByCodeAsInTheFile) {
       wjournal_memory_load(tool, err);
       ASSERT_EQ(err, 0);
     }
-    float got[5] = {};
+    char bytes[21] = {};  // a binary get needs more room than the value
     int cursor = 0;
-    wjournal_get_code(tool, cursor, code, reinterpret_cast<char*>(got), 21);
+    wjournal_get_code(tool, cursor, code, bytes, sizeof bytes);
     EXPECT_EQ(cursor, 1) << in_memory;
+    float got[4];
     std::int32_t type = 0;
-    std::memcpy(&type, &got[4], 4);
+    std::memcpy(got, bytes, sizeof got);
+    std::memcpy(&type, bytes + 16, 4);
     EXPECT_EQ(got[0], 1.0f) << in_memory;
     EXPECT_EQ(got[3], -4.0f) << in_memory;
     EXPECT_EQ(type, 2) << in_memory;
