@@ -49,14 +49,20 @@ MessageTable* table_for_lookup() {
   return s.table;
 }
 
-std::optional<std::string> table_value(const char* section_name, std::string_view key,
-                                       std::int32_t* entry = nullptr) {
+std::optional<std::string> table_value(const char* section_name, std::string_view key) {
   MessageTable* table = table_for_lookup();
   const int section = find_section(table, section_name);
   if (section < 0) return std::nullopt;
-  std::optional<std::string> value = find_parameter(table, section, key, entry);
+  std::optional<std::string> value = get_parameter(table, section, key);
   if (value) value->resize(significant_length(*value));
   return value;
+}
+
+// The entry version holding a value of the table, for its origin (the value
+// is not resolved again, so its traces are not repeated); -1 when none.
+std::int32_t table_entry(const char* section_name, std::string_view key) {
+  MessageTable* table = table_for_lookup();
+  return parameter_version(table, find_section(table, section_name), key);
 }
 
 std::string expanded_name(std::string name, int& code) {
@@ -273,8 +279,8 @@ int variable_origin(std::string& out, std::string_view name) {
     out = "from environment";
     return 0;
   }
-  std::int32_t entry = -1;
-  if (!table_value("var", name, &entry)) return -1;
+  const std::int32_t entry = table_entry("var", name);
+  if (entry < 0) return -1;
   return message_origin(out, env_state().table, entry);
 }
 
@@ -285,8 +291,8 @@ int path_variable_origin(std::string& out, std::string_view name) {
     out = "from environment '" + std::string(name.substr(0, shown_name)) + "PATH'";
     return 0;
   }
-  std::int32_t entry = -1;
-  if (!table_value("path", name, &entry)) return -1;
+  const std::int32_t entry = table_entry("path", name);
+  if (entry < 0) return -1;
   return message_origin(out, env_state().table, entry);
 }
 

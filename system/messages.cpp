@@ -551,6 +551,13 @@ std::optional<std::string> get_parameter(const MessageTable* table, int section,
   return find_parameter(table, section, key, nullptr);
 }
 
+std::int32_t parameter_version(const MessageTable* table, int section, std::string_view key) {
+  const MessageSection* s = section_at(table, section);
+  if (s == nullptr) return -1;
+  const int slot = find_parameter_slot(table, *s, key, true);
+  return slot < 0 ? -1 : s->entries[static_cast<std::size_t>(slot)];
+}
+
 int set_parameter(MessageTable* table, int section, std::string_view text) {
   MessageSection* s = section_at(table, section);
   if (s == nullptr) return -1;

@@ -40,6 +40,9 @@ std::optional<std::string> find_parameter(const MessageTable* table, int section
                                           std::string_view key, std::int32_t* entry);
 std::optional<std::string> get_parameter(const MessageTable* table, int section,
                                          std::string_view key);
+// The text offset of the current version of the first live parameter with
+// this key, its value left unresolved; -1 when none.
+std::int32_t parameter_version(const MessageTable* table, int section, std::string_view key);
 int set_parameter(MessageTable* table, int section, std::string_view text);
 int set_message(MessageTable* table, int section, int entry, std::string_view text);
 int unset_parameter(MessageTable* table, int section, std::string_view key);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hooks.h"
 #include "system/messages.h"
 #include "system/tests/system_kit.h"
 
@@ -52,6 +53,20 @@ TEST_F(EnvironTest, FirstDirectoryOfEnvHasTheFinalSay) {
     EXPECT_EQ(origin, "set by program");
     reset_environment();
   }
+}
+
+TEST_F(EnvironTest, OriginOfAResolvedValueTracesItsReferencesOnce) {
+  const std::string b = layer("B", "[var]\nP = +;b\n");
+  kit_.write_base("[var]\nP = b0\n", b);
+  EXPECT_EQ(*get_variable("P"), "b0;b");  // loads the table, traces silent
+  set_verbose(true);
+  testing::internal::CaptureStdout();
+  std::string origin;
+  EXPECT_EQ(variable_origin(origin, "P"), 0);
+  const std::string traced = testing::internal::GetCapturedStdout();
+  set_verbose(false);
+  EXPECT_EQ(origin, "from '" + b + "/environ.cfg' line 2");
+  EXPECT_EQ(traced, "");  // the origin reads the entry; it resolves nothing
 }
 
 TEST_F(EnvironTest, OnlyTheBaseWhenEnvListsIt) {
