@@ -152,8 +152,9 @@ void read_table(const MemoryFile& mf, MemoryTable& table, int& err) {
   table.mode = table.loaded = true;
 }
 
+// The plain get ends a text with a NUL; a by-reference field needs none.
 int get_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, char* buffer,
-             int length) {
+             int length, bool by_reference = false) {
   if (!table.loaded) {  // freed: no copy to act on until the next load
     cursor = -13;
     return 0;
@@ -174,15 +175,15 @@ int get_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, ch
   const Slot& slot = table.slots[n - 1];
   int size = static_cast<int>(slot.value.size());
   bool text = type_of_code(mf, wanted) == EntryType::text;
-  // A text needs room for its NUL, so that the caller's buffer stays a text.
-  if (text ? size >= length : size > length) {
+  // A plain text needs room for its NUL, so that the caller's buffer stays a text.
+  if (text && !by_reference ? size >= length : size > length) {
     if (text && mf.prints_too_long)
       std::printf("(MemZone : WF_TOOLONG) nbcar = %d, chaine_len = %d\n", size, length);
     cursor = -42;
     return 0;
   }
   std::memcpy(buffer, slot.value.data(), static_cast<std::size_t>(size));
-  if (text) buffer[size] = '\0';
+  if (text && size < length) buffer[size] = '\0';
   cursor = n;
   return size;
 }
@@ -411,9 +412,7 @@ int zone_memory_get_code(int& cursor, int code, char* buffer, int length) {
 }
 
 int wzone_memory_get_code(int& cursor, int& code, char* buffer, int length) {
-  std::string room(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-  int got = zone_memory_get_code(cursor, code, room.data(), length + 1);
-  if (cursor > 0) std::memcpy(buffer, room.data(), static_cast<std::size_t>(got));
+  int got = get_code(zone_memory_file, memory_state().zone, cursor, code, buffer, length, true);
   return by_reference_get(got, cursor, buffer, length);
 }
 
@@ -471,9 +470,8 @@ int journal_memory_get_code(int& cursor, int code, char* buffer, int length) {
 
 int wjournal_memory_get_code(int& tool, int& cursor, int& code, char* buffer, int length) {
   journal_memory_switch(tool);
-  std::string room(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-  int got = journal_memory_get_code(cursor, code, room.data(), length + 1);
-  if (cursor > 0) std::memcpy(buffer, room.data(), static_cast<std::size_t>(got));
+  int got =
+      get_code(journal_memory_file, memory_state().journal, cursor, code, buffer, length, true);
   return by_reference_get(got, cursor, buffer, length);
 }
 

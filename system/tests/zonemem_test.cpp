@@ -97,6 +97,14 @@ TEST_F(ZoneMemoryTest, TooLongTextIsRefusedWithTheMessage) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "(MemZone : WF_TOOLONG) nbcar = 40, chaine_len = 30\n");
   EXPECT_EQ(cursor, -42);
+  // The by-reference get names the field's own length.
+  int code = 31;
+  cursor = 0;
+  testing::internal::CaptureStdout();
+  wzone_memory_get_code(cursor, code, buffer, sizeof buffer);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "(MemZone : WF_TOOLONG) nbcar = 40, chaine_len = 30\n");
+  EXPECT_EQ(cursor, -42);
   wzone_memory_free(err);
   EXPECT_EQ(err, 0);
   wzone_memory_free(err);
