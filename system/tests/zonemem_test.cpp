@@ -87,7 +87,7 @@ TEST_F(ZoneMemoryTest, DeletingEveryEntryRemovesTheFile) {
 }
 
 TEST_F(ZoneMemoryTest, TooLongTextIsRefusedWithTheMessage) {
-  python_write("zone.inf", {"31=" + std::string(40, 't')});
+  python_write("zone.inf", {"31=" + std::string(40, 't'), "CN=7"});
   int err = -1;
   wzone_memory_load(err);
   char buffer[30];
@@ -104,6 +104,11 @@ TEST_F(ZoneMemoryTest, TooLongTextIsRefusedWithTheMessage) {
   wzone_memory_get_code(cursor, code, buffer, sizeof buffer);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "(MemZone : WF_TOOLONG) nbcar = 40, chaine_len = 30\n");
+  EXPECT_EQ(cursor, -42);
+  char three[3];  // a field too short for an integer is refused, not passed
+  code = 105;
+  cursor = 0;
+  wzone_memory_get_code(cursor, code, three, sizeof three);
   EXPECT_EQ(cursor, -42);
   wzone_memory_free(err);
   EXPECT_EQ(err, 0);
