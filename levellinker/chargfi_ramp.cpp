@@ -152,25 +152,34 @@ void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, c
 }
 
 // A lap at `height` from the first curve round to where the descent crossed
-// it; the crossing point itself ends the lap, unswept.
+// it: the lap covers the curves up to the lap end and stops at the first
+// point after its start that is the ramp point below the crossing, where the
+// crossing point itself, unswept, takes its place. Stopping inside the curves
+// that carry the ramp keeps the next descent on the contour, also when the
+// ramp's lowest point is the end of the lap.
 void LevelWriter::lap_to_crossing(const Contour& contour, float height, float tolerance,
                                   const Ramp& ramp, Point2 crossing_vertex, Point2 crossing) {
     begin_pass();
     const auto& curves = contour.items();
-    const int last = static_cast<int>(curves.size()) - 1;
-    for (int i = ramp.first_curve; i < last; ++i) {
+    bool first = true;
+    Point2 last;
+    for (int i = ramp.first_curve; i <= ramp.lap_end; ++i) {
         const std::vector<Point2> points = flatten_curve(curves[static_cast<std::size_t>(i)],
                                                          tolerance);
+        if (points.empty()) continue;
         for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-            if (i > ramp.first_curve && points[k] == crossing_vertex) {
+            if (!first && points[k] == crossing_vertex) {
                 end_pass();
                 cut(crossing, height, false);
                 return;
             }
             cut(points[k], height);
+            first = false;
         }
+        last = points.back();
     }
     end_pass();
+    if (!first && last == crossing_vertex) cut(crossing, height, false);
 }
 
 void LevelWriter::write_ramp_entry(const Contour& contour, float z, float tolerance,
@@ -212,38 +221,38 @@ void LevelWriter::write_ramp_closed(const Contour& contour, float z, float toler
     }
     link_to(contour, top, tolerance, lead_);
     begin_pass();
-    // Down along the contour from the top; the stretch cut above z is
-    // remembered and cut again at z once round.
+    // Down along the contour from the top; the stretch cut above z, up to
+    // the first point reached at z, is cut again at z once round.
     std::vector<Point2> ramped;
     float h = top;
     bool first = true;
+    bool descending = true;
     Point2 previous;
     Point2 last;
-    const auto& curves = contour.items();
     auto visit = [&](Point2 p) {
-        if (first) {
-            first = false;
-            ramped.push_back(p);
-        } else {
-            const float lowered = h - distance_2d(previous, p) * slope;
-            if (lowered >= z) ramped.push_back(p);
-            h = std::max(z, lowered);
-        }
+        if (!first) h = std::max(z, h - distance_2d(previous, p) * slope);
+        if (descending) ramped.push_back(p);
+        descending = descending && h > z;
+        first = false;
         cut(p, h);
         previous = p;
     };
     bool any = false;
-    for (const Courbe& curve : curves) {
+    for (const Courbe& curve : contour.items()) {
         const std::vector<Point2> points = flatten_curve(curve, tolerance);
         if (points.empty()) continue;
         for (std::size_t k = 0; k + 1 < points.size(); ++k) visit(points[k]);
         last = points.back();
         any = true;
     }
-    if (any) visit(last);
+    if (!any) return;
+    visit(last);
     end_pass();
-    for (std::size_t k = 0; k + 1 < ramped.size(); ++k) cut(ramped[k], z, false);
-    if (any) cut(last, z, false);
+    // The recut goes forward over the ramped stretch and back along it, so
+    // that the pass closes at the contour's end without crossing the inside.
+    for (const Point2& p : ramped) cut(p, z, false);
+    for (std::size_t k = ramped.size() - 1; k-- > 0;) cut(ramped[k], z, false);
+    if (!(ramped.front() == last)) cut(last, z, false);
 }
 
 }  // namespace zmt::ll

@@ -393,6 +393,43 @@ TEST(LevellinkerRun, OpenContourEndingOnTheWindowIsExtendedOutward) {
     expect_nothing_cut_below(moves, -5);
 }
 
+// Every side of the rectangle lies on cutting segments at height z.
+void expect_rect_cut(const std::vector<Move>& moves, float x0, float y0, float x1, float y1,
+                     float z) {
+    const float sides[4][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x0, y1},
+                               {x0, y1, x0, y0}};
+    for (const auto& s : sides) {
+        for (float f : {0.2f, 0.5f, 0.8f}) {
+            const float x = s[0] + f * (s[2] - s[0]), y = s[1] + f * (s[3] - s[1]);
+            float best = 1e9f;
+            for (std::size_t i = 1; i < moves.size(); ++i) {
+                if (moves[i].code == kCut && std::fabs(moves[i].z - z) < 1e-3f &&
+                    std::fabs(moves[i - 1].z - z) < 1e-3f) {
+                    best = std::min(best, segment_distance_to(moves[i - 1], moves[i], x, y));
+                }
+            }
+            EXPECT_LT(best, 0.05f) << "rect " << x0 << " at " << x << " " << y;
+        }
+    }
+}
+
+TEST(LevellinkerRun, GeometryThreeLevelsCutTheSpecialAndEveryContour) {
+    for (int status : {-1, -2}) {
+        const std::string contours =
+            R"({"rect": [5, 5, 95, 95], "status": )" + std::to_string(status) +
+            R"(}, {"rect": [10, 10, 90, 90]}, {"rect": [15, 15, 85, 85]}, {"rect": [20, 20, 80, 80]})";
+        Zone zone(R"({"params": {"19": 3, "79": 1}, "levels": [{"z": -5, "g": 3, "contours": [)" +
+                  contours + "]}]}");
+        const auto result = zone.run();
+        ASSERT_EQ(result.status, 0) << status;
+        const auto moves = zone.moves();
+        expect_nothing_cut_below(moves, -5);
+        for (float inset : {5.0f, 10.0f, 15.0f, 20.0f}) {
+            expect_rect_cut(moves, inset, inset, 100 - inset, 100 - inset, -5);
+        }
+    }
+}
+
 TEST(LevellinkerRun, PreviousErrorStopsTheRunBeforeAnything) {
     Zone zone(kThreeRings);
     kit::write_file(zone.tmp() + "/erreur.tmp", "other program\n");
