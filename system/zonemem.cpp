@@ -34,6 +34,7 @@ struct MemoryFile {
   bool (*begin)(int& err);
   void (*end)(int& err);
   bool prints_too_long;
+  bool put_sets_shared_key;  // a journal put writes its digits into the record only
 };
 
 struct MemoryTable {
@@ -59,9 +60,9 @@ MemoryState& memory_state() {
 bool begin_journal(int& err) { return journal_begin(memory_state().journal_tool_to_open, err); }
 
 const MemoryFile zone_memory_file{zone_kinds(), zone_kind::numbered, zone_entry_file, zone_begin,
-                                  zone_end, true};
+                                  zone_end, true, true};
 const MemoryFile journal_memory_file{journal_kinds(), journal_kind::numbered, journal_entry_file,
-                                     begin_journal, journal_end, false};
+                                     begin_journal, journal_end, false, false};
 
 // The entry code of a record's key: 100 + kind for a letter key, the number
 // of two digits, -1 otherwise.
@@ -77,12 +78,14 @@ int code_of_key(const MemoryFile& mf, const char key[2]) {
 
 // A caller's code as slots hold it: typed kinds as they are, numbered codes
 // by their two digits (the last numbered key for the numbered kind's code).
-int slot_code(const MemoryFile& mf, int code) {
+// A numbered code becomes the shared key, as in file mode.
+int slot_code(const MemoryFile& mf, int code, bool sets_shared_key = true) {
   if (code > 100 && code < 100 + mf.numbered_kind) return code;
   if (code == 100 + mf.numbered_kind) {
     const char* key = mf.file().shared_key();
     return (key[0] - '0') * 10 + (key[1] - '0');
   }
+  if (code >= 0 && sets_shared_key) mf.file().set_shared_key(code);
   return code % 100;
 }
 
@@ -202,7 +205,7 @@ void put_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, c
     cursor = -33;
     return;
   }
-  int wanted = slot_code(mf, code);
+  int wanted = slot_code(mf, code, mf.put_sets_shared_key);
   EntryType type = type_of_code(mf, wanted);
   if (type == EntryType::text && length > entry_text_limit) {
     cursor = -42;

@@ -188,6 +188,26 @@ TEST_F(ZoneMemoryTest, PointByCodeAsInTheFile) {
   }
 }
 
+// In memory as in the file, a numbered code leaves its digits as the key of
+// code 113 (for the journals, code 107 of the next call).
+TEST_F(ZoneMemoryTest, NumberedCodesSetTheSharedKey) {
+  python_write("zone.inf", {"31=gap", "45=other"});
+  int err = -1;
+  wzone_memory_load(err);
+  ASSERT_EQ(err, 0);
+  const struct {
+    int code;
+    int record;
+  } cases[] = {{113, -23}, {45, 2}, {113, 2}, {131, 1}, {113, 1}};
+  for (const auto& c : cases) {
+    char text[40];
+    int cursor = 0;
+    zone_get_code(cursor, c.code, text, sizeof text);
+    EXPECT_EQ(cursor, c.record) << c.code;
+  }
+  wzone_memory_free(err);
+}
+
 TEST_F(ZoneMemoryTest, MemoryCursorRules) {
   python_write("zone.inf", {"XPJ=" + std::string(100, 'a'), "XPG=b", "CN=3"});
   int err = -1;
