@@ -92,6 +92,47 @@ TEST(SteppedPasses, OpenContourAlternatesItsDirection) {
     test::expect_move(starts[2], 20, 50, -5, kCut);
 }
 
+TEST(RampEntry, StepsDownTheRampWithALapAtEveryIntermediateHeight) {
+    test::flat_tool_over_stock(5.0f);
+    run_values().level_step = 3;
+    run_values().intermediate_step = 1;
+    run_values().ramp_angle = 5;
+    MoveSink sink;
+    WriterState state;
+    LevelWriter writer(sink.out(), state, kBox);
+    writer.link_level() = LinkLevel{0, 0, 1, 1};
+    // A square of side 40 without lead curve: the ramp climbs back from its
+    // start at -5 to -2 over 3 / tan(5 x 3.14 / 180) = 34.4 of its last side.
+    writer.write_ramp_entry(test::square(50, 50, 20), -5, 0.01f, 0, true);
+    const auto moves = sink.moves();
+    const float slope = static_cast<float>(std::tan(5.0 * 3.14 / 180.0));
+    std::set<int> laps;
+    bool before_level = true;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const Move& a = moves[i - 1];
+        const Move& b = moves[i];
+        if (b.code != kCut) continue;
+        EXPECT_GE(b.z, -5 - 1e-3f);
+        EXPECT_LE(b.z, -2 + 1e-3f);
+        const float run = std::hypot(b.x - a.x, b.y - a.y);
+        if (a.code == kCut && a.z > b.z + 1e-3f && run > 0.1f) {
+            EXPECT_NEAR((a.z - b.z) / run, slope, 1e-3f);
+        }
+        // Corners cut at one height: the laps and the final pass.
+        if (std::fabs(b.x - 70) < 1e-3f && std::fabs(b.y - 70) < 1e-3f) {
+            laps.insert(static_cast<int>(std::lround(b.z * 1000)));
+        }
+        before_level = before_level && b.z > -5 + 1e-3f;
+    }
+    EXPECT_EQ(laps, (std::set<int>{-4000, -3000, -5000}));
+    EXPECT_FALSE(before_level);
+    // The whole square at the level at the end.
+    ASSERT_GE(moves.size(), 5u);
+    const Move* tail = &moves[moves.size() - 5];
+    const float corners[5][2] = {{30, 30}, {70, 30}, {70, 70}, {30, 70}, {30, 30}};
+    for (int k = 0; k < 5; ++k) test::expect_move(tail[k], corners[k][0], corners[k][1], -5, kCut);
+}
+
 TEST(ContourHasStock, OnlyStockClearlyAboveTheLevelCounts) {
     struct Case {
         float stock;

@@ -352,6 +352,20 @@ TEST(LevellinkerRun, LevelStepFollowsTheLevelsWithALevelFile) {
     EXPECT_EQ(special_pass_heights(without_levels[2]), (std::set<int>{6000, 5000}));
 }
 
+TEST(LevellinkerRun, LevelStepBelowTheIntermediateStepEndsTheIntermediateSteps) {
+    // Drops of 0.5 then 2: the second level's step 0.5 is below the
+    // intermediate step 1, which is then dropped for the rest of the run.
+    Zone zone(R"({"niv": [0, 0, 2], "per": [5, 5, 0], "box": [0, 100, 0, 100, -20, 12],
+                  "params": {"79": 1}, "levels": [)" + special_level(10) + ", " +
+              special_level(9.5f) + ", " + special_level(7.5f) + "]}");
+    ASSERT_EQ(zone.run().status, 0);
+    const auto levels = split_levels(zone.moves());
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(special_pass_heights(levels[0]), (std::set<int>{11000, 10000}));
+    EXPECT_EQ(special_pass_heights(levels[1]), (std::set<int>{9500}));
+    EXPECT_EQ(special_pass_heights(levels[2]), (std::set<int>{7500}));
+}
+
 TEST(LevellinkerRun, DebugFileAsksForTheStockGrid) {
     std::string json = kThreeRings;
     json.insert(1, R"("debug": true, )");
