@@ -316,7 +316,11 @@ void EntryFile::close(EntryLock& lock, int& err, bool remove_file) {
     bool empty = records::count(number_) == 0;
     int closed = records::close(number_);
     if (closed != 0) err = closed;
-    if ((remove_file || (empty && !put_)) && lock.valid()) platform::remove_file(path_);
+    if ((remove_file || (empty && !put_)) && lock.valid()) {
+      if (!platform::remove_file(path_) && remove_file && err == 0) err = -26;
+    } else if (remove_file && err == 0) {
+      err = -13;  // without the lock the file was only read: it stays
+    }
   }
   number_ = 0;
   put_ = false;

@@ -318,6 +318,10 @@ TEST_F(ZoneTest, WithoutTheLockNothingIsWritten) {
   cursor = 0;
   wzone_put_cn(cursor, 8);
   EXPECT_LT(cursor, 0);
+  int whole_file = -1;
+  cursor = 0;
+  wzone_delete_code(cursor, whole_file);  // not removed: not reported as done
+  EXPECT_EQ(cursor, -13);
   EXPECT_EQ(testkit::read_file(inf()), before);
   EXPECT_TRUE(platform::is_directory(lck()));
 }
