@@ -28,9 +28,10 @@ using namespace zmt::ll;
 
 constexpr const char* kIdentification = "@(#)main\t1.24 02/09/00 ZEMTRA VERSION";
 
-// A problem that the run survives, on the console and in the error journal.
+// A problem that the run survives, on the console (after the progress line)
+// and in the error journal.
 void warn(const std::string& text) {
-    std::printf("\n *** %s\n", text.c_str());
+    std::printf("\n");
     sys::errmsg(text);
 }
 
