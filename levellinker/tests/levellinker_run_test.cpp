@@ -520,6 +520,33 @@ TEST(LevellinkerRun, RampAnglesAndStepsThatGiveNoRampEndCleanly) {
     }
 }
 
+TEST(LevellinkerRun, ContoursFarOutsideTheGridAreCutWithoutTouchingIt) {
+    Zone zone(R"({"per": [0, 0, 0], "levels": [{"z": -5, "g": 1, "contours": [
+        {"rect": [0, 0, 20, 20]}, {"rect": [300, 300, 320, 320]},
+        {"rect": [5000, -4000, 5020, -3980]}]}]})");
+    const auto result = zone.run();
+    EXPECT_EQ(result.status, 0) << result.out;
+    const auto moves = zone.moves();
+    expect_rect_cut(moves, 0, 0, 20, 20, -5);
+    expect_rect_cut(moves, 300, 300, 320, 320, -5);
+    expect_rect_cut(moves, 5000, -4000, 5020, -3980, -5);
+}
+
+TEST(LevellinkerRun, LevelOfMoreThan5000ContoursIsReportedAndLeftOut) {
+    std::string contours;
+    for (int i = 0; i < 5001; ++i) {
+        if (i > 0) contours += ", ";
+        const int x = i % 100, y = i / 100;
+        contours += "{\"rect\": [" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                    std::to_string(x) + ".5, " + std::to_string(y) + ".5]}";
+    }
+    Zone zone(R"({"levels": [{"z": -5, "g": 1, "contours": [)" + contours + "]}]}");
+    const auto result = zone.run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("more than 5000"), std::string::npos) << result.out;
+    EXPECT_TRUE(split_levels(zone.moves()).empty());
+}
+
 TEST(LevellinkerRun, DegenerateCurvesAndContoursAreLeftOut) {
     // A one-point curve, an empty contour and a level without contours.
     Zone zone(R"({"per": [0, 0, 0], "levels": [{"z": -5, "g": 2, "contours": [
