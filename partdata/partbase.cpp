@@ -254,9 +254,9 @@ void basnew(int type, int& record, int& status) {
 void basread(int record, PartWords& words, int& status) {
   basopen(status);
   if (status != 0) return;
-  // Beyond what the file holds counts as beyond the last record: a failed
+  // Outside what the file holds counts as beyond the last record: a failed
   // read would spoil every later read of the file.
-  if (record > basepart().last || record > file_records(basepart())) {
+  if (record < 1 || record > basepart().last || record > file_records(basepart())) {
     status = 1;
     return;
   }
@@ -481,7 +481,13 @@ void satclose(int type, int& status) {
 void dimread(int record, PartBox& box, int& status) {
   satopen(sat_dim, status);
   if (status != 0) return;
-  status = read_reals(database().files[sat_dim], record, box);
+  PartFile& file = database().files[sat_dim];
+  // A box outside the file fails alone, as a point read does.
+  if (record < 1 || record > file_records(file)) {
+    status = 1;
+    return;
+  }
+  status = read_reals(file, record, box);
 }
 
 void dimwrite(int record, const PartBox& box, int& status) {

@@ -39,7 +39,7 @@ void basopen(int& status);
 // Appends an entity record of type 1 or 2 (switching to update mode when the
 // database is not open); record receives its number.
 void basnew(int type, int& record, int& status);
-// A record beyond the last record, or beyond the records the file holds,
+// A record beyond the last record, or outside the records the file holds,
 // gives status 1 without a read.
 void basread(int record, PartWords& words, int& status);
 // The status also reports a write the record layer refuses at once (-13 for
@@ -121,7 +121,8 @@ inline void usisclose(int& status) { satclose(sat_usis, status); }
 inline void faceclose(int& status) { satclose(sat_face, status); }
 inline void dimclose(int& status) { satclose(sat_dim, status); }
 
-// The box of an entity, kept in basedim.bas under the entity's record number.
+// The box of an entity, kept in basedim.bas under the entity's record number;
+// a record outside the file gives status 1 without a read.
 void dimread(int record, PartBox& box, int& status);
 // A box whose xmin is above 90000 or below -90000 first sets the entity's
 // state to 2 (no valid box).

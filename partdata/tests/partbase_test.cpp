@@ -199,6 +199,29 @@ TEST(PartDatabase, ReadPastTheFileEndLeavesLaterReadsIntact) {
   EXPECT_EQ(z, 3.0f);
 }
 
+// A record number outside a file fails alone: the record layer would keep
+// the error and fail every later read of the file.
+TEST(PartDatabase, ReadsOutsideTheFilesFailAlone) {
+  ZoneKit zone;
+  zone.database(R"({"entities": [{"type": 2, "box": [1, 2, 3, 4, 5, 6]}, {"type": 1}],
+                    "dim_records": 10})");
+  PartWords words{};
+  int status = -1;
+  basread(0, words, status);
+  EXPECT_EQ(status, 1);
+  basread(10, words, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(words[0], 2.0f);
+  PartBox box{};
+  for (int outside : {11, 0}) {
+    dimread(outside, box, status);
+    EXPECT_EQ(status, 1) << outside;
+  }
+  dimread(10, box, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(box, (PartBox{1, 2, 3, 4, 5, 6}));
+}
+
 TEST(PartDatabase, BoxOutsideNinetyThousandMarksTheEntity) {
   struct Case {
     float xmin;

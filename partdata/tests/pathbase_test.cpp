@@ -73,6 +73,27 @@ TEST(PathBase, PathEntriesDisabledByTheirEntity) {
   EXPECT_EQ(start, 0);
 }
 
+TEST(PathBase, PathWithoutEntityDisablesNoLaterState) {
+  ZoneKit zone;
+  zone.database(two_entities);
+  std::string none = std::string(square_path);
+  none.replace(none.find("\"entity\": 10"), 12, "\"entity\": 0");
+  std::string disabled = std::string(square_path);
+  disabled.replace(disabled.find("\"entity\": 10"), 12, "\"entity\": 11");
+  zone.path_base(std::string(R"({"paths": [)") + none + "," + disabled + "]}");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(load(), 0);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  int start = 0, end = 0, word10 = 0, entity = 0;
+  PathReals reals{};
+  getpath(2, start, end, reals, word10, entity);
+  EXPECT_EQ(start, 1);  // no entity record to read: kept
+  getpath(3, start, end, reals, word10, entity);
+  EXPECT_EQ(start, 0);  // entity 11 has state 2
+}
+
 TEST(PathBase, MissingDatabaseKeepsThePathsWithAWarning) {
   ZoneKit zone;
   zone.path_base(std::string(R"({"paths": [)") + square_path + "]}");
