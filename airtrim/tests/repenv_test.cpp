@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "system/reperes.h"
 #include "tests/support/testkit.h"
