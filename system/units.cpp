@@ -52,17 +52,20 @@ int open_positioned(int unit, const std::string& found, int m) {
 
 constexpr std::size_t line_buffer = 1024;  // a line of at most 1023 bytes is read at once
 
-// The open byte streams of the line files, one per handle.
+// The open byte streams of the line files, one per handle. A slot whose
+// close failed stays taken without a stream: the failed close has released
+// the stream all the same, so it is never used again.
 struct LineFileTable {
   std::array<std::FILE*, line_file_slots> slots{};
+  std::array<bool, line_file_slots> lost{};
 
   std::FILE* stream(int handle) const {
     if (handle < 0 || handle >= line_file_slots) return nullptr;
     return slots[static_cast<std::size_t>(handle)];
   }
   int free_slot() const {
-    for (int i = 0; i < line_file_slots; ++i) {
-      if (!slots[static_cast<std::size_t>(i)]) return i;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (!slots[i] && !lost[i]) return static_cast<int>(i);
     }
     return -1;
   }
@@ -201,20 +204,20 @@ void c2close(int handle, int& status) {
     status = -12;
     return;
   }
-  auto& slot = line_files().slots[static_cast<std::size_t>(handle)];
-  if (std::fclose(slot) != 0) {
-    status = -12;
-    return;
-  }
-  slot = nullptr;
-  status = 0;
+  LineFileTable& table = line_files();
+  auto index = static_cast<std::size_t>(handle);
+  bool closed = std::fclose(table.slots[index]) == 0;
+  table.slots[index] = nullptr;
+  table.lost[index] = !closed;
+  status = closed ? 0 : -12;
 }
 
 void reset_line_files() {
-  for (auto& slot : line_files().slots) {
+  LineFileTable& table = line_files();
+  for (auto& slot : table.slots) {
     if (slot) std::fclose(slot);
-    slot = nullptr;
   }
+  table = LineFileTable{};
 }
 
 void ostime(int& hour, int& minute, int& second) {

@@ -148,6 +148,33 @@ TEST(LineFileHandles, ClosedOrForeignHandlesAreRefused) {
   EXPECT_EQ(status, -12);
 }
 
+TEST(LineFileHandles, FailedCloseKeepsTheSlotButNoStream) {
+  // Writes to /dev/full are buffered and fail when the close flushes them.
+  int handle = -1, status = 0;
+  c2open(handle, "/dev/full", 2, status);
+  ASSERT_EQ(status, 0);
+  c2write(handle, "lost", status);
+  c2close(handle, status);
+  EXPECT_EQ(status, -12);
+  // The stream is gone: every later call on the handle reports it not open.
+  std::vector<char> field(8);
+  c2read(handle, field, status);
+  EXPECT_EQ(status, -12);
+  c2write(handle, "x", status);
+  EXPECT_EQ(status, -12);
+  c2close(handle, status);
+  EXPECT_EQ(status, -12);
+  // The slot stays taken.
+  int next = -1;
+  c2open(next, "/dev/full", 2, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(next, handle);
+  reset_line_files();
+  c2open(next, "/dev/full", 2, status);
+  EXPECT_EQ(next, 0);
+  reset_line_files();
+}
+
 TEST(SystemQueries, ConstantsAndClock) {
   int code = 0;
   systype(code);
