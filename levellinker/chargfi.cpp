@@ -375,6 +375,29 @@ void LevelWriter::neighbour_test(const Contour& contour, const Contour* other) {
     if (d < run_values().lateral_step) lead_ = d / 2.0f;
 }
 
+// A status -2 contour: stepped passes or, closed on a geometry-3 level, a
+// ramp. True when the passes count as special passes for the level's end.
+bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z,
+                                float tolerance) {
+    if (g == 3) {
+        neighbour_test(c, next);
+        if (is_open(c)) {
+            write_stepped_open(c, z, tolerance);
+        } else {
+            write_ramp_special(c, z, tolerance);
+        }
+        return true;
+    }
+    if (!is_open(c)) {
+        write_stepped_closed(c, z, tolerance);
+        return false;
+    }
+    extend_to_box(box_, c, run_values().tool_radius, 2);
+    neighbour_test(c, next);
+    write_stepped_open(c, z, tolerance);
+    return true;
+}
+
 void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
                               float lead_length, int first_level, float& last_x, float& last_y,
                               int has_drill_point) {
@@ -398,45 +421,30 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
             !contour_has_stock(c, v.tool_radius, z, v.level_step)) {
             continue;
         }
-        // The neighbour after the last contour of the sequence does not exist.
-        const Contour* next = i < last ? contour_at(i + 1) : nullptr;
         if (c.status() == -2) {
-            if (g == 3) {
-                neighbour_test(c, next);
-                if (is_open(c)) {
-                    write_stepped_open(c, z, tolerance);
-                } else {
-                    write_ramp_special(c, z, tolerance);
-                }
-                special_passes = true;
-            } else if (is_open(c)) {
-                extend_to_box(box_, c, v.tool_radius, 2);
-                neighbour_test(c, next);
-                write_stepped_open(c, z, tolerance);
-                special_passes = true;
-            } else {
-                write_stepped_closed(c, z, tolerance);
-                special_passes = false;
-            }
-            continue;
-        }
-        if (c.status() == -1 && g == 3) {
+            // The neighbour after the last contour of the sequence does not exist.
+            special_passes = write_special(c, i < last ? contour_at(i + 1) : nullptr, g, z,
+                                           tolerance);
+        } else if (c.status() == -1 && g == 3) {
             if (is_open(c)) {
                 write_contour(c, z, tolerance);
             } else {
                 write_ramp_closed(c, z, tolerance);
             }
-            continue;
+        } else {
+            int lead_curves = c.front().type() == 1 ? 1 : 0;
+            if (c.status() == -1 && is_open(c)) lead_in_from_box(box_, c, v.tool_radius);
+            if (c.status() == 0 && extend_to_box(box_, c, v.tool_radius, 2) == 1) lead_curves = 1;
+            if (i == 0 && has_drill_point == 0) {
+                // Without a drilling point the level is entered down a ramp;
+                // the ramp starts after the lead curve, when there is one.
+                write_ramp_entry(c, z, tolerance, lead_curves,
+                                 level.count() == 2 || !is_chain_end(c));
+            } else {
+                if (special_passes && i > 0) neighbour_test(c, contour_at(i - 1));
+                write_contour(c, z, tolerance);
+            }
         }
-        int lead_curves = c.front().type() == 1 ? 1 : 0;
-        if (c.status() == -1 && is_open(c)) lead_in_from_box(box_, c, v.tool_radius);
-        if (c.status() == 0 && extend_to_box(box_, c, v.tool_radius, 2) == 1) lead_curves = 1;
-        if (i == 0 && has_drill_point == 0) {
-            write_ramp_entry(c, z, tolerance, lead_curves, level.count() == 2 || !is_chain_end(c));
-            continue;
-        }
-        if (special_passes && i > 0) neighbour_test(c, contour_at(i - 1));
-        write_contour(c, z, tolerance);
     }
     if (special_passes) lead_ = 0.5f;
     last_x = state_.x + lead_ * state_.dx;
