@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -34,11 +35,27 @@ std::string name_for_message(const std::string& name) {
   return cut.substr(0, platform::trimmed_length(cut));
 }
 
+// Ends a last line that lacks its line end, so that a record appended
+// after it starts a line of its own; false when that cannot be written.
+bool end_last_line(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() <= 0) return true;
+  in.seekg(-1, std::ios::end);
+  char last = '\n';
+  in.get(last);
+  if (last == '\n') return true;
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.put('\n');
+  out.close();
+  return static_cast<bool>(out);
+}
+
 // Opens and positions a formatted file for opensq; returns its status.
 int open_positioned(int unit, const std::string& found, int m) {
   if (found.empty()) return m == 1 ? opensq_missing : opensq_open_failed;
   bool existed = rio::exists(found);
   if (m == 1 && !existed) return opensq_missing;
+  if (m == 3 && existed && !end_last_line(found)) return opensq_append_failed;
   if (!rio::open_text(unit, found, rio::Status::unknown)) return opensq_open_failed;
   if (m == 2 && existed) {
     if (!rio::close(unit, true)) return opensq_delete_failed;

@@ -62,13 +62,18 @@ TEST_F(UnitsTest, ReadModeStartsAtTheFirstRecord) {
 }
 
 TEST_F(UnitsTest, NewModeTruncatesAndAppendModeKeepsWhatIsThere) {
-  struct Case { int mode; std::string expected; } cases[] = {
-      {2, "new\n"},
-      {3, "line one\nline two\nnew\n"},
-      {-3, "line one\nline two\nnew\n"},
+  const std::string lines = "line one\nline two\n";
+  struct Case { int mode; std::string before, expected; } cases[] = {
+      {2, lines, "new\n"},
+      {3, lines, lines + "new\n"},
+      {-3, lines, lines + "new\n"},
+      // A last line without its line end stays a line of its own.
+      {3, "line one\nline two", lines + "new\n"},
+      {3, "line one\r\n", "line one\r\nnew\n"},
+      {3, "", "new\n"},
   };
   for (const Case& c : cases) {
-    testkit::write_file(path("f.txt"), "line one\nline two\n");
+    testkit::write_file(path("f.txt"), c.before);
     int status = -1;
     opensq(8, "$TMP/f.txt", c.mode, status);
     ASSERT_EQ(status, opensq_ok) << c.mode;
