@@ -139,8 +139,9 @@ void facewalk(int record, int system) {
   int first = first_record(record, sat_face);
   if (first == 0) return;
   PointReader reader(sat_face, first);
+  const int end_kind = word_trunc(data_end_mark);
   float x, y, z;
-  while (reader.read(x, y, z) && x != data_end_mark) {
+  while (reader.read(x, y, z) && word_trunc(x) != end_kind) {
     if (!walk_face(reader, word_trunc(x), system)) return;
   }
 }
