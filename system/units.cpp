@@ -156,6 +156,8 @@ int fexist(std::string_view name) {
   return error == 0 ? 1 : 0;
 }
 
+void fexist(std::string_view name, int& result) { result = fexist(name); }
+
 void c2open(int& handle, std::string_view name, int mode, int& status) {
   static constexpr const char* modes[] = {"r+b", "rb", "w+b", "a+b"};
   handle = -1;

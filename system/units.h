@@ -34,8 +34,9 @@ void openseq(int unit, std::string_view name, int mode, int& status);
 // I/O layer's message.
 void openunf(int unit, std::string_view name, int mode, int& error);
 
-// 1 when the file search finds the file, else 0.
+// 1 when the file search finds the file, else 0; also by reference.
 int fexist(std::string_view name);
+void fexist(std::string_view name, int& result);
 
 // Line files: handles 0 to 99. Modes (absolute value) 0 read and write an
 // existing file, 1 read, 2 create or truncate, 3 append.

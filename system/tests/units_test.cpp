@@ -160,8 +160,21 @@ TEST_F(UnitsTest, UnformattedFileThatCannotBeCreatedStopsTheRun) {
 
 TEST_F(UnitsTest, FexistUsesTheFileSearch) {
   testkit::write_file(path("dbug.dat"), "");
-  EXPECT_EQ(fexist("$TMP/dbug.dat"), 1);
-  EXPECT_EQ(fexist("$TMP/other.dat"), 0);
+  testkit::make_dirs(dir_ / "second");
+  testkit::write_file(dir_ / "second/found.cfg", "");
+  ::setenv("PROBEPATH", (dir_ / "first" + ";" + dir_ / "second").c_str(), 1);
+  struct Case { const char* name; int expected; } cases[] = {
+      {"$TMP/dbug.dat", 1},
+      {"$TMP/other.dat", 0},
+      {"?PROBE/found.cfg", 1},  // searched along the path variable
+      {"?PROBE/absent.cfg", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fexist(c.name), c.expected) << c.name;
+    int result = -1;
+    fexist(c.name, result);
+    EXPECT_EQ(result, c.expected) << c.name;
+  }
 }
 
 }  // namespace
