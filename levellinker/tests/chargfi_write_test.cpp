@@ -133,6 +133,42 @@ TEST(RampEntry, StepsDownTheRampWithALapAtEveryIntermediateHeight) {
     for (int k = 0; k < 5; ++k) test::expect_move(tail[k], corners[k][0], corners[k][1], -5, kCut);
 }
 
+TEST(RampClosed, RampedStretchIsRecutAtTheLevelAndThePassEndsAtTheStart) {
+    test::flat_tool_over_stock(5.0f);
+    run_values().level_step = 2;
+    run_values().ramp_angle = 5;
+    MoveSink sink;
+    WriterState state;
+    LevelWriter writer(sink.out(), state, kBox);
+    writer.link_level() = LinkLevel{0, 0, 1, 1};
+    writer.set_lead_length(2.5f);
+    // A circle: the ramp from 2 above the level reaches it after
+    // 2 / tan(5 x 3.14 / 180) = 22.9 along the contour.
+    writer.write_ramp_closed(test::circle(50, 50, 20), -5, 0.01f);
+    const auto moves = sink.moves();
+    ASSERT_FALSE(moves.empty());
+    float arc_at_level = -1, travelled = 0;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const Move& a = moves[i - 1];
+        const Move& b = moves[i];
+        if (a.code != kCut || b.code != kCut) continue;
+        // Every cutting segment follows the circle: no chord across it.
+        const float mx = 0.5f * (a.x + b.x) - 50, my = 0.5f * (a.y + b.y) - 50;
+        EXPECT_NEAR(std::hypot(mx, my), 20.0f, 0.05f) << i;
+        travelled += std::hypot(b.x - a.x, b.y - a.y);
+        if (arc_at_level < 0 && b.z <= -5 + 1e-4f) arc_at_level = travelled;
+    }
+    EXPECT_NEAR(arc_at_level, 2.0f / std::tan(5.0f * 3.14f / 180.0f), 1.5f);
+    // Points of the ramped stretch are cut at the level again.
+    int recut = 0;
+    for (const Move& m : moves) {
+        const float a = std::atan2(m.y - 50, m.x - 50);
+        if (m.code == kCut && a > 0.3f && a < 0.9f && std::fabs(m.z + 5) < 1e-4f) ++recut;
+    }
+    EXPECT_GT(recut, 2);
+    test::expect_move(moves.back(), 70, 50, -5, kCut);
+}
+
 TEST(ContourHasStock, OnlyStockClearlyAboveTheLevelCounts) {
     struct Case {
         float stock;
