@@ -27,13 +27,19 @@ constexpr int kCut = -1003;
 constexpr int kBreak = -1004;
 
 // The levels of a toolpath: the moves from one path break to the next; the
-// final rapid of the run belongs to none.
+// rise that a level's first link writes just before its break belongs to
+// that level, and the final rapid of the run belongs to none.
 std::vector<std::vector<Move>> split_levels(std::vector<Move> moves) {
     std::vector<std::vector<Move>> levels;
     if (!moves.empty()) moves.pop_back();
     for (const Move& m : moves) {
         if (m.code == kBreak) {
-            levels.emplace_back();
+            std::vector<Move> rise;
+            if (!levels.empty() && levels.back().size() > 0 && levels.back().back().code == kRapid) {
+                rise.push_back(levels.back().back());
+                levels.back().pop_back();
+            }
+            levels.push_back(rise);
         } else if (!levels.empty()) {
             levels.back().push_back(m);
         }
@@ -202,6 +208,32 @@ TEST(LevellinkerRun, TwoRunsWriteTheSameFile) {
     const std::string first = zone.toolpath();
     ASSERT_EQ(zone.run().status, 0);
     EXPECT_EQ(zone.toolpath(), first);
+}
+
+// The highest rapid move of a level after it first cuts: the transits.
+float highest_transit(const std::vector<Move>& level) {
+    float top = -1e9f;
+    bool entered = false;
+    for (const Move& m : level) {
+        entered = entered || m.code == kCut;
+        if (entered && m.code == kRapid) top = std::max(top, m.z);
+    }
+    return top;
+}
+
+TEST(LevellinkerRun, LinksBetweenGroupsRiseAboveTheLevelOrTheUncutStock) {
+    // Two ring groups 100 apart; stock top: part top -8 + level step 2.
+    const std::string groups = rings(25, 50, {10, 5}) + ", " + rings(125, 50, {10, 5});
+    Zone zone(R"({"box": [0, 150, 0, 100, -20, -8], "per": [5, 50, 0], "levels": [
+        {"z": -10, "g": 1, "contours": [)" + groups + R"(]},
+        {"z": -12, "g": 1, "contours": [)" + groups + "]}]}");
+    ASSERT_EQ(zone.run().status, 0);
+    const auto levels = split_levels(zone.moves());
+    ASSERT_EQ(levels.size(), 2u);
+    // First level: one lead length and a level step above the level.
+    EXPECT_NEAR(highest_transit(levels[0]), -10 + 2.5f + 2, 0.01f);
+    // Second level: a level step above the stock left between the groups.
+    EXPECT_NEAR(highest_transit(levels[1]), -6 + 2, 0.01f);
 }
 
 TEST(LevellinkerRun, LinksOfTheSecondLevelRunAtTheCarvedHeight) {
