@@ -99,12 +99,11 @@ int handle_status(int handle) {
   return line_files().stream(handle) ? 0 : -12;
 }
 
-// The text cut to 1024 characters and stripped of trailing blanks, at least
-// one character kept.
-std::string line_text(std::string_view text) {
-  std::string_view cut = text.substr(0, line_buffer);
-  std::size_t end = cut.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string(" ") : std::string(cut.substr(0, end + 1));
+// The text stripped of trailing blanks, at least one character kept. Names
+// are taken whole; written lines are cut to 1024 characters first.
+std::string without_trailing_blanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string(" ") : std::string(text.substr(0, end + 1));
 }
 
 void put_field(std::span<char> field, std::string_view text) {
@@ -172,7 +171,7 @@ void c2open(int& handle, std::string_view name, int mode, int& status) {
     status = -32;
     return;
   }
-  std::FILE* stream = std::fopen(line_text(name).c_str(), modes[m]);
+  std::FILE* stream = std::fopen(without_trailing_blanks(name).c_str(), modes[m]);
   if (!stream) {
     status = m == 2 ? -22 : -12;
     return;
@@ -211,7 +210,7 @@ void c2write(int handle, std::string_view text, int& status) {
   status = handle_status(handle);
   if (status != 0) return;
   std::FILE* stream = line_files().stream(handle);
-  std::string line = line_text(text);
+  std::string line = without_trailing_blanks(text.substr(0, line_buffer));
   bool written = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
   written = std::fputc('\n', stream) != EOF && written;
   status = written ? 0 : -26;

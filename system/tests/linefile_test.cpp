@@ -74,12 +74,16 @@ TEST(LineFileWrite, TrailingBlanksDroppedOneCharacterKept) {
   int handle = -1, status = 0;
   c2open(handle, dir / "out.txt", 2, status);
   ASSERT_EQ(status, 0);
-  for (std::string_view text : {"  value   ", "      ", ""}) {
+  const std::string long_text = std::string(1030, 'x');
+  for (std::string_view text : {std::string_view("  value   "), std::string_view("      "),
+                                std::string_view(""), std::string_view(long_text)}) {
     c2write(handle, text, status);
     EXPECT_EQ(status, 0);
   }
   c2close(handle, status);
-  EXPECT_EQ(testkit::read_file(dir / "out.txt"), "  value\n \n \n");
+  // A text longer than 1024 characters is cut to them.
+  EXPECT_EQ(testkit::read_file(dir / "out.txt"),
+            "  value\n \n \n" + std::string(1024, 'x') + "\n");
 }
 
 TEST(LineFileWrite, AppendKeepsWhatIsThere) {
@@ -109,6 +113,21 @@ TEST(LineFileOpen, ModesAndFailures) {
     EXPECT_EQ(handle, -1);
   }
   EXPECT_FALSE(testkit::file_exists(dir / "x"));
+}
+
+TEST(LineFileOpen, LongNamesAreNeverCut) {
+  ScratchDir dir;
+  std::string deep = dir.path();
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(200, static_cast<char>('a' + i));
+  testkit::make_dirs(deep);
+  std::string name = deep + "/lines.txt";
+  ASSERT_GT(name.size(), 1024u);
+  int handle = -1, status = 0;
+  c2open(handle, name + "   ", 2, status);  // trailing blanks are no part of the name
+  ASSERT_EQ(status, 0);
+  c2write(handle, "kept", status);
+  c2close(handle, status);
+  EXPECT_EQ(testkit::read_file(name), "kept\n");
 }
 
 TEST(LineFileOpen, FullTableIsReportedAndFreedSlotsReused) {
