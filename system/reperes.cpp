@@ -107,6 +107,10 @@ void derive_calcul_matrices(int index) {
 
 void warn(const std::string& what, const std::string& path) { warning(what + " " + path); }
 
+// A scale must be positive and finite: any other gives infinite or undefined
+// coordinates.
+bool valid_scale(double k) { return k > 0.0 && std::isfinite(k); }
+
 }  // namespace
 
 void reset_axis_systems() { table().reset(); }
@@ -200,7 +204,7 @@ int update_axis_system(int slot) {
 // Coordinates in the slot's system are divided by k before they reach the
 // reference system and multiplied by k on the way back.
 int scale_axis_system(int slot, double k) {
-  if (!valid_slot(slot) || !(k > 0.0) || !std::isfinite(k)) return -1;
+  if (!valid_slot(slot) || !valid_scale(k)) return -1;
   const float factor = static_cast<float>(k);
   const float inverse = static_cast<float>(1.0 / k);
   Matrix grow = identity(), shrink = identity();
@@ -219,8 +223,10 @@ int define_axis_system(int n, const std::string& name) {
   return update_axis_system(n - 1);
 }
 
+// A bad scale is refused before the slot is touched: a slot read but left
+// unscaled would look defined with CALCUL matrices that do not match it.
 int define_axis_system_scaled(int n, double k, const std::string& name) {
-  if (!valid_number(n) || define_axis_slot(n - 1, name) != 0) return -1;
+  if (!valid_number(n) || !valid_scale(k) || define_axis_slot(n - 1, name) != 0) return -1;
   return scale_axis_system(n - 1, k);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,6 +129,29 @@ TEST_F(AxisSystems, ScaleTwoHalvesCalculPointsInTheReferenceSystem) {
   expect_point({2, 1, -3}, {x, y, z}, "repere_backward");
   EXPECT_EQ(-1, scale_axis_system(calcul_system - 1, 0.0));
   EXPECT_EQ(-1, scale_axis_system(calcul_system - 1, -2.0));
+}
+
+TEST_F(AxisSystems, ABadScaleChangesNoSystem) {
+  // Refused before the file is read: CALCUL stays undefined, or keeps the
+  // definition it had, and no conversion claims success with stale matrices.
+  const std::string mul = write("outil12.mul", tool_view(raised_to, raised_from));
+  const double bad_scales[] = {0.0, -2.0, std::nan(""), HUGE_VAL};
+  for (double k : bad_scales) {
+    EXPECT_EQ(-1, define_axis_system_scaled(calcul_system, k, mul)) << k;
+    Point3 p{1, 2, 30};
+    EXPECT_EQ(-1, point_to_calcul(cad_system, p)) << k;
+    EXPECT_EQ((Point3{1, 2, 30}), p) << k;
+  }
+  ASSERT_EQ(0, define_axis_system_scaled(calcul_system, 2.0, mul));
+  for (double k : bad_scales) {
+    EXPECT_EQ(-1, define_axis_system_scaled(calcul_system, k, mul)) << k;
+    ASSERT_EQ(0, define_axis_system(4, "CAD"));  // derived from CALCUL as it stands
+    for (int n : {cad_system, 4}) {
+      Point3 p{1, 2, 30};
+      ASSERT_EQ(0, point_to_calcul(n, p)) << k;
+      expect_point({2, 4, 40}, p, "still scaled by 2");
+    }
+  }
 }
 
 TEST_F(AxisSystems, SeparatorPointsAreNeverConverted) {
