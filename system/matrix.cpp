@@ -34,7 +34,7 @@ void identity_matrix(Matrix& out) {
 
 void copy_matrix(const Matrix& source, Matrix& destination) { destination = source; }
 
-void multiply_matrix(const Matrix& a, const Matrix& b, Matrix& result) {
+int multiply_matrix(const Matrix& a, const Matrix& b, Matrix& result) {
   Matrix product;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
@@ -44,6 +44,7 @@ void multiply_matrix(const Matrix& a, const Matrix& b, Matrix& result) {
     }
   }
   result = product;
+  return 0;
 }
 
 // The adjugate divided by the determinant of the upper 3x3 part, which is the

@@ -25,8 +25,8 @@ struct View {
 
 void identity_matrix(Matrix& out);
 void copy_matrix(const Matrix& source, Matrix& destination);
-// result = a x b, accumulated in double; result may be a or b.
-void multiply_matrix(const Matrix& a, const Matrix& b, Matrix& result);
+// result = a x b, accumulated in double; result may be a or b. Always 0.
+int multiply_matrix(const Matrix& a, const Matrix& b, Matrix& result);
 // Inverse of an affine matrix (fourth column 0, 0, 0, 1); result may be m.
 // A singular upper 3x3 part gives -1 and the identity.
 int invert_matrix(const Matrix& m, Matrix& result);

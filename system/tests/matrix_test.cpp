@@ -80,7 +80,7 @@ TEST(MultiplyMatrix, RowTimesColumnAndResultMayBeAnOperand) {
   Matrix scale = affine({2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0});
   Matrix move = affine({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 0, 0});
   Matrix product;
-  multiply_matrix(scale, move, product);
+  EXPECT_EQ(0, multiply_matrix(scale, move, product));
   Point3 p{1, 1, 1};
   transform_point(p, product, p);
   expect_point_near({7, 1, 1}, p);
