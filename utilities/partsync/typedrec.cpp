@@ -58,8 +58,12 @@ int write_typed_record(int type, int& entry, const std::string& name, float real
   int cursor = entry;
   sys::zone_put_su(cursor, stored.c_str());
   if (cursor < 0) {
-    int old = entry;
-    sys::wzone_del_su(old);
+    // A failed rewrite of record n deletes n and appends; with no record
+    // (entry 0) a delete would reach every entry of the kind.
+    if (entry > 0) {
+      int old = entry;
+      sys::wzone_del_su(old);
+    }
     cursor = 0;
     sys::zone_put_su(cursor, stored.c_str());
   }
