@@ -32,6 +32,21 @@ Unit& unit_of_kind(int unit, Kind kind, std::string_view operation) {
   return found->second;
 }
 
+namespace {
+
+// A text unit stands after its last record without a line end only when that
+// record was the file's last line; the line end is put first, so that the
+// next record does not join it. False when that fails.
+bool ends_record(std::FILE* file, long position) {
+  if (position == 0) return true;
+  if (std::fseek(file, position - 1, SEEK_SET) != 0) return false;
+  int last = std::fgetc(file);
+  if (std::fseek(file, position, SEEK_SET) != 0) return false;
+  return last == '\n' || std::fputc('\n', file) != EOF;
+}
+
+}  // namespace
+
 bool begin_write(Unit& unit) {
   if (unit.read_only) return false;
   // A sequential write makes the record written the last one of the file
@@ -40,6 +55,7 @@ bool begin_write(Unit& unit) {
     long position = std::ftell(unit.file);
     if (position < 0 || std::fseek(unit.file, position, SEEK_SET) != 0) return false;
     if (unit.kind != Kind::direct && ::ftruncate(::fileno(unit.file), position) != 0) return false;
+    if (unit.kind == Kind::text && !ends_record(unit.file, position)) return false;
   }
   unit.last_was_write = true;
   return true;

@@ -50,6 +50,60 @@ TEST(RecioFormat, OutputEdits) {
   for (const Case& c : cases) EXPECT_EQ(written(c.format, c.items), c.expected) << c.format;
 }
 
+// Every format text the programs use, with the values at the edges of their
+// fields; expected records formatted by hand.
+TEST(RecioFormat, FormatsOfThePrograms) {
+  const std::string gap_word = "   gap" + std::string(14, ' ');
+  const std::string support = "to many points call your support";
+  struct Case { const char* format; std::vector<Out> items; std::string expected; };
+  const Case cases[] = {
+      {"(i9)", {0}, "        0"},
+      {"(i9)", {-100}, "     -100"},
+      {"(i9)", {-12345678}, "-12345678"},
+      {"(i9)", {1234567890}, "*********"},
+      {"(i5)", {10000}, "10000"},
+      {"(i3,a2,i2)", {2345, "--", 1}, "***-- 1"},
+      {"(i3,a2,i2)", {7, "_", 100}, "  7 _**"},
+      {"(I2,'/',I2,'/',I4,' - ',I2,':',I2,':',I2)", {99, 99, 9999, 99, 99, 99}, "99/99/9999 - 99:99:99"},
+      {"(I2,'/',I2,'/',I4,' - ',I2,':',I2,':',I2)", {1, 12, 2025, 0, 0, 0}, " 1/12/2025 -  0: 0: 0"},
+      {"(A,I4,A,A)", {" Error number ", 12345, " : ", "t"}, " Error number **** : t"},
+      {"(A,I4,A,A)", {" Error number ", -100, " : ", "t"}, " Error number -100 : t"},
+      {"(A,A)", {" in program : ", "@(#)x"}, " in program : @(#)x"},
+      {"(a,i9,a)", {"(v=", -12345678, ")"}, "(v=-12345678)"},
+      {"(a,i1,a)", {"", 0, "x"}, "0x"},
+      {"(i20)", {12345}, std::string(15, ' ') + "12345"},
+      {"('.',i10)", {3}, ".         3"},
+      {"(F14.5,A,I3,A,A)", {12.5f, "   : ", 7, " ", "Label"}, "      12.50000   :   7 Label"},
+      {"(F14.5,A,I3,A,A)", {-1234567.125, "   : ", 140, " ", "L"}, "-1234567.12500   : 140 L"},
+      {"(F14.5,A,I3,A)", {123456789.0, "   : ", 1000, " "}, "**************   : ***"},
+      {"(I3,' :',A)", {1, "text"}, "  1 :text"},
+      {"(F10.2,2I10,I6)", {5.0f, 0, 0, 0}, "      5.00         0         0     0"},
+      {"(F10.2,2I10,I6)", {99999999.0, 0, 0, 1000000}, "**********         0         0******"},
+      {"(3F10.3,I6)", {-9999.999f, 89999.5f, 0.0005f, -1003},
+       " -9999.999 89999.500     0.001 -1003"},
+      {"(3F10.2,I6)", {99999.0f, -10000.0f, 9999999.0f, 9999}, "  99999.00 -10000.009999999.00  9999"},
+      {"(3F10.2,I6)", {1e7f, -1e7f, 0.006f, -2}, "********************      0.01    -2"},
+      {"(f10.3,2i10,i6)", {2.0f, 0, 0, 0}, "     2.000         0         0     0"},
+      {"(f10.3,a20)", {1.5f, std::string_view(gap_word)}, "     1.500   gap"},
+      {"(f10.3,a20)", {-0.25f, "   gap"}, "    -0.250" + std::string(14, ' ') + "   gap"},
+      {"(i2,1a)", {5, "R"}, " 5R"},
+      {"(5i10)", {0, 0, 200, 3000, 100}, "         0         0       200      3000       100"},
+      {"(a3,i10,a50)", {"ngt", 100001, std::string_view(support)},
+       "ngt    100001" + std::string(18, ' ') + support},
+      {"(a6,i10,a50)", {"ncerm", -5, std::string_view(support)},
+       " ncerm        -5" + std::string(18, ' ') + support},
+      {"(i2,a1)", {99, "R"}, "99R"},
+      {"(I2,' ',A,' ',F7.3,' ',I2,' ',A)", {3, "name", 1.5, 12, "txt"}, " 3 name   1.500 12 txt"},
+      {"(I2,' ',A,' ',F7.3,' ',I2,' ',A)", {-10, "n", 1000.0, 100, ""}, "** n ******* ** "},
+      {"(I2,' ',A,' ',F7.3,' ',I2,' ',A)", {0, "n", -12.3456, 0, "t"}, " 0 n -12.346  0 t"},
+  };
+  for (const Case& c : cases) {
+    FixedText record(200);
+    EXPECT_EQ(write_fmt(record, c.format, c.items), Io::ok) << c.format;
+    EXPECT_EQ(record.str(), c.expected + std::string(200 - c.expected.size(), ' ')) << c.format;
+  }
+}
+
 TEST(RecioFormat, TextKeepsTrailingBlanksAndFormatsBuiltAtRunTime) {
   FixedText record(12);
   ASSERT_EQ(write_fmt(record, "(A,A)", {"ab  ", "c"}), Io::ok);

@@ -78,6 +78,28 @@ TEST_F(RecioUnits, SequentialPositioning) {
   EXPECT_FALSE(seek_end(11));
 }
 
+TEST_F(RecioUnits, ALastLineWithoutLineEndStaysARecordOfItsOwn) {
+  // Appending after it, and writing after reading it, start a new record.
+  testkit::write_file(path("a"), "l1\nl2");
+  ASSERT_TRUE(open_text(11, path("a")));
+  ASSERT_TRUE(seek_end(11));
+  ASSERT_EQ(write_fmt(11, "(A)", {"l3"}), Io::ok);
+  ASSERT_TRUE(close(11));
+  EXPECT_EQ(testkit::read_file(path("a")), "l1\nl2\nl3\n");
+
+  testkit::write_file(path("b"), "l1\r\nl2");
+  ASSERT_TRUE(open_text(11, path("b")));
+  EXPECT_EQ(line_of(11), "l1");
+  EXPECT_EQ(line_of(11), "l2");
+  ASSERT_EQ(write_fmt(11, "(A)", {"l3"}), Io::ok);
+  ASSERT_TRUE(rewind(11));
+  EXPECT_EQ(line_of(11), "l1");
+  EXPECT_EQ(line_of(11), "l2");
+  EXPECT_EQ(line_of(11), "l3");
+  ASSERT_TRUE(close(11));
+  EXPECT_EQ(testkit::read_file(path("b")), "l1\r\nl2\nl3\n");
+}
+
 TEST_F(RecioUnits, RecordsEndAtLfOrCrLf) {
   testkit::write_file(path("crlf"), "a\r\n\r\nb");
   ASSERT_TRUE(open_text(11, path("crlf"), Status::old));
