@@ -296,20 +296,13 @@ void LevelWriter::write_contour(const Contour& contour, float height, float tole
 
 void LevelWriter::write_contour_pass(const Contour& contour, float height, float tolerance,
                                      int first_curve) {
-    begin_pass();
-    const auto& curves = contour.items();
-    Point2 last;
-    bool any = false;
-    for (std::size_t i = static_cast<std::size_t>(std::max(first_curve, 0)); i < curves.size();
+    std::vector<std::vector<Point2>> curves;
+    const auto& items = contour.items();
+    for (std::size_t i = static_cast<std::size_t>(std::max(first_curve, 0)); i < items.size();
          ++i) {
-        const std::vector<Point2> points = flatten_curve(curves[i], tolerance);
-        if (points.empty()) continue;
-        for (std::size_t k = 0; k + 1 < points.size(); ++k) cut(points[k], height);
-        last = points.back();
-        any = true;
+        curves.push_back(flatten_curve(items[i], tolerance));
     }
-    if (any) cut(last, height);
-    end_pass();
+    write_curves(curves, height, tolerance);
 }
 
 void LevelWriter::write_contour_pass_directed(const Contour& contour, float height,
@@ -318,14 +311,36 @@ void LevelWriter::write_contour_pass_directed(const Contour& contour, float heig
         write_contour_pass(contour, height, tolerance);
         return;
     }
+    std::vector<std::vector<Point2>> curves;
+    const auto& items = contour.items();
+    for (auto c = items.rbegin(); c != items.rend(); ++c) {
+        curves.push_back(flatten_curve(*c, tolerance));
+        std::reverse(curves.back().begin(), curves.back().end());
+    }
+    write_curves(curves, height, tolerance);
+}
+
+// Writes the flattened curves in order, each without its last point, which
+// the next curve starts with, and the very last point at the end. Where a
+// curve does not start at the end of the one before (an open contour
+// rotated to its entry point), that end is written and the tool goes on to
+// the next curve by a link move, which is tested against the stock, instead
+// of one cutting line across whatever lies between.
+void LevelWriter::write_curves(const std::vector<std::vector<Point2>>& curves, float height,
+                               float tolerance) {
     begin_pass();
-    const auto& curves = contour.items();
     Point2 last;
     bool any = false;
-    for (auto c = curves.rbegin(); c != curves.rend(); ++c) {
-        std::vector<Point2> points = flatten_curve(*c, tolerance);
+    for (const std::vector<Point2>& points : curves) {
         if (points.empty()) continue;
-        std::reverse(points.begin(), points.end());
+        const Point2 start = points.front();
+        if (any && (std::fabs(start.x - last.x) > 0.01f || std::fabs(start.y - last.y) > 0.01f)) {
+            cut(last, height);
+            end_pass();
+            LinkTarget target{start, points.size() > 1 ? points[1] : start, height, lead_,
+                              tolerance};
+            write_link_move(out_, state_, target, link_);
+        }
         for (std::size_t k = 0; k + 1 < points.size(); ++k) cut(points[k], height);
         last = points.back();
         any = true;

@@ -93,6 +93,8 @@ class LevelWriter {
     void link_to(const Contour& contour, float height, float tolerance, float lead);
     void neighbour_test(const Contour& contour, const Contour* other);
     bool write_special(Contour& c, const Contour* next, int g, float z, float tolerance);
+    void write_curves(const std::vector<std::vector<Point2>>& curves, float height,
+                      float tolerance);
     void write_stepped(const Contour& contour, float z, float tolerance, bool open);
     void write_ramp(const Contour& contour, float z, float tolerance, const Ramp& ramp);
     void lap_to_crossing(const Contour& contour, float height, float tolerance, const Ramp& ramp,

@@ -169,6 +169,38 @@ TEST(RampClosed, RampedStretchIsRecutAtTheLevelAndThePassEndsAtTheStart) {
     test::expect_move(moves.back(), 70, 50, -5, kCut);
 }
 
+TEST(ContourPass, GapBetweenCurvesIsCrossedByALinkMove) {
+    // An open contour rotated to its entry point: its last curve does not
+    // start where the one before ends.
+    test::flat_tool_over_stock(5.0f);
+    Contour rotated;
+    rotated.append(curve_of({{15, 20}, {80, 20}}));
+    rotated.append(curve_of({{80, 20}, {80, 90}}));
+    rotated.append(curve_of({{10, 20}, {15, 20}}));
+    MoveSink sink;
+    WriterState state{15, 20, -5, 1, 0, 0, 0};
+    LevelWriter writer(sink.out(), state, kBox);
+    writer.link_level() = LinkLevel{0, 0, 0, 0};
+    writer.set_lead_length(2.5f);
+    writer.write_contour_pass(rotated, -5, 0.01f);
+    const auto moves = sink.moves();
+    bool end_cut = false, rapid = false;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const Move& m = moves[i];
+        end_cut = end_cut || (m.code == kCut && std::fabs(m.x - 80) < 1e-3f &&
+                              std::fabs(m.y - 90) < 1e-3f);
+        rapid = rapid || m.code == -1001;
+        if (i > 0 && m.code == kCut && moves[i - 1].code == kCut) {
+            // No cutting line jumps from the end of one curve to the start
+            // of a curve elsewhere.
+            EXPECT_LT(std::hypot(m.x - moves[i - 1].x, m.y - moves[i - 1].y), 71.0f) << i;
+        }
+    }
+    EXPECT_TRUE(end_cut);
+    EXPECT_TRUE(rapid);
+    test::expect_move(moves.back(), 15, 20, -5, kCut);
+}
+
 TEST(ContourHasStock, OnlyStockClearlyAboveTheLevelCounts) {
     struct Case {
         float stock;
