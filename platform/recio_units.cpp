@@ -122,6 +122,13 @@ bool close_unit(Unit& unit, bool delete_file) {
   return ok;
 }
 
+bool close_reporting(int unit) {
+  std::string name = detail::describe_unit(unit);
+  if (close(unit)) return true;
+  std::fprintf(stderr, "*** I/O error: close %s: the file could not be written or removed\n", name.c_str());
+  return false;
+}
+
 std::FILE* open_stream(const std::string& path, Status status, bool& read_only,
                        bool& created) {
   read_only = false;
@@ -143,7 +150,7 @@ std::FILE* open_stream(const std::string& path, Status status, bool& read_only,
 bool open_unit(int unit, const std::string& path, Status status, Kind kind,
                int record_length) {
   if (unit < 0) return false;
-  close(unit);
+  close_reporting(unit);
   Unit opened;
   bool created = false;
   opened.file = open_stream(path, status, opened.read_only, created);
@@ -193,11 +200,7 @@ bool close_all() {
   bool ok = true;
   auto& units = detail::state().units;
   while (!units.empty()) {
-    int unit = units.begin()->first;
-    std::string name = detail::describe_unit(unit);
-    if (close(unit)) continue;
-    ok = false;
-    std::fprintf(stderr, "*** I/O error: close %s: the file could not be written or removed\n", name.c_str());
+    if (!close_reporting(units.begin()->first)) ok = false;
   }
   return ok;
 }

@@ -134,6 +134,14 @@ TEST_F(RecioUnits, AFailedWriteIsReportedAtClose) {
   EXPECT_FALSE(close_all());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "*** I/O error: close unit 11 '/dev/full': the file could not be written or removed\n");
+
+  // Opening the unit again closes it first, and says so when that fails.
+  ASSERT_TRUE(open_text(11, "/dev/full", Status::old));
+  ASSERT_EQ(write_free(11, {"lost"}), Io::ok);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(open_text(11, path("next")));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "*** I/O error: close unit 11 '/dev/full': the file could not be written or removed\n");
 }
 
 TEST_F(RecioUnits, ResetForgetsUnitsAndArguments) {
