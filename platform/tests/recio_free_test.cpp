@@ -2,6 +2,7 @@
 // skip the rest of their last record and keep End and Error apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/recio.h"
@@ -121,6 +122,44 @@ TEST(RecioFreeInternal, OneRecordThenEnd) {
   FixedText small(3);
   EXPECT_EQ(write_free(small, {12345}), Io::error);
   EXPECT_EQ(small.str(), " 12");
+}
+
+// The texts the programs read in free format: zone and journal entries and
+// the command line, as they are written (values checked by hand).
+TEST(RecioFreeInternal, TextsOfThePrograms) {
+  struct RealCase { std::size_t length; const char* text; Io result; float expected; };
+  const RealCase reals[] = {
+      {60, "     1.500   gap", Io::ok, 1.5f},      // zone entry 31
+      {60, "    -0.250   gap", Io::ok, -0.25f},
+      {60, "   gap", Io::error, 0.0f},            // not a number first
+      {40, " 12.5    outil.zma", Io::ok, 12.5f},   // journal entry 41
+      {40, "", Io::end, 0.0f},
+      {10, "12.5", Io::ok, 12.5f},                // the stock height argument
+      {10, "dbug", Io::error, 0.0f},
+  };
+  for (const RealCase& c : reals) {
+    float value = 0.0f;
+    EXPECT_EQ(read_free(FixedText(c.length, c.text), {&value}), c.result) << c.text;
+    EXPECT_EQ(value, c.expected) << c.text;
+  }
+
+  // Zone entry 32: five integers, else three from the start of the text;
+  // the values read before an end or an error are kept.
+  struct BlockCase { const char* text; Io five; Io three; std::vector<std::int32_t> values; };
+  const BlockCase blocks[] = {
+      {"         0         0       200      3000       100", Io::ok, Io::ok, {0, 0, 200, 3000, 100}},
+      {"         1         2       200", Io::end, Io::ok, {1, 2, 200, 0, 0}},
+      {"         1         2", Io::end, Io::end, {1, 2, 0, 0, 0}},
+      {"         1         2       2.5      3000       100", Io::error, Io::error, {1, 2, 0, 0, 0}},
+  };
+  for (const BlockCase& c : blocks) {
+    FixedText entry(80, c.text);
+    std::vector<std::int32_t> five(5, 0), three(5, 0);
+    EXPECT_EQ(read_free(entry, {&five[0], &five[1], &five[2], &five[3], &five[4]}), c.five) << c.text;
+    EXPECT_EQ(five, c.values) << c.text;
+    EXPECT_EQ(read_free(entry, {&three[0], &three[1], &three[2]}), c.three) << c.text;
+    EXPECT_TRUE(std::equal(three.begin(), three.begin() + 3, c.values.begin())) << c.text;
+  }
 }
 
 TEST(RecioFreeWrite, RecordsAreLinesOfTheFile) {
