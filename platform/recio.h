@@ -10,8 +10,9 @@
 // units closed, exit status 1.
 //
 // Units are sequential: a write makes its record the last one of the file
-// (what followed is cut), a read after a write finds the end. A file that may
-// only be read opens for reading alone; writes to it give Io::error.
+// (what followed is cut), a read after a write finds the end; a record
+// written after a last line without line end starts a line of its own. A file
+// that may only be read opens for reading alone; writes to it give Io::error.
 //
 // Formatted records. A format text is "(" edit, edit, ... ")", case-insensitive,
 // blanks ignored outside literals, parsed once and kept by its text. Edits:
