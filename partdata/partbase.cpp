@@ -137,6 +137,17 @@ void recount_types(PartDatabase& db) {
 
 bool valid_word(int k) { return k >= 1 && k <= 12; }
 
+// Reads the record that holds word k; false with status 1 when k is no word
+// number, or with the status of the read.
+bool read_record_of_word(int record, int k, PartWords& words, int& status) {
+  if (!valid_word(k)) {
+    status = 1;
+    return false;
+  }
+  basread(record, words, status);
+  return status == 0;
+}
+
 void get_int_word(int record, int k, int& value, int& status) {
   float real = 0;
   basgetw(record, k, value, real, status);
@@ -274,13 +285,8 @@ void baswrite(int record, const PartWords& words, int& status) {
 }
 
 void basgetw(int record, int k, int& value, float& real, int& status) {
-  if (!valid_word(k)) {
-    status = 1;
-    return;
-  }
   PartWords words{};
-  basread(record, words, status);
-  if (status != 0) return;
+  if (!read_record_of_word(record, k, words, status)) return;
   if (k == 10) {
     intjoin(words[9], words[11], value);
     real = 0;
@@ -291,13 +297,8 @@ void basgetw(int record, int k, int& value, float& real, int& status) {
 }
 
 void basputw(int record, int k, float real, int& status) {
-  if (!valid_word(k)) {
-    status = 1;
-    return;
-  }
   PartWords words{};
-  basread(record, words, status);
-  if (status != 0) return;
+  if (!read_record_of_word(record, k, words, status)) return;
   words[static_cast<std::size_t>(k - 1)] = real;
   baswrite(record, words, status);
 }

@@ -14,9 +14,12 @@ constexpr float stored_box_start = 999999.0f;
 constexpr float separator_limit = 90000.0f;
 constexpr int class_left_out = 3;
 
+// Every minimum above and every maximum below any point added.
+constexpr PartBox empty_accumulator{accumulator_start, -accumulator_start, accumulator_start,
+                                    -accumulator_start, accumulator_start, -accumulator_start};
+
 PartBox& accumulator() {
-  static PartBox box{accumulator_start, -accumulator_start, accumulator_start,
-                     -accumulator_start, accumulator_start, -accumulator_start};
+  static PartBox box = empty_accumulator;
   return box;
 }
 
@@ -117,8 +120,7 @@ void boxadd(float x, float y, float z) {
 void boxget(PartBox& box) { box = accumulator(); }
 
 void reset_box_accumulator() {
-  accumulator() = {accumulator_start, -accumulator_start, accumulator_start,
-                   -accumulator_start, accumulator_start, -accumulator_start};
+  accumulator() = empty_accumulator;
 }
 
 void visuwalk(int record, int system) {

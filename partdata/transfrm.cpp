@@ -81,6 +81,18 @@ void apply(const Mat3& m, float x, float y, float z, float& x_out, float& y_out,
   z_out = out[2];
 }
 
+// The point through the matrix while the zone transform is on, else unchanged.
+void apply_when_on(const Mat3& m, float x, float y, float z, float& x_out, float& y_out,
+                   float& z_out) {
+  if (!zone_transform().on) {
+    x_out = x;
+    y_out = y;
+    z_out = z;
+    return;
+  }
+  apply(m, x, y, z, x_out, y_out, z_out);
+}
+
 void append_matrix(std::vector<float>& values, const Mat3& m) {
   for (const auto& row : m) values.insert(values.end(), row.begin(), row.end());
 }
@@ -227,25 +239,11 @@ int loadtrn() {
 }
 
 void trnfwd(float x, float y, float z, float& x_out, float& y_out, float& z_out) {
-  const ZoneTransform& t = zone_transform();
-  if (!t.on) {
-    x_out = x;
-    y_out = y;
-    z_out = z;
-    return;
-  }
-  apply(t.forward, x, y, z, x_out, y_out, z_out);
+  apply_when_on(zone_transform().forward, x, y, z, x_out, y_out, z_out);
 }
 
 void trninv(float x, float y, float z, float& x_out, float& y_out, float& z_out) {
-  const ZoneTransform& t = zone_transform();
-  if (!t.on) {
-    x_out = x;
-    y_out = y;
-    z_out = z;
-    return;
-  }
-  apply(t.inverse, x, y, z, x_out, y_out, z_out);
+  apply_when_on(zone_transform().inverse, x, y, z, x_out, y_out, z_out);
 }
 
 void trnoff() { zone_transform().on = false; }

@@ -44,9 +44,9 @@ class ZoneKit {
 
  private:
   void write_with(const std::string& what, const std::string& json) const {
-    std::string spec = dir_ / (what + ".json");
-    testkit::write_file(spec, json);
-    testkit::fixture("partdb.py", {what, zone(), spec});
+    std::string description = dir_ / (what + ".json");
+    testkit::write_file(description, json);
+    testkit::fixture("partdb.py", {what, zone(), description});
   }
   std::string python(const std::vector<std::string>& args) const {
     testkit::RunOptions options;

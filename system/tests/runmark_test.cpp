@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "system/runmark.h"
-#include "system/tests/stop_guard.h"
 #include "system/units.h"
 #include "tests/support/testkit.h"
 
@@ -38,9 +37,7 @@ class RunMarkTest : public testing::Test {
     ::setenv("ZMTTMPDIR", tmp_.c_str(), 1);
     ::setenv("ZMTZONE", zone_.path().c_str(), 1);
     set_identification(ident);
-    testing_support::arm_stop_guard();
   }
-  void TearDown() override { testing_support::disarm_stop_guard(); }
   // Runs the statement in a child with its console in a file; the child
   // must end with status 0. Returns what it printed.
   template <typename Body>
@@ -48,7 +45,6 @@ class RunMarkTest : public testing::Test {
     std::string out = zone_ / "console.txt";
     EXPECT_EXIT(
         {
-          testing_support::disarm_stop_guard();
           if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
           body();
           std::_Exit(4);  // the statement was expected to stop the run

@@ -8,7 +8,6 @@
 #include "platform/recio.h"
 #include "system/runmark.h"
 #include "system/units.h"
-#include "system/tests/stop_guard.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::sys {
@@ -23,12 +22,8 @@ class UnitsTest : public testing::Test {
     testkit::make_dirs(tmp_);
     ::setenv("ZMTTMPDIR", tmp_.c_str(), 1);
     ::setenv("ZMTZONE", dir_.path().c_str(), 1);
-    testing_support::arm_stop_guard();
   }
-  void TearDown() override {
-    testing_support::disarm_stop_guard();
-    rio::reset();
-  }
+  void TearDown() override { rio::reset(); }
   std::string path(const std::string& name) const { return tmp_ + "/" + name; }
 
   ScratchDir dir_;
@@ -97,7 +92,6 @@ TEST_F(UnitsTest, NegativeModeFailureIsAnInternalFatalError) {
   std::string expanded = path("missing.txt");
   EXPECT_EXIT(
       {
-        testing_support::disarm_stop_guard();
         if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
         int status = 0;
         opensq(9, "$TMP/missing.txt", -1, status);
@@ -113,7 +107,6 @@ TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {
   std::string out = dir_ / "console.txt";
   EXPECT_EXIT(
       {
-        testing_support::disarm_stop_guard();
         if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
         int status = 0;
         opensq(9, "$TMP/x.txt", 7, status);
@@ -150,7 +143,6 @@ TEST_F(UnitsTest, UnformattedOpenFindsOrCreates) {
 TEST_F(UnitsTest, UnformattedFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_EXIT(
       {
-        testing_support::disarm_stop_guard();
         int error = 0;
         openunf(11, "$TMP/no/such/dir.res", 2, error);
         std::_Exit(4);

@@ -1,72 +1,38 @@
 #include "utilities/freeends/freeends.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "platform/recio.h"
-#include "system/expand.h"
 #include "system/runmark.h"
 #include "system/units.h"
+#include "utilities/section_input.h"
 
 namespace zmt::util {
 namespace rio = platform::rio;
 namespace {
 
-constexpr int error_number = 100;
 constexpr int input_unit = 10;
 constexpr int first_unit = 11;
 constexpr int last_unit = 12;
 constexpr int tolerance_unit = 1;
 
-// A name with its variables expanded, for messages.
-std::string expanded(std::string_view name) {
-  std::string text(name);
-  sys::expand_path_string(text, 1024);
-  return text;
-}
-
-[[noreturn]] void fail(std::string_view what, std::string_view name) {
-  sys::errfatal(error_number, std::string(what) + " " + expanded(name));
-}
-
 // Opens a section file to read and reads its header; a missing or damaged
 // file ends the run.
 void open_sections(std::string_view name) {
-  int error = 0;
-  sys::openunf(input_unit, name, 1, error);
-  if (error != 0) fail("file not found:", name);
+  open_section_input(input_unit, name);
   std::int32_t h1 = 0, h2 = 0;
-  if (!air::read_section_header(input_unit, h1, h2)) fail("damaged section file:", name);
+  read_section_input_header(input_unit, name, h1, h2);
 }
 
 // One section of the input unit; a section longer than the table and a
 // damaged file end the run (outputs of the pass removed first).
 air::SectionResult section(air::PointArray& points, int& end_flag, std::string_view name,
                            const std::function<void()>& discard_outputs) {
-  air::SectionResult r = air::read_section(input_unit, points, end_flag, max_section_points);
-  if (r.stop == air::SectionStop::overflow) {
-    discard_outputs();
-    sys::errfatal(error_number, "procedure section variable sec");
-  }
-  if (r.stop == air::SectionStop::damaged) {
-    discard_outputs();
-    fail("damaged section file:", name);
-  }
-  return r;
-}
-
-// The squared tolerance of $TMP/distance.tmp.
-float read_tolerance() {
-  constexpr std::string_view name = "$TMP/distance.tmp";
-  int status = 0;
-  sys::openseq(tolerance_unit, name, 1, status);
-  if (status != 0) fail("file not found:", name);
-  float tolerance = 0.0f;
-  rio::Io io = rio::read_free(tolerance_unit, {&tolerance});
-  rio::close(tolerance_unit);
-  if (io != rio::Io::ok) fail("no number in file:", name);
-  return tolerance;
+  return read_checked_section(input_unit, name, points, end_flag, max_section_points,
+                              discard_outputs);
 }
 
 void open_output(int unit, std::string_view name) {
@@ -78,12 +44,12 @@ void write_end(int unit, const air::Point& p, std::string_view name,
                const std::function<void()>& discard_outputs) {
   if (!air::write_point(unit, p)) {
     discard_outputs();
-    fail("cannot write file:", name);
+    fail_on_file("cannot write file:", name);
   }
 }
 
 void close_output(int unit, std::string_view name) {
-  if (!rio::close(unit)) fail("cannot write file:", name);
+  if (!rio::close(unit)) fail_on_file("cannot write file:", name);
 }
 
 // Whether P is within the squared tolerance of a segment of contour k.
@@ -137,12 +103,12 @@ void lecture(Contours& contours) {
     if (r.count == 0) break;
     std::size_t held = contours.points.size();
     if (static_cast<std::size_t>(r.count) + held + 1 > max_section_points) {
-      sys::errfatal(error_number, "procedure lecture variable cont");
+      sys::errfatal(section_run_error, "procedure lecture variable cont");
     }
     contours.points.insert(contours.points.end(), points.begin(), points.begin() + r.count);
     contours.ends.push_back(static_cast<int>(contours.points.size()));
     if (contours.count() > max_contours) {
-      sys::errfatal(error_number, "procedure lecture variable nbcont");
+      sys::errfatal(section_run_error, "procedure lecture variable nbcont");
     }
     if (end_flag) break;
   }
@@ -154,7 +120,7 @@ void check_section_ends(const Contours& contours, const std::string& input,
   // The input and the tolerance are known to be readable before the end
   // files are replaced.
   open_sections(input);
-  float tolerance = read_tolerance();
+  float tolerance = read_number_file(tolerance_unit, "$TMP/distance.tmp");
   open_output(first_unit, first_output);
   open_output(last_unit, last_output);
   auto discard_outputs = [] {

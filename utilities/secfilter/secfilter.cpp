@@ -5,46 +5,25 @@
 #include <string_view>
 
 #include "platform/recio.h"
-#include "system/expand.h"
 #include "system/runmark.h"
 #include "system/units.h"
+#include "utilities/section_input.h"
 
 namespace zmt::util {
 namespace rio = platform::rio;
 namespace {
 
-constexpr int error_number = 100;
 constexpr int input_unit = 10;
 constexpr int output_unit = 11;  // also the unit of the tolerance file, closed before
 constexpr std::string_view input_name = "$TMP/bin.res";
 constexpr std::string_view output_name = "$TMP/diff.res";
 
-std::string expanded(std::string_view name) {
-  std::string text(name);
-  sys::expand_path_string(text, 1024);
-  return text;
-}
+// Removes the output written so far.
+void discard_output() { rio::close(output_unit, true); }
 
-[[noreturn]] void fail(std::string_view what, std::string_view name) {
-  sys::errfatal(error_number, std::string(what) + " " + expanded(name));
-}
-
-// Ends the run after removing the output written so far.
 [[noreturn]] void fail_output(std::string_view what, std::string_view name) {
-  rio::close(output_unit, true);
-  fail(what, name);
-}
-
-float read_eps() {
-  constexpr std::string_view name = "$TMP/eps";
-  int status = 0;
-  sys::openseq(output_unit, name, 1, status);
-  if (status != 0) fail("file not found:", name);
-  float eps = 0.0f;
-  rio::Io io = rio::read_free(output_unit, {&eps});
-  rio::close(output_unit);
-  if (io != rio::Io::ok) fail("no number in file:", name);
-  return eps;
+  discard_output();
+  fail_on_file(what, name);
 }
 
 void show_dropped(const air::PointArray& points, int count) {
@@ -60,12 +39,8 @@ void filter_sections(std::int32_t h2, float eps, bool debug) {
   air::PointArray points;
   int end_flag = 0;
   for (;;) {
-    air::SectionResult r = air::read_section(input_unit, points, end_flag, max_filter_points);
-    if (r.stop == air::SectionStop::overflow) {
-      rio::close(output_unit, true);
-      sys::errfatal(error_number, "procedure section variable sec");
-    }
-    if (r.stop == air::SectionStop::damaged) fail_output("damaged section file:", input_name);
+    air::SectionResult r = read_checked_section(input_unit, input_name, points, end_flag,
+                                                max_filter_points, discard_output);
     if (r.count == 0) break;
     if (section_is_kept(air::get_point(points, 1), air::get_point(points, r.count), h2, eps)) {
       if (!air::write_section(output_unit, points, 1, r.count)) {
@@ -87,16 +62,14 @@ bool section_is_kept(const air::Point& first, const air::Point& last, std::int32
 }
 
 int run_secfilter() {
-  int error = 0;
-  sys::openunf(input_unit, input_name, 1, error);
-  if (error != 0) fail("file not found:", input_name);
-  float eps = read_eps();
+  open_section_input(input_unit, input_name);
+  float eps = read_number_file(output_unit, "$TMP/eps");
   // The header is read and checked before the output is replaced.
   std::int32_t h1 = 0, h2 = 0;
-  if (!air::read_section_header(input_unit, h1, h2)) fail("damaged section file:", input_name);
+  read_section_input_header(input_unit, input_name, h1, h2);
   if (h2 != 0 && h2 != 1) {
-    sys::errfatal(error_number, "header value " + std::to_string(h2) + " is neither 0 nor 1 in " +
-                                    expanded(input_name));
+    sys::errfatal(section_run_error, "header value " + std::to_string(h2) +
+                                         " is neither 0 nor 1 in " + expanded_name(input_name));
   }
   bool debug = sys::fexist("$TMP/dbug.dat") == 1;
   int ignored = 0;
@@ -105,7 +78,7 @@ int run_secfilter() {
     fail_output("cannot write file:", output_name);
   }
   filter_sections(h2, eps, debug);
-  if (!rio::close(output_unit)) fail("cannot write file:", output_name);
+  if (!rio::close(output_unit)) fail_on_file("cannot write file:", output_name);
   rio::close(input_unit);
   sys::errend();
   return 0;

@@ -9,24 +9,25 @@
 #include <vector>
 
 #include "tests/support/testkit.h"
+#include "utilities/tests/section_run_zone.h"
 
 namespace {
 
 namespace testkit = zmt::testkit;
 using testkit::RunResult;
-using testkit::ScratchDir;
-using Items = std::vector<std::string>;
+using zmt::util::test_support::Items;
+using zmt::util::test_support::SectionRunZone;
 
 // A fresh zone with its $TMP, the inputs of a run, the run and its files.
-class FreeendsZone {
+class FreeendsZone : public SectionRunZone {
  public:
-  FreeendsZone() { testkit::make_dirs(tmp_); }
+  FreeendsZone() : SectionRunZone("freeends") {}
 
   void sections(const std::string& name, const Items& items, bool header = true) {
-    Items args{tmp(name)};
-    if (header) args.insert(args.end(), {"--header", "0,0"});
+    Items args;
+    if (header) args = {"--header", "0,0"};
     args.insert(args.end(), items.begin(), items.end());
-    testkit::fixture("sections.py", args);
+    write_sections(tmp(name), args);
   }
   // The inputs of a whole run: contours, the two section files, the tolerance.
   void inputs(const Items& contours, const Items& diff1, const Items& diff2,
@@ -36,26 +37,10 @@ class FreeendsZone {
     sections("diff2.res", diff2);
     testkit::write_file(tmp("distance.tmp"), tolerance);
   }
-  RunResult run() {
-    testkit::RunOptions options;
-    options.env = {{"ZMTZONE", zone_.path()}, {"ZMTTMPDIR", tmp_}, {"ZMTUNITS", "mm"}};
-    return testkit::run(testkit::program("freeends"), options);
-  }
   // The bytes the fixture writer gives for an end file of these points.
   std::string end_file(const Items& points) {
-    std::string path = zone_ / "expected.bin";
-    Items args{path};
-    args.insert(args.end(), points.begin(), points.end());
-    testkit::fixture("sections.py", args);
-    return testkit::read_file(path);
+    return write_sections(zone_file("expected.bin"), points);
   }
-  std::string tmp(const std::string& name) const { return tmp_ + "/" + name; }
-  bool exists(const std::string& name) const { return testkit::file_exists(tmp(name)); }
-  const std::string& tmp_dir() const { return tmp_; }
-
- private:
-  ScratchDir zone_;
-  std::string tmp_ = zone_ / "tmp";
 };
 
 Items one_point_sections(int count) {
@@ -193,16 +178,7 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
     Zone z;
     z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
     c.spoil(z);
-    RunResult r = z.run();
-    EXPECT_EQ(r.status, 0);
-    std::string message = c.message;
-    if (std::size_t at = message.find("$TMP"); at != std::string::npos) {
-      message.replace(at, 4, z.tmp_dir());
-    }
-    std::string line = " Error number  100 : " + message + "\n";
-    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
-    EXPECT_NE(testkit::read_file(z.tmp("zmterror.prg")).find(line), std::string::npos);
-    EXPECT_TRUE(z.exists("erreur.tmp"));
+    zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
     EXPECT_EQ(z.exists("bordx1"), c.first_pass_written);
     EXPECT_EQ(z.exists("bordx2"), c.first_pass_written);
     EXPECT_FALSE(z.exists("bordy1"));

@@ -9,48 +9,36 @@
 #include <vector>
 
 #include "tests/support/testkit.h"
+#include "utilities/tests/section_run_zone.h"
 
 namespace {
 
 namespace testkit = zmt::testkit;
 using testkit::RunResult;
-using testkit::ScratchDir;
-using Items = std::vector<std::string>;
+using zmt::util::test_support::Items;
+using zmt::util::test_support::SectionRunZone;
 
 // A fresh zone with its $TMP, the inputs of a run, the run and its files.
-class SecfilterZone {
+class SecfilterZone : public SectionRunZone {
  public:
-  SecfilterZone() { testkit::make_dirs(tmp_); }
+  SecfilterZone() : SectionRunZone("secfilter") {}
 
   // A section file written by the fixture writer.
   std::string section_file(const std::string& path, const std::string& header, const Items& items) {
-    Items args{path, "--header", header};
+    Items args{"--header", header};
     args.insert(args.end(), items.begin(), items.end());
-    testkit::fixture("sections.py", args);
-    return testkit::read_file(path);
+    return write_sections(path, args);
   }
   void inputs(const std::string& header, const Items& sections, const std::string& eps) {
     section_file(tmp("bin.res"), header, sections);
     testkit::write_file(tmp("eps"), eps);
   }
-  RunResult run() {
-    testkit::RunOptions options;
-    options.env = {{"ZMTZONE", zone_.path()}, {"ZMTTMPDIR", tmp_}, {"ZMTUNITS", "mm"}};
-    return testkit::run(testkit::program("secfilter"), options);
-  }
   // What diff.res must hold: the header, one end record, the kept sections.
   std::string expected(const std::string& header, const Items& kept) {
     Items items{"end"};
     items.insert(items.end(), kept.begin(), kept.end());
-    return section_file(zone_ / "expected.res", header, items);
+    return section_file(zone_file("expected.res"), header, items);
   }
-  std::string tmp(const std::string& name) const { return tmp_ + "/" + name; }
-  bool exists(const std::string& name) const { return testkit::file_exists(tmp(name)); }
-  const std::string& tmp_dir() const { return tmp_; }
-
- private:
-  ScratchDir zone_;
-  std::string tmp_ = zone_ / "tmp";
 };
 
 const Items sections = {
@@ -150,16 +138,7 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
     Zone z;
     z.inputs("0,1", {"0,0,0;5,0,0"}, "0.5\n");
     c.spoil(z);
-    RunResult r = z.run();
-    EXPECT_EQ(r.status, 0);
-    std::string message = c.message;
-    if (std::size_t at = message.find("$TMP"); at != std::string::npos) {
-      message.replace(at, 4, z.tmp_dir());
-    }
-    std::string line = " Error number  100 : " + message + "\n";
-    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
-    EXPECT_NE(testkit::read_file(z.tmp("zmterror.prg")).find(line), std::string::npos);
-    EXPECT_TRUE(z.exists("erreur.tmp"));
+    zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
     EXPECT_FALSE(z.exists("diff.res"));
   }
 }
