@@ -22,11 +22,13 @@ class SectionRunZone {
     testkit::make_dirs(tmp_);
   }
 
-  // Writes a section file at the path from the fixture writer's arguments;
-  // returns its bytes.
-  std::string write_sections(const std::string& path, const Items& args) const {
+  // Writes a section file at the path from the fixture writer's items, with
+  // the header record "h1,h2" unless the header is empty; returns its bytes.
+  std::string write_sections(const std::string& path, const std::string& header,
+                             const Items& items) const {
     Items all{path};
-    all.insert(all.end(), args.begin(), args.end());
+    if (!header.empty()) all.insert(all.end(), {"--header", header});
+    all.insert(all.end(), items.begin(), items.end());
     testkit::fixture("sections.py", all);
     return testkit::read_file(path);
   }

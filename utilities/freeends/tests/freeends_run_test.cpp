@@ -23,11 +23,8 @@ class FreeendsZone : public SectionRunZone {
  public:
   FreeendsZone() : SectionRunZone("freeends") {}
 
-  void sections(const std::string& name, const Items& items, bool header = true) {
-    Items args;
-    if (header) args = {"--header", "0,0"};
-    args.insert(args.end(), items.begin(), items.end());
-    write_sections(tmp(name), args);
+  void sections(const std::string& name, const Items& items) {
+    write_sections(tmp(name), "0,0", items);
   }
   // The inputs of a whole run: contours, the two section files, the tolerance.
   void inputs(const Items& contours, const Items& diff1, const Items& diff2,
@@ -39,7 +36,7 @@ class FreeendsZone : public SectionRunZone {
   }
   // The bytes the fixture writer gives for an end file of these points.
   std::string end_file(const Items& points) {
-    return write_sections(zone_file("expected.bin"), points);
+    return write_sections(zone_file("expected.bin"), "", points);
   }
 };
 

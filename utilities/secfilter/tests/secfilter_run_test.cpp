@@ -23,21 +23,15 @@ class SecfilterZone : public SectionRunZone {
  public:
   SecfilterZone() : SectionRunZone("secfilter") {}
 
-  // A section file written by the fixture writer.
-  std::string section_file(const std::string& path, const std::string& header, const Items& items) {
-    Items args{"--header", header};
-    args.insert(args.end(), items.begin(), items.end());
-    return write_sections(path, args);
-  }
   void inputs(const std::string& header, const Items& sections, const std::string& eps) {
-    section_file(tmp("bin.res"), header, sections);
+    write_sections(tmp("bin.res"), header, sections);
     testkit::write_file(tmp("eps"), eps);
   }
   // What diff.res must hold: the header, one end record, the kept sections.
   std::string expected(const std::string& header, const Items& kept) {
     Items items{"end"};
     items.insert(items.end(), kept.begin(), kept.end());
-    return section_file(zone_file("expected.res"), header, items);
+    return write_sections(zone_file("expected.res"), header, items);
   }
 };
 
@@ -119,18 +113,19 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
       {"empty section file", [](Zone& t) { testkit::write_file(t.tmp("bin.res"), ""); },
        "damaged section file: $TMP/bin.res"},
       {"bad first byte",
-       [](Zone& t) { t.section_file(t.tmp("bin.res"), "0,1", {"--patch", "0=0"}); },
+       [](Zone& t) { t.write_sections(t.tmp("bin.res"), "0,1", {"--patch", "0=0"}); },
        "damaged section file: $TMP/bin.res"},
       {"broken framing in a later section",
        [](Zone& t) {
-         t.section_file(t.tmp("bin.res"), "0,1", {"0,0,0;5,0,0", "1,1,1;7,7,7", "--patch", "66=1"});
+         t.write_sections(t.tmp("bin.res"), "0,1",
+                          {"0,0,0;5,0,0", "1,1,1;7,7,7", "--patch", "66=1"});
        },
        "damaged section file: $TMP/bin.res"},
       {"header that selects no coordinate",
-       [](Zone& t) { t.section_file(t.tmp("bin.res"), "0,2", {"0,0,0;5,0,0"}); },
+       [](Zone& t) { t.write_sections(t.tmp("bin.res"), "0,2", {"0,0,0;5,0,0"}); },
        "header value 2 is neither 0 nor 1 in $TMP/bin.res"},
       {"section above 10000 points",
-       [](Zone& t) { t.section_file(t.tmp("bin.res"), "0,1", {"0,0,0;9,9,9", "10001*1,1,1"}); },
+       [](Zone& t) { t.write_sections(t.tmp("bin.res"), "0,1", {"0,0,0;9,9,9", "10001*1,1,1"}); },
        "procedure section variable sec"},
   };
   for (const Case& c : cases) {
