@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "system/runmark.h"
+#include "system/tests/console_of_stop.h"
 #include "system/units.h"
 #include "tests/support/testkit.h"
 
@@ -42,15 +43,7 @@ class RunMarkTest : public testing::Test {
   // must end with status 0. Returns what it printed.
   template <typename Body>
   std::string console_of_stop(Body body) {
-    std::string out = zone_ / "console.txt";
-    EXPECT_EXIT(
-        {
-          if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
-          body();
-          std::_Exit(4);  // the statement was expected to stop the run
-        },
-        testing::ExitedWithCode(0), "");
-    return testkit::read_file(out);
+    return test_support::console_of_stop(zone_ / "console.txt", body);
   }
   std::string file(const std::string& name) const { return testkit::read_file(tmp_ + "/" + name); }
   bool exists(const std::string& name) const { return testkit::file_exists(tmp_ + "/" + name); }

@@ -7,6 +7,7 @@
 
 #include "platform/recio.h"
 #include "system/runmark.h"
+#include "system/tests/console_of_stop.h"
 #include "system/units.h"
 #include "tests/support/testkit.h"
 
@@ -88,32 +89,21 @@ TEST_F(UnitsTest, AppendModeCreatesAMissingFile) {
 }
 
 TEST_F(UnitsTest, NegativeModeFailureIsAnInternalFatalError) {
-  std::string out = dir_ / "console.txt";
   std::string expanded = path("missing.txt");
-  EXPECT_EXIT(
-      {
-        if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
-        int status = 0;
-        opensq(9, "$TMP/missing.txt", -1, status);
-        std::_Exit(4);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(testkit::read_file(out),
+  std::string console = test_support::console_of_stop(dir_ / "console.txt", [] {
+    int status = 0;
+    opensq(9, "$TMP/missing.txt", -1, status);
+  });
+  EXPECT_EQ(console,
             " Fatal error in opensq : \n Fichier " + expanded.substr(0, 64) +
                 " iomode= 1, err= 3\n Program terminated.\nStop - Program terminated.\n");
 }
 
 TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {
-  std::string out = dir_ / "console.txt";
-  EXPECT_EXIT(
-      {
-        if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
-        int status = 0;
-        opensq(9, "$TMP/x.txt", 7, status);
-        std::_Exit(4);
-      },
-      testing::ExitedWithCode(0), "");
-  std::string console = testkit::read_file(out);
+  std::string console = test_support::console_of_stop(dir_ / "console.txt", [] {
+    int status = 0;
+    opensq(9, "$TMP/x.txt", 7, status);
+  });
   EXPECT_NE(console.find(" Fatal error in opensq(" + path("x.txt").substr(0, 64) + ") : \n"
                          " mode=7\n"),
             std::string::npos)
