@@ -84,16 +84,11 @@ TEST(RecDamaged, LengthsCountsAndOffsetsAreChecked) {
   };
   for (const DamageCase& c : cases) {
     ScratchDir dir;
-    std::vector<std::string> args = c.fixture;
-    args.insert(args.begin() + 1, dir / "f");
-    make_file(args);
+    rectest::make_file_at(dir / "f", c.fixture);
     int error = 0;
     int number = 0;
-    if (c.fixture[0] == "seq") {
-      fbopens(number, dir / "f", 1, error);
-    } else {
-      fbopend(number, dir / "f", 1, c.fixture[1], error);
-    }
+    const std::string& kind = c.fixture[0];  // a direct file's layout follows it
+    rectest::open_kind(kind, number, dir / "f", 1, kind == "seq" ? "" : c.fixture[1], error);
     EXPECT_EQ(error, c.open_code) << c.title;
     if (c.open_code == 0) {
       EXPECT_EQ(c.use(number), c.code) << c.title;

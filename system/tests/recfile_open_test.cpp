@@ -167,16 +167,10 @@ TEST(RecOpen, OutcomesOnWrittenFiles) {
   };
   for (const OpenCase& c : cases) {
     ScratchDir dir;
-    std::vector<std::string> args = c.fixture;
-    args.insert(args.begin() + 1, dir / "f");
-    make_file(args);
+    rectest::make_file_at(dir / "f", c.fixture);
     int error = 0;
     int number = 0;
-    if (std::string(c.kind) == "seq") {
-      fbopens(number, dir / "f", c.mode, error);
-    } else {
-      fbopend(number, dir / "f", c.mode, c.layout, error);
-    }
+    rectest::open_kind(c.kind, number, dir / "f", c.mode, c.layout, error);
     EXPECT_EQ(error, c.code) << c.title;
     EXPECT_EQ(fb_descriptor(number)->open, c.code == 0) << c.title;
     if (c.code == 0) {

@@ -17,6 +17,12 @@ inline void make_file(const std::vector<std::string>& args) {
   testkit::fixture("recfile.py", args);
 }
 
+// The same with the path put after the kind that leads the arguments.
+inline void make_file_at(const std::string& path, std::vector<std::string> args) {
+  args.insert(args.begin() + 1, path);
+  make_file(args);
+}
+
 // The Python reader's decoding of a record file.
 inline std::string dump(const std::string& path) {
   testkit::RunOptions options;
@@ -49,6 +55,13 @@ inline int open_direct(int& number, const std::string& path, int mode, const std
   error = 0;
   fbopend(number, path, mode, layout, error);
   return error;
+}
+
+// Opens with the plain form of the kind: "seq", or direct with the layout.
+inline int open_kind(const std::string& kind, int& number, const std::string& path, int mode,
+                     const std::string& layout, int& error) {
+  if (kind == "seq") return open_seq(number, path, mode, error);
+  return open_direct(number, path, mode, layout, error);
 }
 
 }  // namespace zmt::sys::rectest
