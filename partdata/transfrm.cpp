@@ -97,6 +97,20 @@ void append_matrix(std::vector<float>& values, const Mat3& m) {
   for (const auto& row : m) values.insert(values.end(), row.begin(), row.end());
 }
 
+// The point carried by one of the axis-system conversions of system n; its
+// error code plays no part.
+using PointConversion = int (*)(const int&, const sys::Point3&, sys::Point3&, int&);
+void convert_point(PointConversion convert, int n, float x, float y, float z, float& x_out,
+                   float& y_out, float& z_out) {
+  sys::Point3 in{x, y, z};
+  sys::Point3 out{};
+  int error = 0;
+  convert(n, in, out, error);
+  x_out = out[0];
+  y_out = out[1];
+  z_out = out[2];
+}
+
 bool read_matrix(Mat3& m) {
   for (auto& row : m) {
     if (rio::read_free(transform_unit, {&row[0], &row[1], &row[2]}) != rio::Io::ok) return false;
@@ -107,23 +121,11 @@ bool read_matrix(Mat3& m) {
 }  // namespace
 
 void axispt(float x, float y, float z, float& x_out, float& y_out, float& z_out, int n) {
-  sys::Point3 in{x, y, z};
-  sys::Point3 out{};
-  int error = 0;
-  sys::wpoint_to_calcul(n, in, out, error);
-  x_out = out[0];
-  y_out = out[1];
-  z_out = out[2];
+  convert_point(sys::wpoint_to_calcul, n, x, y, z, x_out, y_out, z_out);
 }
 
 void axisptinv(float x, float y, float z, float& x_out, float& y_out, float& z_out, int n) {
-  sys::Point3 in{x, y, z};
-  sys::Point3 out{};
-  int error = 0;
-  sys::wpoint_from_calcul(n, in, out, error);
-  x_out = out[0];
-  y_out = out[1];
-  z_out = out[2];
+  convert_point(sys::wpoint_from_calcul, n, x, y, z, x_out, y_out, z_out);
 }
 
 void boxgrow(float x, float y, float z, sys::Box& box) {
