@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "partdata/toolpath.h"
 #include "system/matrix.h"
 
 namespace zmt::data {
@@ -27,8 +28,6 @@ inline constexpr float no_frame = -9999.0f;
 using CrossingPair = std::array<float, 4>;
 // Box x min, x max, y min, y max, z min, z max, then the path offset.
 using PathReals = std::array<float, 7>;
-
-inline constexpr float separator_value = 99999.0f;
 
 // Opens and caches the path base on the two record-file numbers; status 0
 // when usable, 1 otherwise.
