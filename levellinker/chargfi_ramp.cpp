@@ -203,6 +203,16 @@ void LevelWriter::write_ramp_entry(const Contour& contour, float z, float tolera
         lap_end = j == last ? last : j - 1;
         if (lap_end <= b) lap_end = last;
     }
+    // The ramp ends at the end of the lap and the pass starts at the entry;
+    // a lap that does not come back to the entry (an open contour) would join
+    // them by a straight cut at the level, so such a contour is entered like
+    // any other.
+    const Point2 entry = first_point(contour.items()[static_cast<std::size_t>(b)]);
+    const Point2 bottom = last_point(contour.items()[static_cast<std::size_t>(lap_end)]);
+    if (std::fabs(entry.x - bottom.x) > 0.1f || std::fabs(entry.y - bottom.y) > 0.1f) {
+        write_contour(contour, z, tolerance);
+        return;
+    }
     write_ramp(contour, z, tolerance, Ramp{b, lap_end, b});
 }
 
@@ -215,7 +225,8 @@ void LevelWriter::write_ramp_closed(const Contour& contour, float z, float toler
     if (contour.is_empty()) return;
     const float slope = ramp_slope();
     const float top = z + run_values().level_step;
-    if (!(slope > kFlattestRamp)) {
+    // No slope, or no height above the level to come down from: no ramp.
+    if (!(slope > kFlattestRamp) || !(top > z)) {
         write_contour(contour, z, tolerance);
         return;
     }
