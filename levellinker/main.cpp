@@ -127,13 +127,13 @@ int main() {
         ++levels;
         std::printf("   Calculation in progress ...  Level %d \r", levels);
         const float z = level.z();
-        if (levels > 1) {
-            follow_level_step(previous_z, z, has_level_file);
-            first_level = 0;
-        }
+        if (levels > 1) follow_level_step(previous_z, z, has_level_file);
         if (!level.is_empty()) {
             machine_level(writer, level, levels, first_level, last_x, last_y, has_drill_point);
         }
+        // Until a level has linked to a contour nothing has moved the tool:
+        // the next level is entered from above as the first one.
+        if (writer.link_level().first_move == 0) first_level = 0;
         previous_z = z;
         level.clear();
     }
