@@ -159,7 +159,7 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
     const RunValues& v = run_values();
     // The hop never rises more than half the free stretch between the two
     // leads, and never goes below the safe height.
-    float hop = v.hop_height;
+    float hop = std::max(0.0f, v.hop_height);
     if (2.0f * hop >= dist - 2.0f * k.e) hop = std::max(0.0f, (dist - 2.0f * k.e) / 2.0f);
     write_lead_move(k.out, k.state.x, k.state.y, za, k.e, k.state.dx, k.state.dy, 0.0f, 0.0f,
                     kLeadRetract, k.target.tolerance);

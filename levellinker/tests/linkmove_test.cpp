@@ -201,6 +201,18 @@ TEST(WriteLinkMove, HopIsLimitedToHalfTheFreeStretchAndNeverNegative) {
     }
 }
 
+TEST(WriteLinkMove, NegativeHopHeightGivesNoHopBelowTheLinkHeight) {
+    // A hop height below 0 would put the transit under the safe height H = 2:
+    // the link crosses at H itself, as with no hop.
+    test::flat_tool_over_stock(0.0f);
+    run_values().hop_height = -3.0f;
+    MoveSink sink;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0};
+    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    expect_anchored(sink.moves(), lifted_anchors(2.0f, 0.0f));
+}
+
 TEST(WriteLinkMove, PartAboveTheLinkLiftsItToThePartPlusTheSafetyDistance) {
     test::flat_tool_over_stock(0.0f);
     link_move_state().path_profile_max = [](float, float, float, float) { return 40.0f; };
