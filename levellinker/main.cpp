@@ -107,7 +107,7 @@ int main() {
 
     // The level stream opens before the old toolpath is replaced, so that a
     // missing stream leaves the previous toolpath in place.
-    std::FILE* stream = nurbsbin_open(stream_name, "rb");
+    std::FILE* stream = nurbsbin_open(stream_name, "r+b");
     std::FILE* file = nurbsbin_open(toolpath_name, "w+");
     ToolpathOut out(file);
     out.header(run_values().tool_radius);

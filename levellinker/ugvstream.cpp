@@ -96,7 +96,10 @@ const StreamState& stream_state() { return state(); }
 void reset_stream_state() { state() = StreamState{}; }
 
 std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
-    std::FILE* stream = std::fopen(path.c_str(), mode);
+    // The level stream is only ever read: an "r+b" request opens it read-only,
+    // so that a run cannot change its input, and is still reported as asked.
+    const bool read_update = std::strcmp(mode, "r+b") == 0;
+    std::FILE* stream = std::fopen(path.c_str(), read_update ? "rb" : mode);
     if (stream == nullptr) {
         std::printf("*** Cannot open file %s in mode %s.\n", path.c_str(), mode);
         std::fflush(stdout);

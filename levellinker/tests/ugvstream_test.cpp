@@ -158,5 +158,26 @@ TEST(LevelStreamDeathTest, FailedOpenEndsWithStatusMinusOne) {
                 "");
 }
 
+TEST(LevelStreamDeathTest, ReadUpdateRequestOpensReadOnlyAndIsReportedAsAsked) {
+    testkit::ScratchDir dir;
+    const std::string path = dir / "ugv.bin";
+    const std::string order_word("\x00\x01\x00\x00", 4);
+    testkit::write_file(path, order_word);
+    std::FILE* f = nurbsbin_open(path, "r+b");
+    EXPECT_EQ(std::fputc('x', f), EOF);  // the input cannot be changed
+    std::fclose(f);
+    EXPECT_EQ(testkit::read_file(path), order_word);
+
+    // The failure names the mode the caller asked for (console on stdout).
+    const std::string missing = dir / "none.bin";
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            (void)std::freopen("/dev/stderr", "w", stdout);
+            nurbsbin_open(missing, "r+b");
+        },
+        testing::ExitedWithCode(255), "\\*\\*\\* Cannot open file .*none\\.bin in mode r\\+b\\.");
+}
+
 }  // namespace
 }  // namespace zmt::ll
