@@ -13,7 +13,7 @@ RADII = [22, 18, 14, 10, 6]
 
 def main():
     contours = [{"circle": [cx, cy, r]} for cx, cy in CENTRES for r in RADII]
-    spec = {
+    desc = {
         "tool": 21,
         "params": {"2": 21, "3": 0, "4": 5, "7": 4, "18": 10, "19": 1, "20": 2, "42": 3,
                    "79": 0, "105": 2},
@@ -21,7 +21,7 @@ def main():
         "per": [100, 100, 0],
         "levels": [{"z": -float(k), "g": 1, "contours": contours} for k in range(1, 51)],
     }
-    print(json.dumps(spec))
+    print(json.dumps(desc))
 
 
 if __name__ == "__main__":

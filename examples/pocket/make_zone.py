@@ -36,7 +36,7 @@ def pocket_contours():
 
 
 def main():
-    spec = {
+    desc = {
         "tool": 7,
         "params": {"2": 7, "3": 0, "4": RADIUS, "7": STEP, "18": 10, "19": 2, "20": 2,
                    "42": 3, "79": 0, "105": 1},
@@ -44,7 +44,7 @@ def main():
         "window": [0, 120, 0, 100],
         "levels": [{"z": z, "g": 1, "contours": pocket_contours()} for z in LEVELS],
     }
-    print(json.dumps(spec, indent=1))
+    print(json.dumps(desc, indent=1))
 
 
 if __name__ == "__main__":
