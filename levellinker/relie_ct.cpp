@@ -318,7 +318,13 @@ void point_along_from(const Courbe& curve, float d, float x, float y, Point2& po
         Point2 q = at;
         int flag = 0;
         segment_distance(points[i - 1], points[i], q, flag);
-        if (flag != 1) break;
+        if (flag != 1) {
+            // The length is measured along the curve from the point's foot on
+            // it: a point handed over from a chord lies off a curved curve.
+            at = q;
+            point = at;
+            break;
+        }
     }
     float remaining = d;
     for (; i < points.size(); ++i) {

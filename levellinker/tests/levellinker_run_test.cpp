@@ -315,6 +315,24 @@ TEST(LevellinkerRun, RampEntryDescendsAtTheRampAngle) {
     for (float r : {30.0f, 25.0f, 20.0f}) expect_circle_cut(moves, 50, 50, r, -5);
 }
 
+TEST(LevellinkerRun, TwoLinkedRingsWithoutDrillingPointAreRampedAndCut) {
+    // Entered in the middle of a quarter: the S-link is measured on the
+    // inner ring from a point of its chord.
+    Zone zone(R"({"levels": [{"z": -5, "g": 1, "contours": [)" + rings(50, 50, {30, 25}) +
+              "]}]}");
+    ASSERT_EQ(zone.run().status, 0);
+    const auto levels = split_levels(zone.moves());
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(rapid_runs(levels[0]), 1);
+    expect_nothing_cut_below(levels[0], -5);
+    for (float r : {30.0f, 25.0f}) {
+        expect_circle_cut(levels[0], 50, 50, r, -5);
+        // Away from the entry and its lap each ring is cut once.
+        EXPECT_EQ(passes_over(levels[0], 50 - r, 50, -5), 1) << r;
+        EXPECT_EQ(passes_over(levels[0], 50, 50 - r, -5), 1) << r;
+    }
+}
+
 TEST(LevellinkerRun, SingleSquareWithoutDrillingPointIsCutAllRound) {
     Zone zone(R"({"levels": [{"z": -5, "g": 2, "contours": [{"rect": [0, 0, 20, 20]}]}]})");
     ASSERT_EQ(zone.run().status, 0);
