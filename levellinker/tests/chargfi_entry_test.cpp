@@ -20,10 +20,10 @@ using test::expect_move;
 using test::Move;
 using test::MoveSink;
 
-constexpr int kRapid = -1001;
-constexpr int kPlunge = -1002;
-constexpr int kCut = -1003;
-constexpr int kBreak = -1004;
+using test::kBreak;
+using test::kCut;
+using test::kPlunge;
+using test::kRapid;
 const WindowBox kBox{0, 100, 0, 100};
 
 struct Line {

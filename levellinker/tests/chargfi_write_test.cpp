@@ -20,7 +20,7 @@ using test::curve_of;
 using test::Move;
 using test::MoveSink;
 
-constexpr int kCut = -1003;
+using test::kCut;
 const WindowBox kBox{0, 100, 0, 100};
 
 Contour open_contour(std::initializer_list<Point2> points, int status) {

@@ -21,10 +21,10 @@ using test::Move;
 using test::Zone;
 namespace kit = testkit;
 
-constexpr int kRapid = -1001;
-constexpr int kPlunge = -1002;
-constexpr int kCut = -1003;
-constexpr int kBreak = -1004;
+using test::kBreak;
+using test::kCut;
+using test::kPlunge;
+using test::kRapid;
 
 // The levels of a toolpath: the moves from one path break to the next; the
 // rise that a level's first link writes just before its break belongs to

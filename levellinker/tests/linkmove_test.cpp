@@ -15,10 +15,10 @@ using test::expect_move;
 using test::Move;
 using test::MoveSink;
 
-constexpr int kRapid = -1001;
-constexpr int kPlunge = -1002;
-constexpr int kCut = -1003;
-constexpr int kBreak = -1004;
+using test::kBreak;
+using test::kCut;
+using test::kPlunge;
+using test::kRapid;
 
 // A line the link must write, and the code of the lead-curve points allowed
 // just before it (0: none).

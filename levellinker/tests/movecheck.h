@@ -11,10 +11,17 @@
 
 #include "levellinker/linkmove.h"
 #include "levellinker/runvalues.h"
+#include "partdata/toolpath.h"
 #include "stockgeom/cutter.h"
 #include "stockgeom/zbuffer.h"
 
 namespace zmt::ll::test {
+
+// Move codes of the toolpath lines, under the short names the tests use.
+inline constexpr int kRapid = data::move_rapid;
+inline constexpr int kPlunge = data::move_plunge;
+inline constexpr int kCut = data::move_cut;
+inline constexpr int kBreak = data::move_path_break;
 
 struct Move {
     float x = 0.0f;
