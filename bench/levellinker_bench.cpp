@@ -1,12 +1,14 @@
 // Whole-program benchmark of levellinker: the real executable on a generated
 // zone of 50 levels of 20 contours over a 200 x 200 mm part. The zone is laid
-// once by the fixture writer; every iteration runs the program in it.
+// once by the fixture writer in a fresh temporary directory, which is removed
+// at the end; every iteration runs the program in it.
 // bench/levellinker_profile.sh splits the time of one run by where it goes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "tests/support/testkit.h"
 
 namespace {
 
@@ -14,10 +16,8 @@ const std::string kSource = ZMT_SOURCE_DIR;
 const std::string kProgram = ZMT_BIN_DIR "/levellinker";
 
 std::string lay_zone() {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / "levellinker-bench").string();
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
+    static const zmt::testkit::ScratchDir scratch;
+    const std::string& root = scratch.path();
     const std::string make = "python3 " + kSource + "/bench/levellinker_zone.py > " + root +
                              "/zone.json && python3 " + kSource + "/tests/fixtures/llzone.py zone " +
                              root + " " + root + "/zone.json";

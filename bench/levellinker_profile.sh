@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 root=$(mktemp -d "${TMPDIR:-/tmp}/levellinker-profile.XXXXXX")
+trap 'rm -rf "$root"' EXIT
 python3 bench/levellinker_zone.py > "$root/zone.json"
 python3 tests/fixtures/llzone.py zone "$root" "$root/zone.json"
 cd "$root/work"
@@ -31,4 +32,3 @@ perf report -i "$root/perf.data" --no-children --sort symbol --stdio 2>/dev/null
          printf "sweeps: %.1f %%\nheight queries: %.1f %%\ntoolpath output: %.1f %%\nrest: %.1f %%\n",
                 sweeps, queries, output, rest
        }'
-rm -rf "$root"
