@@ -11,13 +11,38 @@
 #include <string>
 #include <vector>
 
+#include "drillpath/cpoint.h"
+#include "drillpath/inibase.h"
+#include "drillpath/projstate.h"
+#include "partdata/partbase.h"
+#include "partdata/unitview.h"
+#include "platform/recio.h"
+#include "system/environ.h"
+#include "system/recfile.h"
+#include "system/reperes.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::drill::testing {
 
+// The process state that a kernel set-up leaves behind, back to its start,
+// so that one test can set up the kernel on several zones.
+inline void fresh_process_state() {
+  reset_kernel();
+  reset_cpoint_pool();
+  reset_progress();
+  reset_windowed_base();
+  data::reset_part_database();
+  data::reset_units();
+  sys::reset_axis_systems();
+  sys::reset_record_files();
+  sys::reset_environment();
+  platform::rio::reset();
+}
+
 class KernelZone {
  public:
   KernelZone() {
+    fresh_process_state();
     for (const char* name : {"ZMTNULL", "ZMTTMP", "ZMTCONF", "ENVPATH", "ZMTHOME"}) ::unsetenv(name);
     for (const std::string& dir : {zone(""), tmp(""), cfg("")}) testkit::make_dirs(dir);
     ::setenv("ZMTZONE", zone("").c_str(), 1);
@@ -45,13 +70,12 @@ class KernelZone {
     args.insert(args.end(), values.begin(), values.end());
     testkit::fixture("partdb.py", args);
   }
-  // outil<tool>.mul: the window and the shift of CALCUL from CAD.
+  // outil<tool>.mul: the window (xmin, xmax, ymin, ymax) and the shift that
+  // carries CAD points into CALCUL.
   void tool_view(int tool, const std::vector<double>& window,
                  const std::vector<double>& shift = {0, 0, 0}) const {
-    std::vector<std::string> args{"mul", zone("outil" + std::to_string(tool) + ".mul")};
-    for (double v : window) args.push_back(number(v));
-    for (double v : shift) args.push_back(number(v));
-    testkit::fixture("partdb.py", args);
+    testkit::fixture("drzone.py", {"mul", zone("outil" + std::to_string(tool) + ".mul"),
+                                   "--window", numbers(window), "--shift", numbers(shift)});
   }
 
  private:
@@ -61,6 +85,11 @@ class KernelZone {
   static std::string number(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+  }
+  static std::string numbers(const std::vector<double>& values) {
+    std::string text;
+    for (double v : values) text += (text.empty() ? "" : ",") + number(v);
     return text;
   }
   void partdb(const std::string& what, const std::string& json) const {
