@@ -41,10 +41,6 @@ int segment_meets_box(float x1, float y1, float x2, float y2, float xmin, float 
 
 namespace {
 
-struct FramePoint {
-  float u, v, z;
-};
-
 bool is_missing(const PatchPoints& patch, std::size_t i) {
   return patch.u[i] >= data::separator_threshold || patch.z[i] >= data::separator_threshold;
 }

@@ -43,6 +43,11 @@ class SectionTable {
   float u_ = 0.0f;
 };
 
+// A point in frame coordinates.
+struct FramePoint {
+  float u = 0.0f, v = 0.0f, z = 0.0f;
+};
+
 // Points of a patch or a tube in frame coordinates, line after line.
 struct PatchPoints {
   std::vector<float> u, v, z;

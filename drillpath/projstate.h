@@ -48,6 +48,17 @@ struct Candidate {
   std::int16_t code = 0;
 };
 
+// One sample of the profile: its position along the segment, its height, the
+// height before the checks of the range (its reference) and the code of the
+// section or candidate that gave it.
+struct ProfileSample {
+  float v = 0.0f;
+  float z = 0.0f;
+  float reference = 0.0f;
+  std::int16_t code = 0;
+  bool code40 = false;
+};
+
 // Scratch records of the three tables.
 void write_scratch(int unit, int record, const KernelEntity& entry);
 void write_scratch(int unit, int record, const KernelBundle& entry);
@@ -141,6 +152,9 @@ struct ProjectionKernel {
   SpillTable<Candidate> candidates{candidates_in_memory, candidate_unit};
   SectionTable sections;
   PatchPoints patch;
+  // The profile of the last query and the u of its segment.
+  std::vector<ProfileSample> profile_table;
+  float profile_u = 0.0f;
 };
 
 ProjectionKernel& kernel();
