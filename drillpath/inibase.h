@@ -32,6 +32,10 @@ struct WindowedBase {
   float a = 0;
   float b = 0;
   float factor = 1;
+  // What the kernel gives its point heights: its mode flag and a height
+  // added to the caller's lower height.
+  int kernel_mode = 0;
+  float kernel_height = 0;
   int entries = 0;  // directory entries made
   int status = inibase_ok;
   ArrayWord directory;  // two integers and seven reals per entry
