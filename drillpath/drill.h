@@ -62,6 +62,18 @@ struct ResFile {
   bool failed = false;
 };
 
+// The generators: they set up the projection kernel, take the contact height
+// of the tool under every point, drop the points without a usable contact
+// (and those the depth limit leaves nothing to drill), apply the depth
+// limit, and write outil<N>.res: the header, a rapid at the clearance height
+// (clearance base + offset), one cycle per kept point with rapids to its top
+// between the points, and a last rapid at the clearance height; contour by
+// contour when the limits are on. drill_to_contact drills down to the
+// contact, drill_to_higher to the higher of the contact and the point's own
+// bottom.
+void drill_to_contact(DrillRun& run, float& clearance_base, int& count);
+void drill_to_higher(DrillRun& run, float& clearance_base, int& count);
+
 // Opens the file with the standard buffered open; when that fails, prints
 // "*** Cannot open file <path> in mode <mode>." and ends the process with
 // status -1.
