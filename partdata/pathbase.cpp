@@ -25,14 +25,6 @@ constexpr float separator_limit = 90000.0f;
 constexpr float vertex_nudge = 0.001f;
 constexpr float cancel_distance = 0.002f;
 
-struct PathEntry {
-  int start = 0;
-  int end = 0;
-  PathReals reals{};  // as stored: the offset not yet multiplied
-  int word10 = 0;
-  int entity = 0;
-};
-
 // The path base of the process: its files, directory and value caches.
 struct PathBase {
   int dim_number = 0;
@@ -44,7 +36,7 @@ struct PathBase {
   float factor = 1.0f;
   int last_path = 0;    // n
   int value_count = 0;  // values the base holds
-  std::vector<PathEntry> paths;  // paths 2 .. min(n, path_limit)
+  std::vector<PathRecord> paths;  // paths 2 .. min(n, path_limit)
   std::vector<float> values;     // values 1 .. min(value_count, value_limit)
   int path_limit = 10000;
   int value_limit = 1500000;
@@ -58,7 +50,7 @@ PathBase& base() {
   return state;
 }
 
-int read_dim(PathBase& b, int record, std::array<float, 15>& words) {
+int read_dim(PathBase& b, int record, PathWords& words) {
   b.dim_error = 0;
   sys::fbreadrec(b.dim_number, record, b.dim_error);
   if (b.dim_error == 0) sys::fbgetar(words);
@@ -94,18 +86,6 @@ void close_files(PathBase& b) {
   b.open = false;
 }
 
-// The start and end indices of a directory record, as split integers when
-// either word is negative (a non-negative word decodes as itself).
-PathEntry decode_path(const std::array<float, 15>& words) {
-  PathEntry path;
-  intjoin(words[0], words[11], path.start);
-  intjoin(words[1], words[12], path.end);
-  std::copy(words.begin() + 2, words.begin() + 9, path.reals.begin());
-  path.word10 = word_trunc(words[9]);
-  path.entity = word_trunc(words[10]);
-  return path;
-}
-
 // Whether the entity is active; an entity record that cannot be read keeps
 // its paths (an obstacle too many is safer than one missing), with readable
 // set to false.
@@ -123,14 +103,14 @@ bool is_separator(const Point3& p) {
 
 void load_directory(PathBase& b) {
   int cached = std::min(b.last_path, b.path_limit);
-  b.paths.assign(static_cast<std::size_t>(std::max(cached - 1, 0)), PathEntry{});
+  b.paths.assign(static_cast<std::size_t>(std::max(cached - 1, 0)), PathRecord{});
   int previous_entity = -1;
   bool active = true;
   bool unreadable = false;
-  std::array<float, 15> words{};
+  PathWords words{};
   for (int k = 2; k <= cached; ++k) {
     if (read_dim(b, k, words) != 0) continue;
-    PathEntry path = decode_path(words);
+    PathRecord path = decode_path_record(words);
     if (path.entity != previous_entity) {
       bool readable = true;
       active = entity_active(path.entity, readable);
@@ -146,9 +126,9 @@ void load_directory(PathBase& b) {
 }
 
 void load_values(PathBase& b) {
-  std::array<float, 15> words{};
+  PathWords words{};
   int end = 0;
-  if (read_dim(b, b.last_path, words) == 0) end = decode_path(words).end;
+  if (read_dim(b, b.last_path, words) == 0) end = decode_path_record(words).end;
   b.value_count = std::clamp(end - 1, 0, record_count(b.res_number));
   int cached = std::min(b.value_count, b.value_limit);
   b.values.resize(static_cast<std::size_t>(cached));
@@ -235,6 +215,16 @@ void near_plane(std::vector<Point3> points, const Point3& vector, float x, float
 
 }  // namespace
 
+PathRecord decode_path_record(const PathWords& words) {
+  PathRecord path;
+  intjoin(words[0], words[11], path.start);
+  intjoin(words[1], words[12], path.end);
+  std::copy(words.begin() + 2, words.begin() + 9, path.reals.begin());
+  path.word10 = word_trunc(words[9]);
+  path.entity = word_trunc(words[10]);
+  return path;
+}
+
 void settol(float tolerance) { base().tolerance = tolerance; }
 float pathtol() { return base().tolerance; }
 int pathcount() { return base().open ? base().last_path : 0; }
@@ -258,7 +248,7 @@ void loadbase(int dim_number, int res_number, int& status) {
     return;
   }
   b.open = true;
-  std::array<float, 15> words{};
+  PathWords words{};
   int n = read_dim(b, 1, words) == 0 ? word_trunc(words[0]) : 0;
   b.last_path = std::min(n, record_count(b.dim_number));
   if (b.last_path < 2) {
@@ -275,13 +265,13 @@ void getpath(int k, int& start, int& end, PathReals& reals, int& word10, int& en
   PathBase& b = base();
   start = 0;
   if (!b.open || k < 2 || k > b.last_path) return;
-  PathEntry path;
+  PathRecord path;
   if (k <= b.path_limit) {
     path = b.paths[static_cast<std::size_t>(k - 2)];
   } else {
-    std::array<float, 15> words{};
+    PathWords words{};
     if (read_dim(b, k, words) != 0) return;
-    path = decode_path(words);
+    path = decode_path_record(words);
     if (path.entity != b.far_entity || k == b.path_limit + 1) {
       bool readable = true;
       b.far_active = entity_active(path.entity, readable);

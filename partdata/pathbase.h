@@ -29,6 +29,22 @@ using CrossingPair = std::array<float, 4>;
 // Box x min, x max, y min, y max, z min, z max, then the path offset.
 using PathReals = std::array<float, 7>;
 
+// The fifteen words of a base.dim record.
+using PathWords = std::array<float, 15>;
+// A directory entry as base.dim stores it: the path offset not yet
+// multiplied by the unit factor.
+struct PathRecord {
+  int start = 0;
+  int end = 0;
+  PathReals reals{};
+  int word10 = 0;
+  int entity = 0;
+};
+// The entry of a base.dim record: the start and end indices as split
+// integers (words 1 and 12, 2 and 13) when either word is negative (a
+// non-negative word decodes as itself).
+PathRecord decode_path_record(const PathWords& words);
+
 // Opens and caches the path base on the two record-file numbers; status 0
 // when usable, 1 otherwise.
 void loadbase(int dim_number, int res_number, int& status);

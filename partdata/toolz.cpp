@@ -31,10 +31,9 @@ struct Sample {
   float y, z, w, v;
 };
 
-// The tool and the work lists of the queries.
+// The tool of outinit and the work lists of the queries.
 struct ToolHeights {
-  float a = 0;
-  float b = 0;
+  HeightTool tool;
   std::vector<CrossingPair> pairs;
   std::vector<Sample> samples;
   std::vector<Point3> raw;
@@ -47,11 +46,50 @@ ToolHeights& heights() {
 }
 
 // What lies near one query: the plane first coordinate = c, the along
-// window [lo, hi], the frame, rp.
+// window [lo, hi], the frame, rp; the paths, their rules and the tool.
 struct Query {
   float c, lo, hi, rp;
   Frame frame;
+  HeightPaths& paths;
+  const HeightRules& rules;
+  const HeightTool& tool;
 };
+
+// The zone's path base of pathbase.h: boxes and points carried from CAD.
+class ZonePaths final : public HeightPaths {
+ public:
+  int first_path() const override { return 2; }
+  int last_path() const override { return pathcount(); }
+  bool path(int k, const Frame& frame, sys::Box& box, float& offset, int& start,
+            int& end) override {
+    int word10 = 0, entity = 0;
+    PathReals reals{};
+    getpath(k, start, end, reals, word10, entity);
+    if (start == 0) return false;
+    offset = reals[6];
+    pathboxframe(reals, frame, box);
+    return true;
+  }
+  void polyline(int& index, const Frame& frame, std::vector<Point3>& out,
+                Point3& vector) override {
+    ToolHeights& t = heights();
+    int m = 0;
+    Point3 raw_vector{};
+    readpoly(t.raw, m, index, raw_vector);
+    out.resize(t.raw.size());
+    for (std::size_t i = 0; i < t.raw.size(); ++i) {
+      const Point3& p = t.raw[i];
+      if (p[0] > separator_limit || p[1] > separator_limit || p[2] > separator_limit) {
+        out[i] = {separator_value, separator_value, separator_value};
+      } else {
+        topathframe(p, out[i], frame);
+      }
+    }
+    vectopathframe(raw_vector, vector, frame);
+  }
+};
+
+HeightRules zone_rules() { return {pathtol(), minimum_sphere, -std::numeric_limits<float>::max()}; }
 
 Frame no_frame_matrix() {
   Frame m{};
@@ -82,10 +120,11 @@ void index_range(const Point3& p, const Point3& q, int axis, float from, float t
 bool sample_polyline(const std::vector<Point3>& points, const Query& query, float offset,
                      bool& within) {
   ToolHeights& t = heights();
-  float reach = query.rp + t.b + offset;
+  const float b = query.tool.b;
+  float reach = query.rp + b + offset;
   float across_lo = query.c - reach, across_hi = query.c + reach;
   float along_lo = query.lo - offset, along_hi = query.hi + offset;
-  float rr = std::max(pathtol() + offset + query.rp, minimum_sphere);
+  float rr = std::max(query.rules.tolerance + offset + query.rp, query.rules.minimum_sphere);
   float ro = offset + query.rp;
   // The chord whose sagitta is the tolerance.
   float chord2 = rr * rr - ro * ro;
@@ -110,7 +149,7 @@ bool sample_polyline(const std::vector<Point3>& points, const Query& query, floa
       if (x < across_lo || x > across_hi || y < along_lo || y > along_hi) continue;
       float across2 = (x - query.c) * (x - query.c);
       Sample s{y, z, rr, across2};
-      if (t.b == 0) {
+      if (b == 0) {
         if (rr * rr - across2 < 0) continue;
         s.w = std::sqrt(rr * rr - across2);
       }
@@ -124,8 +163,89 @@ bool sample_polyline(const std::vector<Point3>& points, const Query& query, floa
   return true;
 }
 
-// Moves every point off the path along the upward vector by offset + rp,
-// and sideways by b along its horizontal part.
+bool overlaps(const sys::Box& box, float offset, const Query& query, float across) {
+  return box[1] + offset >= query.c - across && box[0] - offset <= query.c + across &&
+         box[3] + offset >= query.lo && box[2] - offset <= query.hi;
+}
+
+// Fills the pair and sample lists for the query; false on a sample overflow.
+bool collect(const Query& query) {
+  ToolHeights& t = heights();
+  t.pairs.clear();
+  t.samples.clear();
+  float across = query.rp + query.tool.b;
+  for (int k = query.paths.first_path(); k <= query.paths.last_path(); ++k) {
+    int start = 0, end = 0;
+    float offset = 0;
+    sys::Box box{};
+    if (!query.paths.path(k, query.frame, box, offset, start, end)) continue;
+    if (query.rp + offset < query.rules.offset_floor) offset = 0;
+    if (!overlaps(box, offset, query, across)) continue;
+    for (int index = start; index < end;) {
+      Point3 vector{};
+      query.paths.polyline(index, query.frame, t.polyline, vector);
+      bool within = false;
+      if (!sample_polyline(t.polyline, query, offset, within)) return false;
+      if (!within) continue;
+      offset_polyline(t.polyline, vector, offset + query.rp, query.tool.b);
+      if (t.pairs.size() > static_cast<std::size_t>(pair_pause_threshold)) rio::pause();
+      zcross(t.polyline, query.c, t.pairs);
+    }
+  }
+  return true;
+}
+
+// The height at along-position A from the pairs and the given samples.
+float toolheight(float at, const Sample* samples, std::size_t count, float b) {
+  const ToolHeights& t = heights();
+  float z = nothing_under_tool;
+  for (const CrossingPair& pair : t.pairs) {
+    if (at < pair[0] || at > pair[2]) continue;
+    float h = pair[2] - pair[0] >= 0.001f
+                  ? pair[1] + (at - pair[0]) / (pair[2] - pair[0]) * (pair[3] - pair[1])
+                  : std::max(pair[1], pair[3]);
+    z = std::max(z, h);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Sample& s = samples[i];
+    float dy = std::fabs(s.y - at);
+    if (b > 0) {
+      if (s.z + s.w <= z) continue;
+      float limit = s.w + b - 0.002f;
+      if (dy > limit) continue;
+      float d = std::sqrt(dy * dy + s.v);
+      if (d >= limit) continue;
+      // Flat bottom over the sphere, then the torus of the rounded edge.
+      float h = d <= b ? s.z + s.w : s.z + std::sqrt(s.w * s.w - (d - b) * (d - b));
+      z = std::max(z, h);
+    } else if (s.w > dy && s.w + s.z > z) {
+      z = std::max(z, s.z + std::sqrt(s.w * s.w - dy * dy + 0.000004f));
+    }
+  }
+  return z;
+}
+
+// Moves the samples that can reach [lo, hi] to the front; drops for good
+// those wholly before lo. Returns their number.
+std::size_t select_samples(float lo, float hi, float b) {
+  ToolHeights& t = heights();
+  std::size_t selected = 0;
+  for (std::size_t i = 0; i < t.samples.size();) {
+    const Sample& s = t.samples[i];
+    float reach = s.w + (b != 0 ? b : 0.0f);
+    if (s.y + reach < lo) {
+      t.samples[i] = t.samples.back();
+      t.samples.pop_back();
+      continue;
+    }
+    if (s.y - reach <= hi) std::swap(t.samples[i], t.samples[selected++]);
+    ++i;
+  }
+  return selected;
+}
+
+}  // namespace
+
 void offset_polyline(std::vector<Point3>& points, Point3 v, float distance, float b) {
   if (v[2] < 0) v = {-v[0], -v[1], -v[2]};
   float ux = 0, uy = 0;
@@ -143,132 +263,21 @@ void offset_polyline(std::vector<Point3>& points, Point3 v, float distance, floa
   }
 }
 
-// One polyline of the base at the index carried into the frame; the
-// separators as 99999 three times.
-void frame_polyline(int& index, const Frame& frame, std::vector<Point3>& out, Point3& vector) {
+void paths_height(HeightPaths& paths, const HeightRules& rules, const HeightTool& tool, float x,
+                  float y, float p, float& z, int& failure) {
   ToolHeights& t = heights();
-  int m = 0;
-  Point3 raw_vector{};
-  readpoly(t.raw, m, index, raw_vector);
-  out.resize(t.raw.size());
-  for (std::size_t i = 0; i < t.raw.size(); ++i) {
-    const Point3& p = t.raw[i];
-    if (p[0] > separator_limit || p[1] > separator_limit || p[2] > separator_limit) {
-      out[i] = {separator_value, separator_value, separator_value};
-    } else {
-      topathframe(p, out[i], frame);
-    }
-  }
-  vectopathframe(raw_vector, vector, frame);
-}
-
-bool overlaps(const sys::Box& box, float offset, const Query& query, float across) {
-  return box[1] + offset >= query.c - across && box[0] - offset <= query.c + across &&
-         box[3] + offset >= query.lo && box[2] - offset <= query.hi;
-}
-
-// Fills the pair and sample lists for the query; false on a sample overflow.
-bool collect(const Query& query) {
-  ToolHeights& t = heights();
-  t.pairs.clear();
-  t.samples.clear();
-  float across = query.rp + t.b;
-  for (int k = 2; k <= pathcount(); ++k) {
-    int start = 0, end = 0, word10 = 0, entity = 0;
-    PathReals reals{};
-    getpath(k, start, end, reals, word10, entity);
-    if (start == 0) continue;
-    float offset = reals[6];
-    sys::Box box{};
-    pathboxframe(reals, query.frame, box);
-    if (!overlaps(box, offset, query, across)) continue;
-    for (int index = start; index < end;) {
-      Point3 vector{};
-      frame_polyline(index, query.frame, t.polyline, vector);
-      bool within = false;
-      if (!sample_polyline(t.polyline, query, offset, within)) return false;
-      if (!within) continue;
-      offset_polyline(t.polyline, vector, offset + query.rp, t.b);
-      if (t.pairs.size() > static_cast<std::size_t>(pair_pause_threshold)) rio::pause();
-      zcross(t.polyline, query.c, t.pairs);
-    }
-  }
-  return true;
-}
-
-// The height at along-position A from the pairs and the given samples.
-float toolheight(float at, const Sample* samples, std::size_t count) {
-  const ToolHeights& t = heights();
-  float z = nothing_under_tool;
-  for (const CrossingPair& pair : t.pairs) {
-    if (at < pair[0] || at > pair[2]) continue;
-    float h = pair[2] - pair[0] >= 0.001f
-                  ? pair[1] + (at - pair[0]) / (pair[2] - pair[0]) * (pair[3] - pair[1])
-                  : std::max(pair[1], pair[3]);
-    z = std::max(z, h);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const Sample& s = samples[i];
-    float dy = std::fabs(s.y - at);
-    if (t.b > 0) {
-      if (s.z + s.w <= z) continue;
-      float limit = s.w + t.b - 0.002f;
-      if (dy > limit) continue;
-      float d = std::sqrt(dy * dy + s.v);
-      if (d >= limit) continue;
-      // Flat bottom over the sphere, then the torus of the rounded edge.
-      float h = d <= t.b ? s.z + s.w : s.z + std::sqrt(s.w * s.w - (d - t.b) * (d - t.b));
-      z = std::max(z, h);
-    } else if (s.w > dy && s.w + s.z > z) {
-      z = std::max(z, s.z + std::sqrt(s.w * s.w - dy * dy + 0.000004f));
-    }
-  }
-  return z;
-}
-
-// Moves the samples that can reach [lo, hi] to the front; drops for good
-// those wholly before lo. Returns their number.
-std::size_t select_samples(float lo, float hi) {
-  ToolHeights& t = heights();
-  std::size_t selected = 0;
-  for (std::size_t i = 0; i < t.samples.size();) {
-    const Sample& s = t.samples[i];
-    float reach = s.w + (t.b != 0 ? t.b : 0.0f);
-    if (s.y + reach < lo) {
-      t.samples[i] = t.samples.back();
-      t.samples.pop_back();
-      continue;
-    }
-    if (s.y - reach <= hi) std::swap(t.samples[i], t.samples[selected++]);
-    ++i;
-  }
-  return selected;
-}
-
-}  // namespace
-
-void outinit(float a, float b, int tool) {
-  ToolHeights& t = heights();
-  t.a = a;
-  t.b = b;
-  Frame m{};
-  loadmul(tool, m);
-}
-
-void toolzpt(float x, float y, float p, float& z, int& failure) {
-  ToolHeights& t = heights();
-  float rp = t.a + p;
-  Query query{x, y - rp - t.b, y + rp + t.b, rp, no_frame_matrix()};
+  float rp = tool.a + p;
+  Query query{x, y - rp - tool.b, y + rp + tool.b, rp, no_frame_matrix(), paths, rules, tool};
   z = nothing_under_tool;
   failure = collect(query) ? 0 : 1;
-  if (failure == 0) z = toolheight(y, t.samples.data(), t.samples.size());
+  if (failure == 0) z = toolheight(y, t.samples.data(), t.samples.size(), tool.b);
 }
 
-void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
-              std::vector<Point3>& profile) {
+void paths_profile(HeightPaths& paths, const HeightRules& rules, const HeightTool& tool, float x1,
+                   float y1, float x2, float y2, float p, float& q, std::vector<Point3>& profile) {
   ToolHeights& t = heights();
   profile.clear();
-  float rp = t.a + p;
+  float rp = tool.a + p;
   if (q == 0) q = 1;
   float step = q > 0 ? q : 1.0f;
   float dx = x2 - x1, dy = y2 - y1;
@@ -276,7 +285,7 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
   if (length < short_segment) {
     float z = 0;
     int failure = 0;
-    toolzpt(x1, y1, p, z, failure);
+    paths_height(paths, rules, tool, x1, y1, p, z, failure);
     if (failure == 0) profile = {{x1, y1, z}, {x2, y2, z}};
     return;
   }
@@ -291,7 +300,7 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
   for (int k = 0; k < chunks; ++k) {
     float l = start[1] + static_cast<float>(k) * chunk;
     float h = k + 1 == chunks ? finish[1] : l + chunk;
-    Query query{c, l - rp - t.b, h + rp + t.b, rp, frame};
+    Query query{c, l - rp - tool.b, h + rp + tool.b, rp, frame, paths, rules, tool};
     if (!collect(query)) {
       profile.clear();
       return;
@@ -306,9 +315,9 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
       float at = j + 1 == positions ? h : l + static_cast<float>(j) * spacing;
       if (j == 0 || at > selected_hi) {
         selected_hi = at + selection_steps * step;
-        selected = select_samples(at, selected_hi);
+        selected = select_samples(at, selected_hi, tool.b);
       }
-      float z = toolheight(at, t.samples.data(), selected);
+      float z = toolheight(at, t.samples.data(), selected, tool.b);
       Point3 point{};
       frameinverse({c, at, z}, point, frame);
       profile.push_back(point);
@@ -316,16 +325,39 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
   }
 }
 
-void toolzmax(float x1, float y1, float x2, float y2, float& highest, float fallback, float p,
-              float& q, std::vector<Point3>& profile) {
-  toolzseg(x1, y1, x2, y2, p, q, profile);
-  highest = fallback;
+float profile_highest(const std::vector<Point3>& profile, float fallback) {
+  float highest = fallback;
   bool first = true;
   for (const Point3& point : profile) {
     float z = point[2] < -separator_limit ? fallback : point[2];
     highest = first ? z : std::max(highest, z);
     first = false;
   }
+  return highest;
+}
+
+void outinit(float a, float b, int tool) {
+  ToolHeights& t = heights();
+  t.tool = {a, b};
+  Frame m{};
+  loadmul(tool, m);
+}
+
+void toolzpt(float x, float y, float p, float& z, int& failure) {
+  ZonePaths paths;
+  paths_height(paths, zone_rules(), heights().tool, x, y, p, z, failure);
+}
+
+void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
+              std::vector<Point3>& profile) {
+  ZonePaths paths;
+  paths_profile(paths, zone_rules(), heights().tool, x1, y1, x2, y2, p, q, profile);
+}
+
+void toolzmax(float x1, float y1, float x2, float y2, float& highest, float fallback, float p,
+              float& q, std::vector<Point3>& profile) {
+  toolzseg(x1, y1, x2, y2, p, q, profile);
+  highest = profile_highest(profile, fallback);
 }
 
 void dumpbase(int unit, float p, float b) {
@@ -333,6 +365,7 @@ void dumpbase(int unit, float p, float b) {
   rio::write_fmt(unit, "(f10.3,2i10,i6)",
                  {2.0f, std::int32_t{0}, std::int32_t{0}, std::int32_t{0}});
   const Frame none = no_frame_matrix();
+  ZonePaths paths;
   std::vector<Point3> points;
   for (int k = 2; k <= pathcount(); ++k) {
     int start = 0, end = 0, word10 = 0, entity = 0;
@@ -343,7 +376,7 @@ void dumpbase(int unit, float p, float b) {
                                    std::int32_t{end}, std::int32_t{entity}, std::int32_t{k}});
     for (int index = start; index < end;) {
       Point3 vector{};
-      frame_polyline(index, none, points, vector);
+      paths.polyline(index, none, points, vector);
       offset_polyline(points, vector, reals[6] + p, b);
       for (const Point3& point : points) {
         bool separator = is_separator(point);
