@@ -413,6 +413,25 @@ bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z,
     return true;
 }
 
+namespace {
+
+// The curves of every contour of the level, flattened as they are written.
+std::vector<PathSegment> flattened_contours(const Niveau& level) {
+    std::vector<PathSegment> pieces;
+    for (const Contour& contour : level.items()) {
+        const float tolerance = std::max(contour.toler(), 0.01f);
+        for (const Courbe& curve : contour.items()) {
+            const std::vector<Point2> points = flatten_curve(curve, tolerance);
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                pieces.push_back({points[i - 1], points[i]});
+            }
+        }
+    }
+    return pieces;
+}
+
+}  // namespace
+
 void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
                               float lead_length, int first_level, float& last_x, float& last_y,
                               int has_drill_point) {
@@ -420,7 +439,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     const float z = level.z();
     const int g = level.geometry_type();
     lead_ = lead_length;
-    link_ = LinkLevel{last_x, last_y, first_level, 1};
+    level_contours_ = flattened_contours(level);
+    link_ = LinkLevel{last_x, last_y, first_level, 1, &level_contours_};
     bool special_passes = false;
     const int last = std::min(m, static_cast<int>(link_sequence.size()) - 1);
     auto contour_at = [&](int i) -> Contour* {
