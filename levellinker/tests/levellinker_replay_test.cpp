@@ -13,6 +13,14 @@
 namespace zmt::ll {
 namespace {
 
+namespace kit = testkit;
+
+// The replay itself: its height map after single moves of each tool against
+// cuts worked out apart from it (the fixture fails the test on a mismatch).
+TEST(ReplayFixture, HeightMapAgreesWithCutsWorkedOutApart) {
+    kit::fixture("llreplay.py", {"selftest"});
+}
+
 struct Design {
     const char* design;
     const char* tool;

@@ -33,7 +33,8 @@ class Zone {
         std::string line;
         while (std::getline(lines, line)) {
             const auto equals = line.find('=');
-            if (equals != std::string::npos) found[line.substr(0, equals)] = line.substr(equals + 1);
+            if (equals == std::string::npos) continue;
+            found[line.substr(0, equals)] = line.substr(equals + 1);
         }
         return found;
     }
