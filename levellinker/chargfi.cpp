@@ -125,7 +125,7 @@ int load_all_levels(Niveau& level) {
     return 0;
 }
 
-bool contour_has_stock(const Contour& contour, float tool_radius, float z, float level_step) {
+bool contour_has_stock(const Contour& contour, float tool_radius, float tip, float level_step) {
     if (is_special(contour)) return true;
     const float t = std::min(level_step / 5.0f, 0.25f);
     for (const Courbe& curve : contour.items()) {
@@ -136,7 +136,7 @@ bool contour_has_stock(const Contour& contour, float tool_radius, float z, float
             sample = 0.5f * (sample + Point2{b.x, b.y});
         }
         const float h = geom::zbuf_max_in_disc(sample.x, sample.y, tool_radius);
-        if (h > z && std::fabs(z - h) > t) return true;
+        if (h > tip && std::fabs(tip - h) > t) return true;
     }
     return false;
 }
@@ -413,6 +413,25 @@ bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z,
     return true;
 }
 
+namespace {
+
+// The curves of every contour of the level, flattened as they are written.
+std::vector<PathSegment> flattened_contours(const Niveau& level) {
+    std::vector<PathSegment> pieces;
+    for (const Contour& contour : level.items()) {
+        const float tolerance = std::max(contour.toler(), 0.01f);
+        for (const Courbe& curve : contour.items()) {
+            const std::vector<Point2> points = flatten_curve(curve, tolerance);
+            for (std::size_t i = 1; i < points.size(); ++i) {
+                pieces.push_back({points[i - 1], points[i]});
+            }
+        }
+    }
+    return pieces;
+}
+
+}  // namespace
+
 void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
                               float lead_length, int first_level, float& last_x, float& last_y,
                               int has_drill_point) {
@@ -420,7 +439,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     const float z = level.z();
     const int g = level.geometry_type();
     lead_ = lead_length;
-    link_ = LinkLevel{last_x, last_y, first_level, 1};
+    level_contours_ = flattened_contours(level);
+    link_ = LinkLevel{last_x, last_y, first_level, 1, &level_contours_};
     bool special_passes = false;
     const int last = std::min(m, static_cast<int>(link_sequence.size()) - 1);
     auto contour_at = [&](int i) -> Contour* {
@@ -432,8 +452,10 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
         if (entry == nullptr || entry->is_empty()) continue;
         Contour& c = *entry;
         const float tolerance = std::max(c.toler(), 0.01f);
+        // Z is the height of the corner's centre: the stock is compared with
+        // the tool's tip, a corner radius below it.
         if (v.tool_radius > v.lateral_step &&
-            !contour_has_stock(c, v.tool_radius, z, v.level_step)) {
+            !contour_has_stock(c, v.tool_radius, z - v.corner_radius, v.level_step)) {
             continue;
         }
         if (c.status() == -2) {

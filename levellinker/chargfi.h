@@ -40,8 +40,9 @@ struct WindowBox {
 };
 
 // True when stock lies under the contour more than min(level_step / 5, 0.25)
-// above Z (always for special contours).
-bool contour_has_stock(const Contour& contour, float tool_radius, float z, float level_step);
+// above `tip`, the height of the tool's lowest point (always for special
+// contours).
+bool contour_has_stock(const Contour& contour, float tool_radius, float tip, float level_step);
 // The outward direction of the first window side (x = xmin, y = ymax,
 // x = xmax, y = ymin) that the point lies within 0.5 of; false when none.
 bool box_side_direction(const WindowBox& box, Point2 point, Point2& direction);
@@ -104,6 +105,7 @@ class LevelWriter {
     WriterState& state_;
     WindowBox box_;
     LinkLevel link_;
+    std::vector<PathSegment> level_contours_;  // the level's contours, flattened
     float lead_ = 0.0f;
     std::vector<float> sweep_x_, sweep_y_, sweep_z_;
 };

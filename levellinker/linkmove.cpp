@@ -45,6 +45,9 @@ float path_base_max(float x1, float y1, float x2, float y2, float floor) {
 
 namespace {
 
+// A crossing this near a contour's first point is the point itself.
+constexpr float kBeyondStart = 0.001f;
+
 int lead_code(int kind) {
     switch (kind) {
         case kLeadApproach: return data::move_plunge;
@@ -94,13 +97,16 @@ struct Link {
     const LinkTarget& target;
     Point2 p;         // contour start
     Point2 s;         // its direction
-    Point2 approach;  // approach start, e behind p
+    Point2 approach;  // approach start, the approach size behind p
     Point2 retract;   // retract end, e past the last point
     float r = 0.0f;   // working height
-    float e = 0.0f;
+    float e = 0.0f;   // lead length
+    float size = 0.0f;  // approach size: e, or less where e would reach beyond a contour
 
+    // The descent from r + e at the approach start, then the curve onto p.
     void approach_curve() const {
-        write_lead_move(out, p.x, p.y, r, e, s.x, s.y, 0.0f, 0.0f, kLeadApproach,
+        if (size < e) out.move(approach.x, approach.y, r + size, data::move_plunge);
+        write_lead_move(out, p.x, p.y, r, size, s.x, s.y, 0.0f, 0.0f, kLeadApproach,
                         target.tolerance);
     }
     // The vertical entry at the contour start, swept from 10 above.
@@ -276,11 +282,31 @@ int trim_link_segment(float x1, float y1, float x2, float y2, float t, float m, 
     return 1;
 }
 
+float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e) {
+    if (level.contours == nullptr || !(e > 0.0f)) return e;
+    // Crossings of p + u (-e s), 0 < u <= 1, with the pieces of the contours;
+    // one at p itself (the contour's own ends) is not beyond it.
+    const Point2 d = -e * s;
+    float first = 1.0f;
+    for (const PathSegment& piece : *level.contours) {
+        const Point2 q = piece.b - piece.a;
+        const float denominator = cross_2d(d.x, q.x, d.y, q.y);
+        if (std::fabs(denominator) < 1e-9f) continue;
+        const Point2 w = piece.a - p;
+        const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
+        const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
+        if (v < 0.0f || v > 1.0f || u > first || u * e <= kBeyondStart) continue;
+        first = u;
+    }
+    return first * e;
+}
+
 void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
                      LinkLevel& level) {
     Link k{out, state, target, target.start, unit(target.second - target.start), {}, {},
            target.z, target.lead};
-    k.approach = k.p - k.e * k.s;
+    k.size = approach_size(level, k.p, k.s, k.e);
+    k.approach = k.p - k.size * k.s;
     k.retract = Point2{state.x, state.y} + k.e * Point2{state.dx, state.dy};
     float za = state.z;
     float height = 0.0f;

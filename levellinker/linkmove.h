@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "levellinker/util.h"
 
@@ -86,13 +87,27 @@ struct LinkTarget {
     float tolerance = 0.01f;  // flattening tolerance of the lead curves
 };
 
+// A straight piece of a flattened contour.
+struct PathSegment {
+    Point2 a;
+    Point2 b;
+};
+
 // The level-wide inputs of a link.
 struct LinkLevel {
     float last_x = 0.0f;  // position after the previous level
     float last_y = 0.0f;
     int first_level = 1;  // 1 during the first level
     int first_move = 1;   // 1 until the first link of the level is written
+    // The contours of the level, flattened: an approach never starts beyond
+    // one of them (none given: approaches are not shortened).
+    const std::vector<PathSegment>* contours = nullptr;
 };
+
+// The approach size of a link to a contour starting at p in direction s:
+// the lead length e, shortened to the first crossing of the segment from p
+// back to p - e s with a contour of the level beyond p.
+float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e);
 
 // Writes the link from the writer state's last point to the target and
 // sweeps it; clears level.first_move after the first link of a level.

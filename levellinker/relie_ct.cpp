@@ -185,6 +185,33 @@ int renumber(int j, int e, int n, Opening opening, float t_j, float t_entry) {
     return 0;
 }
 
+float flattened_length(const Courbe& curve) {
+    const std::vector<Point2> points = flatten_curve(curve, kFlatten);
+    float length = 0.0f;
+    for (std::size_t i = 1; i < points.size(); ++i) length += distance_2d(points[i - 1], points[i]);
+    return length;
+}
+
+// Arc length along the contour from the point at fraction t_from of curve
+// `from` forward to the point at fraction t_to of curve `to`; round the
+// contour when the second point lies before the first on one curve.
+float arc_length_between(const Contour& contour, int from, float t_from, int to, float t_to) {
+    const int n = contour.count();
+    const float first = flattened_length(curve_at(contour, from));
+    if (from == to && t_to >= t_from) return (t_to - t_from) * first;
+    float length = (1.0f - t_from) * first;
+    for (int k = cyclic_index(from + 1, n); k != to; k = cyclic_index(k + 1, n)) {
+        length += flattened_length(curve_at(contour, k));
+    }
+    return length + t_to * flattened_length(curve_at(contour, to));
+}
+
+float contour_length(const Contour& contour) {
+    float length = 0.0f;
+    for (const Courbe& c : contour.items()) length += flattened_length(c);
+    return length;
+}
+
 // The S-link's cubic from L1 to L2 along the contours.
 Courbe link_curve(const LinkPoints& l, float d) {
     auto v = [](Point2 p) { return geom::Vector3(p.x, p.y, 0.0f); };
@@ -480,22 +507,26 @@ int link_to_next(Contour& current, const Contour& next, float d, LinkState& stat
     const int n = current.count();
     const int e = state.entry_index == n ? 0 : cyclic_index(state.entry_index, n);
     int out = q;
-    // A link-out point just before the entry point ends the lap there: the
-    // tool radius covers the rest, and going on would cut the contour twice.
-    const Point2 entry_end = last_point(curve_at(current, e));
-    const int back = cyclic_index(e - q, n);
-    const bool stopped_at_link = (back == 0 || back == 1) &&
-                                 distance_2d(l[1], entry_end) >= distance_2d(entry, entry_end) &&
-                                 distance_2d(l[1], entry) <= run_values().tool_radius;
+    const float t_entry = arc_fraction(curve_at(current, e), entry.x, entry.y);
+    const float t_out = arc_fraction(curve_at(current, q), l[1].x, l[1].y);
+    // How far the link-out point lies behind the entry, along the contour.
+    const float behind = arc_length_between(current, q, t_out, e, t_entry);
+    // Just before the entry point the lap ends at the link-out point: the
+    // tool radius covers the rest. Further behind, within the first half of
+    // the contour, a lap on to it would cut the contour a second time: the
+    // contour is cut once from its entry and left by an ordinary link.
+    const bool stopped_at_link = behind <= run_values().tool_radius;
+    const bool without_link = !stopped_at_link && behind <= contour_length(current) / 2.0f;
     if (stopped_at_link) {
-        open_contour_between(current, entry.x, entry.y, l[1].x, l[1].y, e, back);
+        open_contour_between(current, entry.x, entry.y, l[1].x, l[1].y, e, cyclic_index(e - q, n));
     } else if (state.entered_by_link == 1) {
-        const float t_entry = arc_fraction(curve_at(current, e), entry.x, entry.y);
-        const float t_out = arc_fraction(curve_at(current, q), l[1].x, l[1].y);
         const Opening opening = open_at(current, entry, e);
         out = renumber(q, e, n, opening, t_out, t_entry);
     }
     state.entered_by_link = 1;
+    state.entry_point = l[2];
+    state.entry_index = in_curve;
+    if (without_link) return 1;
     if (!stopped_at_link && out >= 0 && !(l[1] == entry)) {
         // Once round, then on to the link-out point.
         std::vector<Courbe> extra;
@@ -507,8 +538,6 @@ int link_to_next(Contour& current, const Contour& next, float d, LinkState& stat
         for (const Courbe& c : extra) current.append(c);
     }
     current.append(link_curve(l, d));
-    state.entry_point = l[2];
-    state.entry_index = in_curve;
     return 1;
 }
 

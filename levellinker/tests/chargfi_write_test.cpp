@@ -271,17 +271,30 @@ TEST(WriteLevel, OpenSpecialPassesLeaveAFinalLeadOfHalfAUnit) {
     EXPECT_TRUE(right);
 }
 
-TEST(WriteLevel, OrdinaryContourUnderCutStockIsLeftOutWhenTheToolIsWide) {
-    test::flat_tool_over_stock(-5.0f);
-    run_values().tool_radius = 6;
-    Niveau level = test::level_of({test::square(50, 50, 10)});
-    level.set_z(-5);
-    MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
-    float last_x = 0, last_y = 0;
-    writer.write_level(level, 0, {0}, 2.5f, 0, last_x, last_y, 1);
-    EXPECT_TRUE(sink.moves().empty());
+TEST(WriteLevel, OrdinaryContourIsLeftOutOnlyWhenNoStockLiesAboveTheToolTip) {
+    struct Case {
+        float corner_radius;
+        float stock;
+        bool written;
+    };
+    // Level -5, tool radius 6 (wider than the lateral step 5): the level is
+    // the height of the corner's centre, the tip a corner radius below it.
+    const std::vector<Case> cases = {{0, -5, false},     {0, -4.5f, true},  {6, -5, true},
+                                     {6, -10.9f, false}, {6, -10.5f, true}, {1, -5.7f, true},
+                                     {1, -5.9f, false}};
+    for (const Case& c : cases) {
+        test::flat_tool_over_stock(c.stock);
+        run_values().tool_radius = 6;
+        run_values().corner_radius = c.corner_radius;
+        Niveau level = test::level_of({test::square(50, 50, 10)});
+        level.set_z(-5);
+        MoveSink sink;
+        WriterState state;
+        LevelWriter writer(sink.out(), state, kBox);
+        float last_x = 0, last_y = 0;
+        writer.write_level(level, 0, {0}, 2.5f, 0, last_x, last_y, 1);
+        EXPECT_EQ(!sink.moves().empty(), c.written) << c.corner_radius << " " << c.stock;
+    }
 }
 
 TEST(ContourPass, LongContoursAreSweptInBatchesSharingTheirEnds) {

@@ -149,20 +149,27 @@ TEST(WriteLinkMove, StockCutToTheLevelLetsAFarLinkCutDirectly) {
 }
 
 // A lifted link from (10, 10) going along +x to a contour starting at
-// (40, 10) going along +y, over stock at 0 (H = 0 + level step 2).
-std::vector<Anchor> lifted_anchors(float height, float hop, float lead = 2.5f) {
+// (40, 10) going along +y, over stock at 0 (H = 0 + level step 2); the
+// approach of `size` (the lead length unless shortened).
+std::vector<Anchor> lifted_anchors(float height, float hop, float lead = 2.5f,
+                                   float size = -1.0f) {
+    if (size < 0.0f) size = lead;
     const Point2 retract{10 + lead, 10};
-    const Point2 approach{40, 10 - lead};
+    const Point2 approach{40, 10 - size};
     const Point2 j = unit(approach - retract);
     const Point2 up = retract + hop * j;
     const Point2 down = approach - hop * j;
-    return {{retract.x, retract.y, -5 + lead, kRapid, kCut},
-            {retract.x, retract.y, height, kRapid},
-            {up.x, up.y, height + hop, kRapid, kRapid},
-            {down.x, down.y, height + hop, kRapid},
-            {approach.x, approach.y, height, kRapid, kRapid},
-            {approach.x, approach.y, -5 + lead, kRapid},
-            {40, 10, -5, kPlunge, kPlunge}};
+    std::vector<Anchor> anchors = {{retract.x, retract.y, -5 + lead, kRapid, kCut},
+                                   {retract.x, retract.y, height, kRapid},
+                                   {up.x, up.y, height + hop, kRapid, kRapid},
+                                   {down.x, down.y, height + hop, kRapid},
+                                   {approach.x, approach.y, height, kRapid, kRapid},
+                                   {approach.x, approach.y, -5 + lead, kRapid}};
+    // The rapid stops a lead length above the level; a shortened approach
+    // goes on down to its own size.
+    if (size < lead) anchors.push_back({approach.x, approach.y, -5 + size, kPlunge});
+    anchors.push_back({40, 10, -5, kPlunge, kPlunge});
+    return anchors;
 }
 
 TEST(WriteLinkMove, LinkOverStockRisesHopsAndComesDown) {
@@ -176,6 +183,55 @@ TEST(WriteLinkMove, LinkOverStockRisesHopsAndComesDown) {
     // The transit passes above the stock; the descent onto the start carves it.
     EXPECT_NEAR(geom::zbuf_max_in_disc(25, 10, 1), 0.0f, 1e-3f);
     EXPECT_NEAR(geom::zbuf_max_in_disc(40, 10, 0.5f), -5.0f, 1e-3f);
+}
+
+TEST(ApproachSize, ShortenedToTheFirstContourCrossedBehindTheStart) {
+    struct Case {
+        std::vector<PathSegment> contours;
+        float expected;
+    };
+    // A contour starting at (40, 10) along +y, lead length 2.5: the approach
+    // would start at (40, 7.5).
+    const std::vector<Case> cases = {
+        {{}, 2.5f},
+        {{{{30, 9}, {50, 9}}}, 1.0f},                          // crossed 1 behind
+        {{{{30, 9}, {50, 9}}, {{30, 8}, {50, 8}}}, 1.0f},      // the first crossing
+        {{{{30, 6}, {50, 6}}}, 2.5f},                          // beyond the approach
+        {{{{30, 9}, {39, 9}}}, 2.5f},                          // passes beside it
+        {{{{40, 10}, {50, 10}}, {{30, 10}, {40, 10}}}, 2.5f},  // through the start only
+        {{{{40, 12}, {40, 4}}}, 2.5f},                         // along the approach
+        {{{{30, 7.5f}, {50, 7.5f}}}, 2.5f}};                   // at its very start
+    for (const Case& c : cases) {
+        LinkLevel level{0, 0, 0, 0, &c.contours};
+        EXPECT_NEAR(approach_size(level, {40, 10}, {0, 1}, 2.5f), c.expected, 1e-5f)
+            << c.contours.size() << " " << c.expected;
+    }
+    LinkLevel untested{0, 0, 0, 0};
+    EXPECT_FLOAT_EQ(approach_size(untested, {40, 10}, {0, 1}, 2.5f), 2.5f);
+}
+
+TEST(WriteLinkMove, ApproachNeverStartsBeyondAContourOfTheLevel) {
+    // A contour of the level runs along y = 9, 1 behind the contour start
+    // (40, 10): the approach starts on it instead of 2.5 behind the start.
+    const std::vector<PathSegment> wall = {{{0, 9}, {100, 9}}};
+    test::flat_tool_over_stock(0.0f);
+    MoveSink lifted;
+    WriterState state{10, 10, -5, 1, 0, 0, 0};
+    LinkLevel level{0, 0, 0, 0, &wall};
+    write_link_move(lifted.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    expect_anchored(lifted.moves(), lifted_anchors(2.0f, 0.0f, 2.5f, 1.0f));
+
+    test::flat_tool_over_stock(2.0f);
+    MoveSink first;
+    WriterState start;
+    LinkLevel first_level{0, 0, 1, 1, &wall};
+    write_link_move(first.out(), start, target_at({40, 10}, {40, 20}, -5), first_level);
+    expect_anchored(first.moves(), {{99999, 99999, 99999, kBreak},
+                                    {40, 9, 5, kRapid},
+                                    {40, 9, -3, kRapid},
+                                    {40, 9, -2.5f, kPlunge},
+                                    {40, 9, -4, kPlunge},
+                                    {40, 10, -5, kPlunge, kPlunge}});
 }
 
 TEST(WriteLinkMove, HopIsLimitedToHalfTheFreeStretchAndNeverNegative) {

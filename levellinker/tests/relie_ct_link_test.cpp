@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "levellinker/relie_ct.h"
 #include "levellinker/runvalues.h"
@@ -70,6 +71,76 @@ TEST(LinkToNext, LapStopsAtALinkOutPointJustBeforeTheEntry) {
     expect_point(first_point(inner.front()), {-11, -17});
     expect_point(last_point(inner.items()[4]), {-13, -17});
     expect_continuous(inner);
+}
+
+// A square of half width h round the origin as a fine polyline: each side
+// in pieces of 0.5, counter-clockwise from (-h, -h).
+Contour fine_square(float h) {
+    Contour k;
+    const Point2 corners[5] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}, {-h, -h}};
+    for (int side = 0; side < 4; ++side) {
+        const Point2 a = corners[side];
+        const Point2 b = corners[side + 1];
+        const int pieces = static_cast<int>(std::lround(distance_2d(a, b) / 0.5f));
+        for (int i = 0; i < pieces; ++i) {
+            const float f0 = static_cast<float>(i) / pieces;
+            const float f1 = static_cast<float>(i + 1) / pieces;
+            k.append(test::curve_of({a + f0 * (b - a), a + f1 * (b - a)}));
+        }
+    }
+    k.set_status(1);
+    k.set_tolerance(0.01f);
+    k.set_toler(0.01f);
+    return k;
+}
+
+float chord_lengths(const Contour& k, int from, int to) {
+    float length = 0.0f;
+    for (int i = from; i < to; ++i) {
+        length += distance_2d(first_point(k.items()[i]), last_point(k.items()[i]));
+    }
+    return length;
+}
+
+TEST(LinkToNext, TheLapIsMeasuredAlongFinePolylines) {
+    // The inner square of half width 17 in pieces of 0.5, entered by a link
+    // at (x, -17); from (-14, -17) the link goes out at L1 (-13, -17), 3
+    // before the point nearest L2 (-10, -14) on the square of half width 14.
+    struct Case {
+        float entry_x;
+        bool linked;   // the S-link curve is appended
+        Point2 end;    // where the cut ends before the link (or its end)
+        float length;  // cut length from the entry
+    };
+    const std::vector<Case> cases = {
+        // L1 2 before the entry: the lap stops at L1, 8 curves back.
+        {-11, true, {-13, -17}, 134},
+        // L1 10 before the entry: no second lap; cut once, left by the
+        // writer's ordinary link.
+        {-3, false, {-3, -17}, 136},
+        // L1 1.5 after the entry: once round and on to L1.
+        {-14.5f, true, {-13, -17}, 137.5f}};
+    for (const Case& c : cases) {
+        run_values().tool_radius = 3;
+        Contour inner = fine_square(17);
+        const Contour third = square(0, 0, 14);
+        LinkState state;
+        state.current_point = {-14, -17};
+        state.link_out_index = 6;  // the piece from (-14, -17) to (-13.5, -17)
+        state.entry_point = {c.entry_x, -17};
+        state.entry_index = static_cast<int>(std::lround((c.entry_x + 17) / 0.5f));
+        state.entered_by_link = 1;
+        ASSERT_EQ(link_to_next(inner, third, 3, state), 1) << c.entry_x;
+        expect_point(first_point(inner.front()), {c.entry_x, -17});
+        const int cut = inner.count() - (c.linked ? 1 : 0);
+        expect_point(last_point(inner.items()[cut - 1]), c.end);
+        EXPECT_NEAR(chord_lengths(inner, 0, cut), c.length, 1e-3f) << c.entry_x;
+        if (c.linked) expect_point(last_point(inner.back()), {-10, -14});
+        expect_continuous(inner);
+        expect_point(state.entry_point, {-10, -14});
+        expect_point(state.current_point, {-9, -14});
+        EXPECT_EQ(state.entered_by_link, 1);
+    }
 }
 
 TEST(LinkToNext, AContourOpenedByTheCallerIsNotCutTwice) {

@@ -2,6 +2,8 @@
 // program in it with the environment it expands.
 #pragma once
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,12 +14,29 @@ namespace zmt::ll::test {
 
 namespace kit = testkit;
 
-// A zone for levellinker, laid from a JSON description by llzone.py.
+// A zone for levellinker, laid from a JSON description by llzone.py, or
+// from one of the designs of llreplay.py for a tool.
 class Zone {
  public:
     explicit Zone(const std::string& json) {
         kit::write_file(dir_ / "zone.json", json);
         kit::fixture("llzone.py", {"zone", dir_.path(), dir_ / "zone.json"});
+    }
+    Zone(const std::string& design, const std::string& tool) {
+        kit::fixture("llreplay.py", {"zone", design, tool, dir_.path()});
+    }
+    // The findings of llreplay.py's replay of the toolpath on a design zone.
+    std::map<std::string, std::string> replay() const {
+        kit::fixture("llreplay.py", {"check", dir_.path(), dir_ / "replay.txt"});
+        std::map<std::string, std::string> found;
+        std::istringstream lines(kit::read_file(dir_ / "replay.txt"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            found[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return found;
     }
     kit::RunResult run() const {
         kit::RunOptions options;
