@@ -1,6 +1,5 @@
 #include "airtrim/holder.h"
 
-#include <array>
 #include <cmath>
 
 #include "airtrim/gethold.h"
@@ -10,26 +9,9 @@
 namespace zmt::air {
 namespace {
 
-struct HolderProfile {
-  std::vector<float> table;
-  float radius = 0.0f;
-};
-
-struct HolderRegistry {
-  std::array<HolderProfile, profile_slots> slots;
-  int count = 0;
-};
-
-HolderRegistry& registry() {
-  static HolderRegistry state;
+ProfileSlots& registry() {
+  static ProfileSlots state;
   return state;
-}
-
-const HolderProfile* live_holder(int slot) {
-  const HolderRegistry& r = registry();
-  if (slot < 0 || slot >= r.count) return nullptr;
-  const HolderProfile& p = r.slots[static_cast<std::size_t>(slot)];
-  return p.table.empty() ? nullptr : &p;
 }
 
 // A direction of the (r, z) plane.
@@ -53,7 +35,7 @@ Direction normal(const Direction& u) { return {u.z, -u.r}; }
 // Visits the holder's cells: its square about (x, y) clipped to the box of
 // the grid; false when the square lies outside the box.
 template <typename Visit>
-bool visit_holder_cells(const HolderProfile& p, float x, float y, Visit&& visit) {
+bool visit_holder_cells(const RadialProfile& p, float x, float y, Visit&& visit) {
   geom::ZBuffer& g = geom::zbuf_grid();
   const float xlo = std::max(x - p.radius, g.xmin);
   const float xhi = std::min(x + p.radius, g.xmax);
@@ -128,32 +110,30 @@ Outline offset_outline(const Outline& o, float d) {
 }
 
 int zbuf_add_holder(const std::string& path, float a, float b) {
-  HolderRegistry& r = registry();
-  if (!grid_exists() || r.count >= profile_slots) return -1;
+  ProfileSlots& slots = registry();
+  if (!grid_exists() || slots.full()) return -1;
   Outline outline;
   if (!holder_outline(path, outline) || outline.r.size() < 2) return -1;
   const float d = b + geom::zbuf_step();
   const Outline widened = offset_outline(outline, d);
-  HolderProfile holder;
+  RadialProfile holder;
   holder.radius = widened.r.back();
   if (!allocate_table(holder.table, profile_table_size(holder.radius, geom::zbuf_step()), no_holder)) {
     return -1;
   }
   tabulate(widened, a - d, holder.table);
-  const int slot = r.count++;
-  r.slots[static_cast<std::size_t>(slot)] = std::move(holder);
-  return slot;
+  return slots.add(std::move(holder));
 }
 
 float zbuf_stock_under_holder(float x, float y, int slot) {
-  const HolderProfile* p = live_holder(slot);
+  const RadialProfile* p = registry().live(slot);
   float best = no_stock;
   if (p != nullptr) visit_holder_cells(*p, x, y, [&](float cell, float t) { best = std::max(best, cell - t); });
   return best;
 }
 
 float zbuf_holder_interference(float x, float y, float z, int slot) {
-  const HolderProfile* p = live_holder(slot);
+  const RadialProfile* p = registry().live(slot);
   float deepest = 0.0f;
   if (p != nullptr) {
     visit_holder_cells(*p, x, y, [&](float cell, float t) { deepest = std::max(deepest, cell - (t + z)); });
@@ -161,19 +141,11 @@ float zbuf_holder_interference(float x, float y, float z, int slot) {
   return deepest;
 }
 
-void zbuf_free_holder(int slot) {
-  HolderRegistry& r = registry();
-  if (slot < 0 || slot >= r.count) return;
-  std::vector<float>().swap(r.slots[static_cast<std::size_t>(slot)].table);
-}
+void zbuf_free_holder(int slot) { registry().release(slot); }
 
-const std::vector<float>& holder_table(int slot) {
-  return registry().slots.at(static_cast<std::size_t>(slot)).table;
-}
-
-float holder_radius(int slot) { return registry().slots.at(static_cast<std::size_t>(slot)).radius; }
-
-void reset_holders() { registry() = HolderRegistry{}; }
+const std::vector<float>& holder_table(int slot) { return registry().at(slot).table; }
+float holder_radius(int slot) { return registry().at(slot).radius; }
+void reset_holders() { registry() = ProfileSlots{}; }
 
 void wf_add_holder(const char* path, const int& length, const float& a, const float& b, int& slot) {
   slot = zbuf_add_holder(geom::trimmed_path(path, length), a, b);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -56,6 +57,35 @@ inline CellSquare cell_square(const geom::ZBuffer& g, float xmin, float xmax, fl
   return {grid_span(g.column_of(xmin), g.column_of(xmax), g.nx, g.x0, g.step),
           grid_span(g.row_of(ymin), g.row_of(ymax), g.ny, g.y0, g.step)};
 }
+
+// A radial table by squared distance and the half-side of its square.
+struct RadialProfile {
+  std::vector<float> table;
+  float radius = 0.0f;
+};
+
+// Profiles registered in order into ten slots; a released slot keeps its
+// place and is never reused.
+struct ProfileSlots {
+  std::array<RadialProfile, profile_slots> slots;
+  int count = 0;
+
+  bool full() const { return count >= profile_slots; }
+  int add(RadialProfile&& profile) {
+    slots[static_cast<std::size_t>(count)] = std::move(profile);
+    return count++;
+  }
+  // The profile of a registered slot that still has its table, or null.
+  const RadialProfile* live(int slot) const {
+    if (slot < 0 || slot >= count) return nullptr;
+    const RadialProfile& p = slots[static_cast<std::size_t>(slot)];
+    return p.table.empty() ? nullptr : &p;
+  }
+  void release(int slot) {
+    if (slot >= 0 && slot < count) std::vector<float>().swap(slots[static_cast<std::size_t>(slot)].table);
+  }
+  const RadialProfile& at(int slot) const { return slots.at(static_cast<std::size_t>(slot)); }
+};
 
 // round(v^2 x 1000) in single precision: the table index of radius v.
 inline std::int64_t squared_index(float v) { return geom::zbuf_round(v * v * profile_index_scale); }

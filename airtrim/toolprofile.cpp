@@ -1,6 +1,5 @@
 #include "airtrim/toolprofile.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -13,31 +12,17 @@ namespace zmt::air {
 namespace rio = platform::rio;
 namespace {
 
-struct ToolProfile {
-  std::vector<float> table;
-  float radius = 0.0f;
-};
-
-// The registry of the process: slots filled in order and never reused.
-struct ProfileRegistry {
-  std::array<ToolProfile, profile_slots> slots;
-  int count = 0;
+// The registry of the process.
+struct ToolRegistry {
+  ProfileSlots profiles;
   // The sweep takes the grid step once, at its first call of the run.
   bool sweep_step_taken = false;
   float sweep_step = 0.0f;
 };
 
-ProfileRegistry& registry() {
-  static ProfileRegistry state;
+ToolRegistry& registry() {
+  static ToolRegistry state;
   return state;
-}
-
-// The profile of a registered slot that still has its table, or null.
-const ToolProfile* live_profile(int slot) {
-  const ProfileRegistry& r = registry();
-  if (slot < 0 || slot >= r.count) return nullptr;
-  const ToolProfile& p = r.slots[static_cast<std::size_t>(slot)];
-  return p.table.empty() ? nullptr : &p;
 }
 
 // Writes entries first..last that lie in the table.
@@ -141,22 +126,20 @@ std::int32_t profile_table_size(float radius, float step) {
 }
 
 int zbuf_add_tool(float corner, float radius) {
-  ProfileRegistry& r = registry();
-  if (!grid_exists() || r.count >= profile_slots) return -1;
+  ProfileSlots& slots = registry().profiles;
+  if (!grid_exists() || slots.full()) return -1;
   const float reach = radius == 0.0f && corner != 0.0f ? corner : radius;
-  ToolProfile profile;
+  RadialProfile profile;
   if (!allocate_table(profile.table, profile_table_size(reach, geom::zbuf_step()), beyond_tool)) {
     return -1;
   }
   fill_tool(profile.table, corner, radius);
   profile.radius = reach;
-  const int slot = r.count++;
-  r.slots[static_cast<std::size_t>(slot)] = std::move(profile);
-  return slot;
+  return slots.add(std::move(profile));
 }
 
 void zbuf_cut(float x, float y, float z, int slot) {
-  const ToolProfile* p = live_profile(slot);
+  const RadialProfile* p = registry().profiles.live(slot);
   if (p == nullptr) return;
   geom::ZBuffer& g = geom::zbuf_grid();
   for_each_cell(g, tool_square(g, x, y, p->radius), x, y, [&](float& cell, float rho2) {
@@ -166,7 +149,7 @@ void zbuf_cut(float x, float y, float z, int slot) {
 }
 
 float zbuf_stock_under_tool(float x, float y, int slot) {
-  const ToolProfile* p = live_profile(slot);
+  const RadialProfile* p = registry().profiles.live(slot);
   if (p == nullptr) return no_stock;
   geom::ZBuffer& g = geom::zbuf_grid();
   float best = no_stock;
@@ -178,7 +161,7 @@ float zbuf_stock_under_tool(float x, float y, int slot) {
 }
 
 void zbuf_sweep(float x1, float y1, float z1, float x2, float y2, float z2, int slot) {
-  ProfileRegistry& r = registry();
+  ToolRegistry& r = registry();
   if (!r.sweep_step_taken) {
     r.sweep_step = geom::zbuf_step();
     r.sweep_step_taken = true;
@@ -206,21 +189,12 @@ void zbuf_sweep(float x1, float y1, float z1, float x2, float y2, float z2, int 
   }
 }
 
-void zbuf_free_tool(int slot) {
-  ProfileRegistry& r = registry();
-  if (slot < 0 || slot >= r.count) return;
-  std::vector<float>().swap(r.slots[static_cast<std::size_t>(slot)].table);
-}
+void zbuf_free_tool(int slot) { registry().profiles.release(slot); }
 
-int profile_count() { return registry().count; }
-
-const std::vector<float>& profile_table(int slot) {
-  return registry().slots.at(static_cast<std::size_t>(slot)).table;
-}
-
-float profile_radius(int slot) { return registry().slots.at(static_cast<std::size_t>(slot)).radius; }
-
-void reset_profiles() { registry() = ProfileRegistry{}; }
+int profile_count() { return registry().profiles.count; }
+const std::vector<float>& profile_table(int slot) { return registry().profiles.at(slot).table; }
+float profile_radius(int slot) { return registry().profiles.at(slot).radius; }
+void reset_profiles() { registry() = ToolRegistry{}; }
 
 void zbuf1_dump_res_window(const std::string& path, float xmin, float xmax, float ymin, float ymax,
                            int kind, int pen_code) {
