@@ -80,9 +80,9 @@ bool is_vertical(const Point& a, const Point& b) {
   return xy_length(a, b) < xy_tolerance && std::fabs(b.z - a.z) > vertical_rise;
 }
 
-Run next_cut_run(const Level& level, int from) {
+CutRun next_cut_run(const Level& level, int from) {
   const int n = level.count();
-  Run run{n + 1, n};
+  CutRun run{n + 1, n};
   for (int i = from; i < n; ++i) {
     const bool rapid_to_rapid =
         level.code(i) == data::move_rapid && level.code(i + 1) == data::move_rapid;

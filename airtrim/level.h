@@ -72,14 +72,14 @@ LevelEnd lecture_niveau(ToolpathLines& in, Level& level);
 bool moves_in_xy(const Point& a, const Point& b);
 bool is_vertical(const Point& a, const Point& b);
 
-struct Run {
+struct CutRun {
   int start = 0;
   int end = 0;
 };
 // The next run from point `from` on: it starts at the first move that moves
 // in XY and does not join two rapid points (start n + 1 when none) and ends
 // before the first vertical move after it (end n when none).
-Run next_cut_run(const Level& level, int from);
+CutRun next_cut_run(const Level& level, int from);
 // The end of the piece from `start` that keeps the code `code`; code takes
 // the code of the point after the piece.
 int next_code_change(const Level& level, int start, int run_end, std::int32_t& code);

@@ -155,7 +155,7 @@ PointResult Trimmer::visit_points(const PointArray& samples) {
 LevelStatus process_level(const Level& level, Trimmer& trimmer, PointArray& samples) {
   const int n = level.count();
   for (int pos = 1; pos < n;) {
-    const Run run = next_cut_run(level, pos);
+    const CutRun run = next_cut_run(level, pos);
     if (run.end < run.start) break;
     int start = run.start;
     std::int32_t code = level.code(start + 1);
