@@ -7,6 +7,7 @@
 #include "airtrim/probe.h"
 #include "airtrim/relink.h"
 #include "airtrim/runsetup.h"
+#include "airtrim/say.h"
 #include "airtrim/toolprofile.h"
 #include "partdata/toolpath.h"
 #include "platform/recio.h"
@@ -24,8 +25,6 @@ constexpr int input_unit = 10;
 constexpr int output_unit = 11;
 // Room for the expanded output name; no name is cut.
 constexpr std::size_t name_room = 4096;
-
-void say(std::string_view text) { rio::write_free(rio::console, {text}); }
 
 [[noreturn]] void stop_on(const RunError& e) { sys::errfatal(e.number, e.text); }
 

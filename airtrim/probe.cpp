@@ -1,5 +1,6 @@
 #include "airtrim/probe.h"
 
+#include "airtrim/say.h"
 #include "airtrim/toolprofile.h"
 #include "partdata/toolpath.h"
 #include "platform/recio.h"
@@ -10,9 +11,6 @@ namespace rio = platform::rio;
 namespace {
 
 constexpr float end_of_probe = 99998.0f;
-
-void say(std::string_view text, float value) { rio::write_free(rio::console, {text, value}); }
-void say(std::string_view text) { rio::write_free(rio::console, {text}); }
 
 // The grid about (x, y) over a square of half-side h.
 void dump_square(const char* path, float x, float y, float h) {

@@ -7,6 +7,7 @@
 #include "airtrim/htable.h"
 #include "airtrim/level.h"
 #include "airtrim/repenv.h"
+#include "airtrim/say.h"
 #include "airtrim/toolprofile.h"
 #include "partdata/partbox.h"
 #include "partdata/toolpar.h"
@@ -42,10 +43,6 @@ constexpr int point_table_index = 1000;
 constexpr std::size_t argument_room = 256;
 // The first argument as compared with "dbug".
 constexpr std::size_t probe_word_room = 10;
-
-void say(std::string_view text) { rio::write_free(rio::console, {text}); }
-void say(std::string_view text, float value) { rio::write_free(rio::console, {text, value}); }
-void say(std::string_view text, float a, float b) { rio::write_free(rio::console, {text, a, b}); }
 
 RunError fail(int number, std::string text) { return {number, std::move(text)}; }
 
