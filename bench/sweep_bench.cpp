@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/cell_floor.h"
 #include "stockgeom/sweep.h"
 #include "stockgeom/zbuffer.h"
 
@@ -48,30 +49,6 @@ Path ramp(std::size_t points) {
         p.z.push_back(5.0f * float(k) / float(points - 1));
     }
     return p;
-}
-
-// The same number of cell updates over the grid with no geometry: a
-// min-store along rows with a running height.
-double floor_seconds(std::int64_t updates) {
-    ZBuffer& g = zbuf_grid();
-    const auto start = std::chrono::steady_clock::now();
-    std::int64_t done = 0;
-    float z = -1.0f;
-    while (done < updates) {
-        for (std::int64_t j = 0; j < g.ny && done < updates; ++j) {
-            float* row = g.cells.data() + j * g.nx;
-            const std::int64_t n = std::min<std::int64_t>(g.nx, updates - done);
-            float zc = z;
-            for (std::int64_t i = 0; i < n; ++i) {
-                if (row[i] > zc) row[i] = zc;
-                zc += 1e-7f;
-            }
-            done += n;
-        }
-        z -= 1.0f;
-    }
-    benchmark::DoNotOptimize(g.cells.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void set_up(float step, float rc, float radius) {

@@ -1,0 +1,140 @@
+#include "airtrim/level.h"
+
+#include <cmath>
+
+#include "partdata/toolpath.h"
+#include "platform/fixed_text.h"
+#include "platform/recio.h"
+
+namespace zmt::air {
+namespace rio = platform::rio;
+namespace {
+
+// Room for one toolpath line; the items of a move come first in it.
+constexpr std::size_t line_room = 1024;
+constexpr float xy_tolerance = 1e-6f;
+constexpr float vertical_rise = 0.1f;
+
+LineRead parse(const std::string& line, std::initializer_list<rio::In> items) {
+  const platform::FixedText record(line.size(), line);
+  return rio::read_free(record, items) == rio::Io::ok ? LineRead::move : LineRead::bad;
+}
+
+float xy_length(const Point& a, const Point& b) {
+  const float dx = b.x - a.x;
+  const float dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+bool ToolpathLines::next_line(std::string& line) {
+  platform::FixedText text(line_room);
+  do {
+    if (rio::read_fmt(unit_, "(A)", {&text}) != rio::Io::ok) return false;
+    ++line_number_;
+  } while (text.trimmed_length() == 0);
+  line = text.trimmed();
+  return true;
+}
+
+LineRead ToolpathLines::header(float& radius, std::int32_t& integer) {
+  std::string line;
+  if (!next_line(line)) return LineRead::end;
+  return parse(line, {&radius, &integer});
+}
+
+LineRead ToolpathLines::move(Move& m) {
+  std::string line;
+  if (!next_line(line)) return LineRead::end;
+  return parse(line, {&m.x, &m.y, &m.z, &m.code});
+}
+
+bool is_sentinel(const Move& m) {
+  return m.x >= data::separator_threshold || m.y >= data::separator_threshold ||
+         m.z >= data::separator_threshold;
+}
+
+LevelEnd lecture_niveau(ToolpathLines& in, Level& level) {
+  level.points.clear();
+  level.codes.clear();
+  for (;;) {
+    Move m;
+    const LineRead read = in.move(m);
+    if (read == LineRead::end) return LevelEnd::end_of_file;
+    if (read == LineRead::bad) return LevelEnd::bad_line;
+    if (m.code == data::move_path_break) {
+      if (level.count() > 0) return LevelEnd::path_break;
+      continue;
+    }
+    if (is_sentinel(m)) continue;
+    if (level.points.size() == level_capacity) return LevelEnd::too_many_points;
+    level.points.push_back({m.x, m.y, m.z});
+    level.codes.push_back(m.code);
+  }
+}
+
+bool moves_in_xy(const Point& a, const Point& b) { return xy_length(a, b) > xy_tolerance; }
+
+bool is_vertical(const Point& a, const Point& b) {
+  return xy_length(a, b) < xy_tolerance && std::fabs(b.z - a.z) > vertical_rise;
+}
+
+CutRun next_cut_run(const Level& level, int from) {
+  const int n = level.count();
+  CutRun run{n + 1, n};
+  for (int i = from; i < n; ++i) {
+    const bool rapid_to_rapid =
+        level.code(i) == data::move_rapid && level.code(i + 1) == data::move_rapid;
+    if (moves_in_xy(level.point(i), level.point(i + 1)) && !rapid_to_rapid) {
+      run.start = i;
+      break;
+    }
+  }
+  for (int j = run.start; j < n; ++j) {
+    if (is_vertical(level.point(j), level.point(j + 1))) {
+      run.end = j;
+      break;
+    }
+  }
+  return run;
+}
+
+int next_code_change(const Level& level, int start, int run_end, std::int32_t& code) {
+  for (int i = start + 1; i <= run_end; ++i) {
+    if (level.code(i) != code) {
+      code = level.code(i);
+      return i - 1;
+    }
+  }
+  return run_end;
+}
+
+bool resample_run(const Level& level, int start, int end, float sampling, PointArray& samples) {
+  std::vector<float> length(static_cast<std::size_t>(end - start + 1), 0.0f);
+  for (int k = 1; k <= end - start; ++k) {
+    length[static_cast<std::size_t>(k)] =
+        length[static_cast<std::size_t>(k - 1)] + xy_length(level.point(start + k - 1), level.point(start + k));
+  }
+  const float total = length.back();
+  const float segments = total / sampling;
+  if (!(segments < static_cast<float>(sample_capacity - 1))) return false;
+  const int m = static_cast<int>(segments) + 1;
+  const float step = total / static_cast<float>(m);
+  samples.clear();
+  samples.push_back(level.point(start));
+  if (m > 1) {
+    // The running parameter is a sum of steps, as the samples were always placed.
+    float t = step;
+    for (int j = start + 1; j <= end; ++j) {
+      const Point& a = level.point(j - 1);
+      const float la = length[static_cast<std::size_t>(j - 1 - start)];
+      const float lj = length[static_cast<std::size_t>(j - start)];
+      for (; t < lj; t += step) samples.push_back(interpolate_point(a, level.point(j), (t - la) / (lj - la)));
+    }
+  }
+  samples.push_back(level.point(end));
+  return true;
+}
+
+}  // namespace zmt::air

@@ -1,0 +1,87 @@
+// airtrim end to end on the case folders under cases/: each folder holds the
+// zone description for the independent writer ("zone.json", atzone.py), the
+// arguments ("args", one a line) and the standard input ("stdin") of the
+// run, and what the run must give under "expected/": airtrim.res byte for
+// byte (or its first lines, airtrim.res-prefix; no-output when none may
+// exist), the number of path breaks in it (breaks), lines that standard
+// output must hold (stdout-has) or must not hold (stdout-lacks), files the
+// working directory must or must not hold (work-files, no-work-files), and
+// marker when the run marker must stay. Every run must end with status 0.
+// Adding a case is adding a folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace testkit = zmt::testkit;
+
+std::string cases_dir() { return std::string(ZMT_SOURCE_DIR) + "/airtrim/tests/cases"; }
+
+// The lines of an expected file, none when it does not exist.
+std::vector<std::string> expected_lines(const std::string& path) {
+  return fs::exists(path) ? testkit::nonempty_lines(testkit::read_file(path)) : std::vector<std::string>{};
+}
+
+class AirtrimCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AirtrimCase, RunGivesTheExpectedFiles) {
+  const std::string dir = cases_dir() + "/" + GetParam();
+  const std::string expected = dir + "/expected/";
+  testkit::ScratchDir scratch;
+  const std::string root = scratch.path(), zone = root + "/zone", tmp = zone + "/tmp";
+  testkit::fixture("atzone.py", {"zone", root, dir + "/zone.json"});
+
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
+  options.cwd = root + "/work";
+  options.args = expected_lines(dir + "/args");
+  if (fs::exists(dir + "/stdin")) options.input = testkit::read_file(dir + "/stdin");
+  const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const std::string output = zone + "/airtrim.res";
+  const std::string written = testkit::read_file(output);
+  if (fs::exists(expected + "airtrim.res")) {
+    EXPECT_EQ(written, testkit::read_file(expected + "airtrim.res")) << run.out;
+  }
+  if (fs::exists(expected + "airtrim.res-prefix")) {
+    const std::string prefix = testkit::read_file(expected + "airtrim.res-prefix");
+    EXPECT_EQ(written.substr(0, prefix.size()), prefix) << run.out;
+  }
+  if (fs::exists(expected + "no-output")) {
+    EXPECT_FALSE(testkit::file_exists(output));
+  }
+  if (fs::exists(expected + "breaks")) {
+    const std::vector<std::string> lines = testkit::nonempty_lines(written);
+    const auto breaks = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.size() >= 6 && l.substr(l.size() - 6) == " -1004";
+    });
+    EXPECT_EQ(std::to_string(breaks), expected_lines(expected + "breaks").at(0));
+  }
+  for (const std::string& line : expected_lines(expected + "stdout-has")) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+  }
+  for (const std::string& line : expected_lines(expected + "stdout-lacks")) {
+    EXPECT_EQ(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+  }
+  for (const std::string& name : expected_lines(expected + "work-files")) {
+    EXPECT_TRUE(testkit::file_exists(root + "/work/" + name)) << name;
+  }
+  for (const std::string& name : expected_lines(expected + "no-work-files")) {
+    EXPECT_FALSE(testkit::file_exists(root + "/work/" + name)) << name;
+  }
+  EXPECT_EQ(testkit::file_exists(tmp + "/erreur.tmp"), fs::exists(expected + "marker"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AirtrimCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The per-sample decision and the relinking: the escape directions, the
+// choice among free ones, and scripts of samples on a small flat stock with
+// the moves each writes, worked out by hand from the stock heights.
+#include "airtrim/relink.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "airtrim/htable.h"
+#include "airtrim/toolprofile.h"
+#include "stockgeom/zbuffer.h"
+
+namespace zmt::air {
+
+bool operator==(const Move& a, const Move& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.code == b.code;
+}
+void PrintTo(const Move& m, std::ostream* os) { *os << m.x << " " << m.y << " " << m.z << " " << m.code; }
+
+namespace {
+
+TEST(EscapeDirections, TenDegreesApartAtThreeFromThePoint) {
+  const std::vector<EscapeProbe> d = direction_table(escape_directions);
+  ASSERT_EQ(d.size(), 36u);
+  EXPECT_NEAR(d[35].dx, 3, 1e-5);  // direction 36 along +X
+  EXPECT_NEAR(d[35].dy, 0, 1e-4);
+  EXPECT_NEAR(d[8].dx, 0, 1e-4);  // direction 9 along +Y
+  EXPECT_NEAR(d[8].dy, 3, 1e-5);
+  EXPECT_NEAR(d[17].dx, -3, 1e-5);
+  for (const EscapeProbe& p : d) EXPECT_NEAR(std::hypot(p.dx, p.dy), 3, 1e-5);
+  // pi is taken as 3.1416: direction 18 lies 2.2e-5 below the axis.
+  EXPECT_NEAR(d[17].dy, -3 * std::sin(3.1416 - M_PI), 1e-6);
+  EXPECT_EQ(direction_table(1000).size(), static_cast<std::size_t>(escape_table_limit));
+}
+
+std::vector<bool> free_directions(std::vector<std::pair<int, int>> runs) {
+  std::vector<bool> free(36, false);
+  for (auto [a, b] : runs) {
+    for (int i = a; i <= b; ++i) free[static_cast<std::size_t>(i - 1)] = true;
+  }
+  return free;
+}
+
+TEST(EscapeDirections, TheMiddleOfTheFirstLongestFreeRunWins) {
+  struct Case {
+    std::vector<std::pair<int, int>> runs;
+    int middle;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{{3, 7}, {20, 30}}, 25},
+      {{{1, 4}, {33, 36}}, 2},  // two runs of 3, no wrapping from 36 to 1
+      {{{17, 17}}, 17},
+      {{{5, 6}, {10, 11}}, 5},
+      {{{1, 36}}, 18},
+  };
+  for (const Case& c : cases) EXPECT_EQ(widest_free_run(free_directions(c.runs)), c.middle);
+}
+
+// A flat end of radius 5 over a flat stock at 0 on the box 0..40 x 0..40
+// (cells 0.5 apart, the margin 20 wide at -30), with the run's four profiles
+// for a grid step of 0.5 and no allowance.
+class RelinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(geom::zbuf_create(0.5f, 0, 40, 0, 40, 20, -30), 0);
+    geom::zbuf_fill(0);
+    float shift = 0;
+    const auto add = [&shift](float offset) {
+      const OffsetTool t = offset_radii(0, 5, offset);
+      shift = t.shift;
+      return zbuf_add_tool(t.corner, t.radius);
+    };
+    setup_.cut = add(-0.5f);
+    setup_.cut_shift = shift;
+    setup_.clear = add(3.0f);
+    setup_.air = add(0.0f);
+    setup_.air_shift = shift;
+    setup_.escape = add(-0.5f);
+    int32_t status = 0;
+    htable_create(10000, 1000, status);
+  }
+  void TearDown() override {
+    htable_destroy();
+    reset_profiles();
+    geom::zbuf_reset();
+  }
+  Trimmer trimmer() {
+    return Trimmer(setup_, [this](float x, float y, float z, std::int32_t code) {
+      written_.push_back({x, y, z, code});
+    });
+  }
+
+  TrimSetup setup_{5, 0, 2.6f, 4, 12};
+  std::vector<Move> written_;
+};
+
+TEST_F(RelinkTest, AirIsDroppedAndTheFirstKeptPointComesFromTheSafeHeight) {
+  Trimmer t = trimmer();
+  EXPECT_EQ(t.handle_point({-6, 20, -1}), PointResult::dropped);  // the disc reaches x = -1 only
+  EXPECT_EQ(t.handle_point({20, 20, 0}), PointResult::dropped);   // on the stock, not in it
+  EXPECT_TRUE(written_.empty());
+  EXPECT_FALSE(t.started());
+  // At the edge: the clear profile (a torus of corner 3) finds the stock 3 down.
+  EXPECT_EQ(t.handle_point({-4, 20, -0.4f}), PointResult::kept);
+  EXPECT_EQ(written_, (std::vector<Move>{{-4, 20, 12, -1001}, {-4, 20, 3, -1001}, {-4, 20, -0.4f, -1003}}));
+  EXPECT_TRUE(t.started());
+  EXPECT_EQ(t.updates(), 1);
+  EXPECT_EQ(t.last_kept().x, -4.0f);
+}
+
+TEST_F(RelinkTest, ASampleBelowTheStockNearItsAxisIsACollision) {
+  Trimmer t = trimmer();
+  // The disc of 5 - 2.6 - 1 and a step about the point holds stock at 0: the
+  // tool's height with the cut shift, -2 + 0.5, lies 1.5 below it.
+  EXPECT_EQ(t.handle_point({20, 20, -2}), PointResult::collision);
+  EXPECT_FLOAT_EQ(t.collision().depth, -1.5f);
+  EXPECT_EQ(t.collision().at.z, -2.0f);
+  EXPECT_TRUE(written_.empty());
+  // Within the grid step of the cut shift the tool may stand below the stock.
+  EXPECT_EQ(t.handle_point({20, 20, -0.45f}), PointResult::kept);
+}
+
+TEST_F(RelinkTest, NoFreeDirectionRisesAtTheLastPoint) {
+  setup_.sampling = 5;  // the collision disc is then empty
+  Trimmer t = trimmer();
+  ASSERT_EQ(t.handle_point({20, 20, -1}), PointResult::kept);
+  written_.clear();
+  Point e;
+  // Every probe 3 away sees uncut stock at 0 within 4.5: 0 - 0.5 > -1 + 0.1.
+  EXPECT_EQ(t.escape_direction({22, 20, -1}, e), Escape::none_free);
+  for (const EscapeProbe& p : t.probes()) EXPECT_FLOAT_EQ(p.z, -0.5f);
+  ASSERT_EQ(t.handle_point({22, 20, -1}), PointResult::kept);
+  // The link at the stock (0) + the safety distance 4, down to the clear
+  // height 0 + 3, then the cut.
+  EXPECT_EQ(written_, (std::vector<Move>{{20, 20, 4, -1001}, {22, 20, 4, -1001}, {22, 20, 3, -1001},
+                                         {22, 20, -1, -1003}}));
+  EXPECT_EQ(t.updates(), 2);
+}
+
+TEST_F(RelinkTest, ASampleStraightBelowTheLastPointIsLinkedAndCut) {
+  Trimmer t = trimmer();
+  ASSERT_EQ(t.handle_point({20, 20, -0.4f}), PointResult::kept);
+  written_.clear();
+  Point e;
+  EXPECT_EQ(t.escape_direction({20, 20, -0.45f}, e), Escape::same_place);
+  ASSERT_EQ(t.handle_point({20, 20, -0.45f}), PointResult::kept);
+  EXPECT_EQ(written_, (std::vector<Move>{{20, 20, 4, -1001}, {20, 20, 4, -1001}, {20, 20, 3, -1001},
+                                         {20, 20, -0.45f, -1003}}));
+  EXPECT_EQ(t.updates(), 2);
+}
+
+TEST_F(RelinkTest, AllFreeDirectionsRiseAtTheLastPointOverTheCutStock) {
+  Trimmer t = trimmer();
+  // The stock 0.5 down out to 8 from the point: every probe (3 away, 4.5
+  // wide) finds -0.5 - 0.5 <= -1 + 0.1.
+  zbuf_cut(20, 20, -0.5f, zbuf_add_tool(0, 8));
+  ASSERT_EQ(t.handle_point({20, 20, -1}), PointResult::kept);
+  written_.clear();
+  Point e;
+  EXPECT_EQ(t.escape_direction({21, 20, -1}, e), Escape::all_free);
+  EXPECT_EQ(e.x, 20.0f);
+  ASSERT_EQ(t.handle_point({21, 20, -1}), PointResult::kept);
+  // The link query, 9.5 about the segment, reaches the stock at 0 beyond 8.
+  EXPECT_EQ(written_[0], (Move{20, 20, 4, -1001}));
+  EXPECT_EQ(written_[1], (Move{21, 20, 4, -1001}));
+  EXPECT_EQ(written_.back(), (Move{21, 20, -1, -1003}));
+}
+
+TEST_F(RelinkTest, SomeFreeDirectionsLeaveSidewaysTowardsTheMiddleOfTheWidest) {
+  Trimmer t = trimmer();
+  // The tool at the stock's left edge, cut 1 deep: the probes towards -X
+  // see only the margin, those towards +X the uncut stock.
+  ASSERT_EQ(t.handle_point({-3, 20, -1}), PointResult::kept);
+  written_.clear();
+  Point e;
+  ASSERT_EQ(t.escape_direction({-1, 20, -1}, e), Escape::some_free);
+  EXPECT_NEAR(e.x, -6, 1e-5);
+  EXPECT_NEAR(e.y, 20, 1e-4);
+  // The escape is a cut that rises 2 at once when the link runs higher.
+  ASSERT_EQ(t.handle_point({-1, 20, -1}), PointResult::kept);
+  ASSERT_EQ(written_.size(), 5u);
+  EXPECT_EQ(written_[0].code, -1003);
+  EXPECT_EQ(written_[0].z, 1.0f);
+  EXPECT_EQ(written_[1].z, 4.0f);
+  EXPECT_EQ(written_[1].code, -1001);
+  EXPECT_EQ(written_[2], (Move{-1, 20, 4, -1001}));
+  EXPECT_EQ(written_[3], (Move{-1, 20, 3, -1001}));
+  EXPECT_EQ(written_[4], (Move{-1, 20, -1, -1003}));
+}
+
+TEST_F(RelinkTest, ASampleMetBeforeIsHandledOnce) {
+  Trimmer t = trimmer();
+  EXPECT_TRUE(is_new_point({20, 20, -0.4f}));
+  EXPECT_FALSE(is_new_point({20.0005f, 20, -0.4f}));
+  EXPECT_EQ(t.visit_points({{10, 10, -0.4f}, {10, 10.0004f, -0.4f}, {12, 10, -0.4f}}), PointResult::kept);
+  EXPECT_EQ(t.updates(), 2);
+}
+
+TEST_F(RelinkTest, APieceEndIsSharedByTheNextPieceAndVisitedOnce) {
+  Trimmer t = trimmer();
+  Level level;
+  level.points = {{10, 20, 5}, {10, 20, -0.4f}, {14, 20, -0.4f}, {18, 20, -0.4f}, {18, 20, 5}};
+  level.codes = {-1001, -1002, -1003, -1002, -1001};
+  PointArray samples;
+  // Pieces 2..3 and 3..4, each 4 long: samples 10, 12, 14 and 14, 16, 18.
+  EXPECT_EQ(process_level(level, t, samples), LevelStatus::done);
+  EXPECT_EQ(t.updates(), 5);
+  EXPECT_EQ(t.last_kept().x, 18.0f);
+}
+
+TEST_F(RelinkTest, ACollisionStopsTheLevel) {
+  Trimmer t = trimmer();
+  Level level;
+  level.points = {{10, 20, 5}, {10, 20, -3}, {14, 20, -3}};
+  level.codes = {-1001, -1002, -1003};
+  PointArray samples;
+  EXPECT_EQ(process_level(level, t, samples), LevelStatus::collision);
+  EXPECT_EQ(t.collision().at.x, 10.0f);
+}
+
+}  // namespace
+}  // namespace zmt::air
