@@ -120,6 +120,15 @@ inline constexpr int entities_in_memory = 79999;
 inline constexpr int bundles_in_memory = 100000;
 inline constexpr int candidates_in_memory = 299999;
 
+// Room of the tables of the profile walk (lowered by tests of its stops).
+struct WalkLimits {
+  int section_window = 60000;
+  int candidate_window = 300000;
+  int candidate_block = 300000;
+  int profile = 20000;
+  int profile_thinning = 19900;  // the walk thins a profile longer than this
+};
+
 struct ProjectionKernel {
   int mode = 0;
   bool usibrut = false;  // $TMP/usibrut.tmp exists: curves of class 3 only
@@ -155,6 +164,7 @@ struct ProjectionKernel {
   // The profile of the last query and the u of its segment.
   std::vector<ProfileSample> profile_table;
   float profile_u = 0.0f;
+  WalkLimits walk_limits;
 };
 
 ProjectionKernel& kernel();
