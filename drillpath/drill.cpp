@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "drillpath/projinit.h"
+#include "drillpath/projsearch.h"
 #include "partdata/toolpath.h"
+#include "system/files.h"
 
 namespace zmt::drill {
 
@@ -36,7 +39,127 @@ int peck_count(float top, float bottom, float step) {
 // Depth of peck i, in single precision.
 float peck_depth(float top, int i, float step) { return top - static_cast<float>(i) * step; }
 
+// The kernel's set-up mode of drillpath: the part of the window and the
+// windowed path base.
+constexpr int kernel_mode = 2;
+// The thinning length of a point query.
+constexpr float point_thinning = 1.0f;
+// Heights from this on (in size) are no contact.
+constexpr float no_contact = 90000.0f;
+// The kernel's point flag at the start of a run.
+constexpr int first_point_flag = 2;
+
+enum class BottomRule { contact, higher };
+
+void drop(DrillPoint& p) {
+  p.x = dropped_point;
+  p.y = dropped_point;
+  p.top = dropped_point;
+}
+
+// The contact height under every point gives its bottom Z, or drops it.
+void contact_pass(DrillRun& run, int count, BottomRule rule) {
+  int flag = first_point_flag;
+  std::vector<PlanePoint> answer;
+  for (int i = 0; i < count; ++i) {
+    DrillPoint& p = run.points[static_cast<std::size_t>(i)];
+    float x1 = p.x, y1 = p.y, x2 = p.x, y2 = p.y;
+    proj_segment(x1, y1, x2, y2, point_thinning, answer, flag);
+    const float z = answer.empty() ? data::separator_value : answer.front().z;
+    if (std::fabs(z) >= no_contact || z >= run.top) {
+      drop(p);
+      continue;
+    }
+    p.bottom = rule == BottomRule::contact || p.bottom < z ? z : p.bottom;
+    if (run.depth_limit != no_depth_limit && p.bottom - run.corner_radius < run.depth_limit) {
+      p.bottom = run.depth_limit + run.corner_radius;
+    }
+    // A bottom at or above the top leaves nothing to drill; the pecks would
+    // go down past it.
+    if (p.bottom >= run.top) drop(p);
+  }
+}
+
+// Writes the points and the moves around them in the order the caller
+// hands them over.
+class PointWriter {
+ public:
+  PointWriter(ResFile& file, const DrillRun& run, float clearance)
+      : file_(file), run_(run), clearance_(clearance) {}
+
+  // The cycle at a kept point; the rapid to its top unless it is the last.
+  void write(const DrillPoint& p, bool last) {
+    if (first_) {
+      rapid(file_, p.x, p.y, clearance_);
+      first_ = false;
+    }
+    emit_cycle(file_, run_.cycle, p.x, p.y, p.top, p.bottom);
+    if (!last) rapid(file_, p.x, p.y, p.top);
+    last_ = p;
+  }
+
+  // The last rapid at the clearance height after the last point written.
+  void finish(int count) {
+    if (count != 0 && last_.top != dropped_point) rapid(file_, last_.x, last_.y, clearance_);
+  }
+
+ private:
+  ResFile& file_;
+  const DrillRun& run_;
+  const float clearance_;
+  bool first_ = true;
+  DrillPoint last_{0, 0, dropped_point, 0, 0};
+};
+
+void write_in_table_order(PointWriter& writer, const DrillRun& run, int count) {
+  for (int i = 0; i < count; ++i) {
+    const DrillPoint& p = run.points[static_cast<std::size_t>(i)];
+    if (!p.dropped()) writer.write(p, i + 1 == count);
+  }
+}
+
+// Contour after contour, each in table order.
+void write_by_contour(PointWriter& writer, const DrillRun& run, int count) {
+  int visited = 0, contour = 0, search = 0;
+  DrillPoint found{};
+  while (visited < count) {
+    const int current = contour;
+    next_contour_point(run.points, found.x, found.y, found.top, search, contour, count);
+    if (contour != current) {
+      search = 0;
+      continue;
+    }
+    found.bottom = run.points[static_cast<std::size_t>(search - 1)].bottom;
+    if (!found.dropped()) writer.write(found, visited + 1 == count);
+    ++visited;
+  }
+}
+
+void drill_points(DrillRun& run, float& clearance_base, int& count, BottomRule rule) {
+  count = std::min(count, static_cast<int>(run.points.size()));
+  proj_init(kernel_mode);
+  ResFile file = open_file_or_exit(sys::tool_file_path(run.tool, ".res"), "w+");
+  write_res_header(file, run.header_value, 0);
+  contact_pass(run, count, rule);
+  PointWriter writer(file, run, clearance_base + run.clearance_offset);
+  if (run.limits) {
+    write_by_contour(writer, run, count);
+  } else {
+    write_in_table_order(writer, run, count);
+  }
+  writer.finish(count);
+  close_res_or_exit(file);
+}
+
 }  // namespace
+
+void drill_to_contact(DrillRun& run, float& clearance_base, int& count) {
+  drill_points(run, clearance_base, count, BottomRule::contact);
+}
+
+void drill_to_higher(DrillRun& run, float& clearance_base, int& count) {
+  drill_points(run, clearance_base, count, BottomRule::higher);
+}
 
 ResFile open_file_or_exit(const std::string& path, const char* mode) {
   ResFile file{std::fopen(path.c_str(), mode), path, false};

@@ -13,6 +13,8 @@ namespace zmt::drill {
 inline constexpr int max_drill_points = 100000;
 // X, Y and top Z of a dropped point.
 inline constexpr float dropped_point = -99999.0f;
+// Tool parameter 17 when no depth limit is set.
+inline constexpr float no_depth_limit = -99999.0f;
 
 // Cycle types of tool parameter 78.
 inline constexpr int cycle_plunge = 2;
@@ -30,13 +32,6 @@ struct DrillPoint {
   bool dropped() const { return top == dropped_point; }
 };
 
-// The toolpath file being written: a C stream whose every write is checked.
-struct ResFile {
-  std::FILE* stream = nullptr;
-  std::string path;
-  bool failed = false;
-};
-
 // What the cycles take from the tool parameters: the cycle type (parameter
 // 78 truncated), the peck step (19) and the retract distance (79).
 struct CycleSettings {
@@ -44,6 +39,40 @@ struct CycleSettings {
   float step = 0;
   float retract = 0;
 };
+
+// What the parameter reader hands to the cycle generators: the tool's
+// values and the table of drilling points.
+struct DrillRun {
+  int tool = 0;                // n, parameter 2 truncated
+  float corner_radius = 0;     // parameter 3
+  float header_value = 0;      // parameter 4, or 3 when 4 is 0
+  float top = 0;               // the top Z of every point
+  float depth_limit = no_depth_limit;  // parameter 17
+  float clearance_offset = 0;  // parameter 18
+  bool limits = false;         // parameter 40 not 0
+  float variant = 0;           // parameter 101
+  CycleSettings cycle;
+  std::vector<DrillPoint> points;
+};
+
+// The toolpath file being written: a C stream whose every write is checked.
+struct ResFile {
+  std::FILE* stream = nullptr;
+  std::string path;
+  bool failed = false;
+};
+
+// The generators: they set up the projection kernel, take the contact height
+// of the tool under every point, drop the points without a usable contact
+// (and those the depth limit leaves nothing to drill), apply the depth
+// limit, and write outil<N>.res: the header, a rapid at the clearance height
+// (clearance base + offset), one cycle per kept point with rapids to its top
+// between the points, and a last rapid at the clearance height; contour by
+// contour when the limits are on. drill_to_contact drills down to the
+// contact, drill_to_higher to the higher of the contact and the point's own
+// bottom.
+void drill_to_contact(DrillRun& run, float& clearance_base, int& count);
+void drill_to_higher(DrillRun& run, float& clearance_base, int& count);
 
 // Opens the file with the standard buffered open; when that fails, prints
 // "*** Cannot open file <path> in mode <mode>." and ends the process with

@@ -9,9 +9,6 @@
 
 namespace zmt::drill {
 
-inline constexpr int max_limit_contours = 100;
-inline constexpr int max_contour_points = 1000;
-
 // A closed contour: its last point equals its first, so k points give k - 1
 // edges.
 struct LimitContour {

@@ -23,6 +23,11 @@ class ScratchDir {
 };
 
 std::string read_file(const std::string& path);  // empty when absent
+// The lines of a text that are not empty.
+std::vector<std::string> nonempty_lines(const std::string& text);
+// The names of the directories in a directory, sorted: the case folders of
+// the golden-case runners.
+std::vector<std::string> subdirectories(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);

@@ -21,24 +21,6 @@ namespace testkit = zmt::testkit;
 
 std::string cases_dir() { return std::string(ZMT_SOURCE_DIR) + "/utilities/compmark/tests/cases"; }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(cases_dir())) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
 class CompmarkCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
@@ -49,7 +31,7 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
   testkit::make_dirs(zone + "/txt");
   if (fs::exists(dir + "/parameters")) {
     std::vector<std::string> args{"par", tmp + "/outil.par"};
-    for (const std::string& a : lines_of(testkit::read_file(dir + "/parameters"))) args.push_back(a);
+    for (const std::string& a : testkit::nonempty_lines(testkit::read_file(dir + "/parameters"))) args.push_back(a);
     testkit::fixture("zonefix.py", args);
   }
   if (fs::exists(dir + "/zone")) {
@@ -73,7 +55,7 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
     EXPECT_EQ(run.out, testkit::read_file(expected + "stdout"));
   }
   if (fs::exists(expected + "stdout-has")) {
-    for (const std::string& line : lines_of(testkit::read_file(expected + "stdout-has"))) {
+    for (const std::string& line : testkit::nonempty_lines(testkit::read_file(expected + "stdout-has"))) {
       EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
     }
   }
@@ -81,7 +63,7 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
   EXPECT_FALSE(testkit::file_exists(zone + "/outil7.cor.res"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompmarkCase, ::testing::ValuesIn(case_names()),
+INSTANTIATE_TEST_SUITE_P(Cases, CompmarkCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
