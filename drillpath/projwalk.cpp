@@ -351,7 +351,9 @@ void walk_samples(float u, float vstart, float vend, float depth_reference, floa
   float v = vs;
   const auto advance = [&]() {
     // After a step forward: past the end the walk stops, or takes the end.
+    // So far from 0 that the step is lost in the precision, it stops too.
     v = a.v + step;
+    if (!(v > a.v)) return false;
     if (v > vend) {
       if (vend - least_interval <= a.v) return false;
       v = vend;

@@ -94,6 +94,14 @@ TEST(ProfileWalk, JumpRefinedDownToAHundredth) {
   EXPECT_TRUE(found);
 }
 
+TEST(ProfileWalk, EndsWhereTheStepIsLostInThePrecision) {
+  testing::fresh_process_state();
+  sections_of({{0.9e8f, 5, 1.1e8f, 5, 0}});
+  const std::vector<ProfileSample> p = walk(1e8f, 1e8f + 1.41f);
+  ASSERT_GE(p.size(), 1u);
+  EXPECT_EQ(p.front().z, 5.0f);
+}
+
 // The height at v over every entry, as a plain scan.
 float plain_height(float v, const std::vector<SectionSegment>& sections,
                    const std::vector<Candidate>& candidates, float f) {
