@@ -9,11 +9,8 @@
 #include "drillpath/projinit.h"
 #include "drillpath/projwalk.h"
 #include "partdata/toolpath.h"
-#include "platform/recio.h"
 
 namespace zmt::drill {
-
-namespace rio = platform::rio;
 
 namespace {
 
@@ -258,8 +255,6 @@ void curve_piece(const KernelEntity& e, const PieceQuery& q) {
     p_separator = false;
   }
 }
-
-void debug_line(std::initializer_list<rio::Out> items) { rio::write_free(rio::console, items); }
 
 }  // namespace
 

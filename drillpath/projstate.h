@@ -15,6 +15,7 @@
 #include "drillpath/projpatch.h"
 #include "drillpath/projtool.h"
 #include "partdata/toolpar.h"
+#include "platform/recio.h"
 
 namespace zmt::drill {
 
@@ -166,6 +167,12 @@ struct ProjectionKernel {
   float profile_u = 0.0f;
   WalkLimits walk_limits;
 };
+
+// The chord tolerance of a tool of effective radius R: 0.005, or 0.002 below R = 3.
+float chord_tolerance_of(float effective_radius);
+
+// A free-format line of the kernel's debug output on the console.
+void debug_line(std::initializer_list<platform::rio::Out> items);
 
 ProjectionKernel& kernel();
 // A fresh kernel state (tests).
