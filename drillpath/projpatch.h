@@ -21,6 +21,9 @@ struct SectionSegment {
   std::int16_t code = 0;
 };
 
+// Code of the sections that section bundles give.
+inline constexpr std::int16_t bundle_code = 4;
+
 // Room of the section table.
 inline constexpr int section_capacity = 300000;
 

@@ -17,7 +17,6 @@ namespace {
 constexpr float point_segment = 0.01f;  // shorter segments are points
 constexpr float plane_slack = 0.001f;
 constexpr float duplicate_distance = 0.002f;
-constexpr std::int16_t bundle_code = 4;
 constexpr int tube_code = 0;
 constexpr int quarter_chord_mode = 3;
 constexpr float piece_margin = 0.2f;

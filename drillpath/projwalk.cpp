@@ -284,7 +284,6 @@ constexpr int fold_after = 20;
 constexpr float fold_limit_code4 = 0.000001f;
 constexpr float fold_limit_other = 0.000016f;
 constexpr float turn_limit = 0.15f;
-constexpr std::int16_t bundle_code = 4;
 
 }  // namespace
 
