@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "drillpath/projtool.h"
@@ -20,6 +21,9 @@ struct SectionSegment {
   float zb = 0.0f;
   std::int16_t code = 0;
 };
+
+// The text of the kernel's capacity stops.
+inline constexpr std::string_view too_many_points_text = "to many points call your support";
 
 // Code of the sections that section bundles give.
 inline constexpr std::int16_t bundle_code = 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <string_view>
 
 #include "partdata/sorting.h"
@@ -142,13 +143,12 @@ constexpr float limit_slack = 0.02f;
 constexpr float least_interval = 0.01f;
 constexpr float walk_thinning_tolerance = 0.001f;
 constexpr float walk_thinning_length = 2.0f;
-constexpr const char* too_many = "to many points call your support";
 
 // A table of the walk is full: the message, then numbered fatal error 100.
 [[noreturn]] void capacity_stop(std::string_view table, std::string_view format, int count,
                                 std::string_view error_text) {
   platform::FixedText line(format == "(a6,i10,a50)" ? 66 : 63);
-  rio::write_fmt(line, format, {table, std::int32_t{count}, std::string_view(too_many)});
+  rio::write_fmt(line, format, {table, std::int32_t{count}, too_many_points_text});
   rio::write_free(rio::console, {std::string_view("chr")});
   sys::errmsg(line.view());
   sys::errmsg("try to reduce the radius ");
@@ -412,8 +412,8 @@ void finish_profile(float u, float width, float thinning_length) {
   ProjectionKernel& k = kernel();
   std::vector<ProfileSample>& profile = k.profile_table;
   if (static_cast<int>(profile.size()) > k.walk_limits.profile) {
-    rio::write_free(rio::console, {std::string_view("ngt"), std::string_view(too_many)});
-    sys::errmsg("ngt to many points call your support");
+    rio::write_free(rio::console, {std::string_view("ngt"), too_many_points_text});
+    sys::errmsg("ngt " + std::string(too_many_points_text));
     sys::errmsg("try to reduce the window ");
     sys::errfatal(100, "sortie");
   }
