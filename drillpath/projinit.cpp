@@ -69,9 +69,8 @@ void read_tool(ProjectionKernel& k) {
   if (k.c < 0.0f) k.c = 0.0f;
   // A tool without reach, with a corner radius beyond its radius or with a
   // size that is no number gives no contact height worth the name.
-  const float chord = k.effective_radius < 3.0f ? 0.002f : 0.005f;
   if (!std::isfinite(k.c) || !std::isfinite(k.f) || !std::isfinite(k.effective_radius) ||
-      !(k.effective_radius > chord) || k.f < 0.0f)
+      !(k.effective_radius > chord_tolerance_of(k.effective_radius)) || k.f < 0.0f)
     invalid_tool(p);
   if (p.value(17) >= -9000.0f) {
     k.depth_flag = 1;
@@ -102,8 +101,6 @@ void open_scratch_files() {
                {candidate_unit, "$TMP/cer.tmp", candidate_record_length}};
   for (const auto& file : files) rio::open_direct(file.unit, found_name(file.name), file.record_length);
 }
-
-void debug_line(std::initializer_list<rio::Out> items) { rio::write_free(rio::console, items); }
 
 // The step of the half-ring directions: the chord of the tool's circle of
 // radius f + c + zmax offset within the chord tolerance.
@@ -144,7 +141,7 @@ void proj_init(int mode) {
   k.profile = profile_heights(tool_sizes(k.c, k.f, 0.0f).reach_radius, k.f, 0.0f);
   k.sizes = tool_sizes(k.c, k.f, k.zmin_offset);
   k.contact_tolerance = k.f != 0.0f ? k.f + 0.012f : 0.0f;
-  k.chord_tolerance = k.effective_radius < 3.0f ? 0.002f : 0.005f;
+  k.chord_tolerance = chord_tolerance_of(k.effective_radius);
   build_directions(k);
   k.first_curve_piece = k.entities.size() + 1;
   if (mode <= 2) read_curve_pieces();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "partdata/toolpath.h"
@@ -22,8 +23,8 @@ void SectionTable::add(const SectionSegment& segment) {
   if (count >= capacity_) {
     rio::write_free(rio::console, {std::string_view("lrdim"), std::int32_t{count},
                                    std::int32_t{section_capacity},
-                                   std::string_view("to many points call your support"), u_});
-    sys::errmsg("lrdim to many points call your support");
+                                   too_many_points_text, u_});
+    sys::errmsg("lrdim " + std::string(too_many_points_text));
     sys::errmsg("try to limit the window ");
     sys::errfatal(100, "lr");
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "drillpath/projtool.h"
@@ -20,6 +21,12 @@ struct SectionSegment {
   float zb = 0.0f;
   std::int16_t code = 0;
 };
+
+// The text of the kernel's capacity stops.
+inline constexpr std::string_view too_many_points_text = "to many points call your support";
+
+// Code of the sections that section bundles give.
+inline constexpr std::int16_t bundle_code = 4;
 
 // Room of the section table.
 inline constexpr int section_capacity = 300000;

@@ -9,18 +9,14 @@
 #include "drillpath/projinit.h"
 #include "drillpath/projwalk.h"
 #include "partdata/toolpath.h"
-#include "platform/recio.h"
 
 namespace zmt::drill {
-
-namespace rio = platform::rio;
 
 namespace {
 
 constexpr float point_segment = 0.01f;  // shorter segments are points
 constexpr float plane_slack = 0.001f;
 constexpr float duplicate_distance = 0.002f;
-constexpr std::int16_t bundle_code = 4;
 constexpr int tube_code = 0;
 constexpr int quarter_chord_mode = 3;
 constexpr float piece_margin = 0.2f;
@@ -258,8 +254,6 @@ void curve_piece(const KernelEntity& e, const PieceQuery& q) {
     p_separator = false;
   }
 }
-
-void debug_line(std::initializer_list<rio::Out> items) { rio::write_free(rio::console, items); }
 
 }  // namespace
 

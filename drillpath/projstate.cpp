@@ -54,6 +54,10 @@ ProjectionKernel& instance() {
 
 ProjectionKernel& kernel() { return instance(); }
 
+float chord_tolerance_of(float effective_radius) { return effective_radius < 3.0f ? 0.002f : 0.005f; }
+
+void debug_line(std::initializer_list<rio::Out> items) { rio::write_free(rio::console, items); }
+
 void reset_kernel() { instance() = ProjectionKernel(); }
 
 }  // namespace zmt::drill

@@ -15,6 +15,7 @@
 #include "drillpath/projpatch.h"
 #include "drillpath/projtool.h"
 #include "partdata/toolpar.h"
+#include "platform/recio.h"
 
 namespace zmt::drill {
 
@@ -120,6 +121,15 @@ inline constexpr int entities_in_memory = 79999;
 inline constexpr int bundles_in_memory = 100000;
 inline constexpr int candidates_in_memory = 299999;
 
+// Room of the tables of the profile walk (lowered by tests of its stops).
+struct WalkLimits {
+  int section_window = 60000;
+  int candidate_window = 300000;
+  int candidate_block = 300000;
+  int profile = 20000;
+  int profile_thinning = 19900;  // the walk thins a profile longer than this
+};
+
 struct ProjectionKernel {
   int mode = 0;
   bool usibrut = false;  // $TMP/usibrut.tmp exists: curves of class 3 only
@@ -155,7 +165,14 @@ struct ProjectionKernel {
   // The profile of the last query and the u of its segment.
   std::vector<ProfileSample> profile_table;
   float profile_u = 0.0f;
+  WalkLimits walk_limits;
 };
+
+// The chord tolerance of a tool of effective radius R: 0.005, or 0.002 below R = 3.
+float chord_tolerance_of(float effective_radius);
+
+// A free-format line of the kernel's debug output on the console.
+void debug_line(std::initializer_list<platform::rio::Out> items);
 
 ProjectionKernel& kernel();
 // A fresh kernel state (tests).

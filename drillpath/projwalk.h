@@ -46,8 +46,31 @@ void orient_sections(SectionTable& sections);
 // The indices sorted by decreasing z + h of their candidates.
 void sort_candidates(std::vector<int>& indices, const SpillTable<Candidate>& candidates);
 
-// The profile from vs to ve over the sections and candidates of the search,
-// left in the kernel's profile table (samples numbered from 0).
+// Distance of two samples and the squared distance of M from the line
+// through A and B, in the (v, z) plane (the height difference alone when A
+// and B stand level within 0.001).
+float point_distance(const ProfileSample& a, const ProfileSample& b);
+float chord_distance2(const ProfileSample& a, const ProfileSample& b, const ProfileSample& m);
+// The cosine of the turn at Q between P -> Q and Q -> R; 1 for a turn too
+// short to tell.
+float bend_cosine(const ProfileSample& p, const ProfileSample& q, const ProfileSample& r);
+
+// Keeps the first and the last sample and the samples where the profile
+// turns, leaves a separator, runs long, or leaves the chord from the last
+// kept sample by more than the tolerance (by 0.001 once the path from it is
+// longer than the length, or not at all for a length below 2.1).
+void thin_profile(std::vector<ProfileSample>& profile, float tolerance, float length);
+
+// The samples of the walk from vs to ve over the sections and candidates of
+// the search, refined where the profile bends, in the kernel's profile table
+// (not yet thinned).
+void walk_samples(float u, float vstart, float vend, float depth_reference, float f, float vs,
+                  float ve, float& profile_result);
+// The two thinnings of the profile (the second with the search width and the
+// thinning length); a profile too long stops the program.
+void finish_profile(float u, float width, float thinning_length);
+
+// The profile from vs to ve, left in the kernel's profile table.
 void profile_walk(float u, float vstart, float vend, float width, float depth_reference,
                   float thinning_length, float f, float vs, float ve, float& profile_result);
 

@@ -5,6 +5,8 @@
 #include "drillpath/projinit.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "drillpath/cpoint.h"
+#include "drillpath/projsearch.h"
 #include "drillpath/tests/kernel_zone.h"
 #include "drillpath/tests/part_shapes.h"
 #include "platform/recio.h"
@@ -147,6 +150,35 @@ TEST(ProjInit, ModeTwoAlsoCopiesThePathBaseOfTheWindow) {
   EXPECT_FLOAT_EQ(windowed_base().b, 3.0f);
   EXPECT_TRUE(testkit::file_exists(zone.tmp("base.dim")));
   EXPECT_TRUE(testkit::file_exists(zone.tmp("base.res")));
+}
+
+TEST(ProjInit, DebugLinesWithTheMarkerFile) {
+  KernelZone zone;
+  zone.parameters(bull_nose());
+  zone.database(R"({"entities": [{"type": 1, "usis": [)" +
+                testing::grid_json(2, 2, 0, 1, 0, 1, testing::plane(0, 0, 0)) +
+                R"(], "box": [0, 1, 0, 1, 0, 0]}]})");
+  testkit::write_file(zone.zone("dbug.tmp"), "");
+  const std::string console = zone.tmp("console.txt");
+  // In a child, so that no other test sees the working directory.
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(zone.zone(""));
+        testing::console_to_file(console);
+        proj_init(1);
+        std::vector<PlanePoint> output;
+        int flag = 0;
+        proj_segment(0.5f, 0.5f, 0.5f, 0.5f, 1, output, flag);
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string text = testkit::read_file(console);
+  for (const char* line : {" @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
+                           " fin lecture des c p  0\n", " nb de el     1 80000\n", " nb de cy     0\n",
+                           "        \n", " debut inter surface 1 80000\n", " debut inter c  0\n",
+                           " debut des ce 0\n", " ki nkk 1 0 0.0\n", " sortie :  "})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 std::string plane_entity(int points, int lines) {
