@@ -1,5 +1,7 @@
 #include "flatmaker/dlg/application.h"
 
+#include "flatmaker/dlg/dialog.h"
+
 namespace zmt::dlg {
 namespace {
 
@@ -33,6 +35,11 @@ int Application::Run() {
 std::string application_name() {
   const Application* application = Application::current();
   return application ? application->name() : std::string();
+}
+
+void send_to_main_window(WindowMessage& message) {
+  const Application* application = Application::current();
+  if (application && application->main_window()) application->main_window()->OnWndMsg(message);
 }
 
 }  // namespace zmt::dlg

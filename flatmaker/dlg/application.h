@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "flatmaker/dlg/message.h"
 #include "flatmaker/dlg/platform.h"
 
 namespace zmt::dlg {
@@ -45,5 +46,7 @@ class Application {
 
 // The current application's name, empty without one.
 std::string application_name();
+// Delivers the message to the current application's main window, if any.
+void send_to_main_window(WindowMessage& message);
 
 }  // namespace zmt::dlg

@@ -109,7 +109,7 @@ void Dialog::close() { command(IDCANCEL); }
 
 void Dialog::timer(int id) {
   WindowMessage message{MessageKind::timer};
-  message.timer_id = id;
+  message.id = id;
   OnWndMsg(message);
 }
 

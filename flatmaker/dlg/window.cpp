@@ -131,6 +131,11 @@ int Window::child_at(int x, int y) const {
   return 0;
 }
 
+void Window::set_icon(int id) {
+  icon_ = id;
+  if (observer_) observer_->icon_changed(*this);
+}
+
 void Window::redraw_menu_bar() {
   if (observer_) observer_->menu_bar_redrawn(*this);
 }

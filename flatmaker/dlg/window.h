@@ -61,6 +61,7 @@ class WindowObserver {
   virtual void control_changed(const Window& window, const Control& control) = 0;
   virtual void focus_changed(const Window& window) = 0;
   virtual void menu_bar_redrawn(const Window& window) = 0;
+  virtual void icon_changed(const Window& window) = 0;
 };
 
 class Window {
@@ -100,6 +101,10 @@ class Window {
   // The visible child whose rectangle holds the point (dialog units), or 0.
   int child_at(int x, int y) const;
 
+  // The icon resource shown for the window, 0 for none.
+  int icon() const { return icon_; }
+  void set_icon(int id);
+
   Menu* menu() { return menu_.get(); }
   const Menu* menu() const { return menu_.get(); }
   void set_menu(std::unique_ptr<Menu> menu) { menu_ = std::move(menu); }
@@ -124,6 +129,7 @@ class Window {
   int font_size_ = 0;
   std::vector<Control> controls_;
   int focus_ = 0;
+  int icon_ = 0;
   std::unique_ptr<Menu> menu_;
   Window* parent_frame_ = nullptr;
   WindowObserver* observer_ = nullptr;

@@ -98,6 +98,7 @@ bool FakePlatform::timer_set(const Dialog& dialog, int id) const {
 
 std::string FakePlatform::dump(const Window& window) {
   std::string text = "window " + quoted(window.caption()) + " focus " + std::to_string(window.focus());
+  if (window.icon() != 0) text += " icon " + std::to_string(window.icon());
   for (const Control& c : window.controls()) {
     text += "\n  " + std::to_string(c.id) + " " + kind_name(c.kind) + " " +
             (c.visible ? "visible" : "hidden") + " " + quoted(c.text);
@@ -179,6 +180,14 @@ void FakePlatform::perform(const std::string& line, Dialog& dialog) {
   } else if (verb == "tick") {
     if (!id || !timer_set(dialog, *id)) return error(line, "no such timer");
     dialog.timer(*id);
+  } else if (verb == "tooltip") {
+    if (!control) return error(line, "no such control");
+    ToolTipRequest request;
+    request.tool_control = control;
+    WindowMessage message(MessageKind::notify);
+    message.tooltip = &request;
+    dialog.OnWndMsg(message);
+    record("tooltip " + first + (message.result ? " -> " + quoted(request.text) : " not handled"));
   } else if (verb == "cursor") {
     const std::optional<int> y = number_of(after);
     if (!id || !y) return error(line, "two numbers needed");

@@ -14,6 +14,7 @@
 //   file-cancel        dialog waits for one)
 //   answer ID          the button pressed in a message box (queued likewise)
 //   tick ID            a timer message, when the timer is set
+//   tooltip ID         a tooltip asks for the text of the control ID
 //   cursor X Y         the cursor position in dialog units
 //   dump               writes the window's state into the transcript
 #pragma once

@@ -102,8 +102,8 @@ class TimedDialog : public SampleDialog {
   }
   void OnWndMsg(WindowMessage& message) override {
     if (message.kind == MessageKind::timer) {
-      ticks.push_back(message.timer_id);
-      platform().kill_timer(*this, message.timer_id);
+      ticks.push_back(message.id);
+      platform().kill_timer(*this, message.id);
     }
     SampleDialog::OnWndMsg(message);
   }
