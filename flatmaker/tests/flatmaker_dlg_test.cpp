@@ -103,7 +103,7 @@ TEST_F(FlatmakerFlows, SurfaceCreationEmptiesTheNamesAndKeepsTheFlags) {
             std::string::npos);
   EXPECT_EQ(last_dump(kit_.platform),
             (std::vector<std::string>{
-                "window \"Planar Face Builder\" focus 1002 icon 128",
+                "window \"Planar Face Builder\" focus 1003 icon 128",  // the button clicked
                 "  1002 edit visible \"\"",
                 "  1004 edit visible \"\"",
                 "  1003 button visible \"Creer\" default",

@@ -69,6 +69,13 @@ bool is_file_answer(const std::string& line) {
 
 bool is_box_answer(const std::string& line) { return first_word(line).first == "answer"; }
 
+// A mouse click: the control takes the focus, then is pressed.
+bool press(Window& window, const Control* c, Dialog& dialog) {
+  if (!c || !c->visible || !c->enabled || !c->is_clickable()) return false;
+  window.set_focus(c->id);
+  return dialog.click(c->id);
+}
+
 bool takes_typing(const Control* c) {
   return c && c->kind == ControlKind::edit && c->visible && c->enabled;
 }
@@ -159,14 +166,16 @@ void FakePlatform::perform(const std::string& line, Dialog& dialog) {
   const Control* control = id ? window.control(*id) : nullptr;
   if (verb == "set") {
     if (!takes_typing(control)) return error(line, "no edit box to type into");
+    window.set_focus(*id);
     window.set_text(*id, after);
   } else if (verb == "click") {
-    if (!id || !dialog.click(*id)) return error(line, "nothing to click");
+    if (!press(window, control, dialog)) return error(line, "nothing to click");
   } else if (verb == "check") {
     const std::optional<int> state = number_of(after);
     if (!control || control->kind != ControlKind::check_box || !state)
       return error(line, "no check box");
-    if (control->checked != *state && !dialog.click(*id)) return error(line, "cannot click it");
+    if (control->checked != *state && !press(window, control, dialog))
+      return error(line, "cannot click it");
   } else if (verb == "focus") {
     if (!control || !control->is_tab_stop() || !control->visible)
       return error(line, "cannot take the focus");

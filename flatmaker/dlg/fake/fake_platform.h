@@ -4,8 +4,9 @@
 // everything the program shows is written to a transcript.
 //
 // Script lines, each an action on the innermost running dialog:
-//   set ID TEXT        types TEXT (the rest of the line) into an edit box
-//   click ID           presses a button or check box
+//   set ID TEXT        types TEXT (the rest of the line) into an edit box,
+//                      which gets the focus
+//   click ID           presses a button or check box, which gets the focus
 //   check ID 0|1       clicks the check box when its state differs
 //   focus ID           puts the focus on a control
 //   key enter|escape|tab|backtab|help
