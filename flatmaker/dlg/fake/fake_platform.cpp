@@ -20,13 +20,6 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-// The first word of a text and the rest after one blank.
-std::pair<std::string, std::string> first_word(std::string_view text) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return {std::string(text), std::string()};
-  return {std::string(text.substr(0, blank)), std::string(text.substr(blank + 1))};
-}
-
 std::optional<int> number_of(std::string_view text) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -53,15 +46,6 @@ const char* icon_name(MessageBoxIcon icon) {
   }
 }
 
-std::optional<Key> key_named(std::string_view name) {
-  if (name == "enter") return Key::enter;
-  if (name == "escape") return Key::escape;
-  if (name == "tab") return Key::tab;
-  if (name == "backtab") return Key::back_tab;
-  if (name == "help") return Key::help;
-  return std::nullopt;
-}
-
 bool is_file_answer(const std::string& line) {
   const std::string verb = first_word(line).first;
   return verb == "file" || verb == "file-cancel";
@@ -81,6 +65,21 @@ bool takes_typing(const Control* c) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> first_word(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return {std::string(text), std::string()};
+  return {std::string(text.substr(0, blank)), std::string(text.substr(blank + 1))};
+}
+
+std::optional<Key> key_named(std::string_view name) {
+  if (name == "enter") return Key::enter;
+  if (name == "escape") return Key::escape;
+  if (name == "tab") return Key::tab;
+  if (name == "backtab") return Key::back_tab;
+  if (name == "help") return Key::help;
+  return std::nullopt;
+}
 
 FakePlatform::FakePlatform(std::string_view script) { add_script(script); }
 

@@ -26,11 +26,19 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flatmaker/dlg/platform.h"
 
 namespace zmt::dlg {
+
+enum class Key;
+
+// A script line's first word and the rest after one blank.
+std::pair<std::string, std::string> first_word(std::string_view text);
+// The key of a "key" line: enter, escape, tab, backtab or help.
+std::optional<Key> key_named(std::string_view name);
 
 class FakePlatform : public Platform {
  public:

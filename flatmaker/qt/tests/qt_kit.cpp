@@ -14,32 +14,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "flatmaker/dlg/dialog.h"
 #include "flatmaker/dlg/fake/fake_platform.h"
 #include "flatmaker/dlg/window.h"
 
 namespace zmt::flat::qt::test_support {
 namespace {
 
+using dlg::first_word;
+
 constexpr int watchdog_milliseconds = 60000;
 constexpr int max_activation_waits = 20;
-
-std::pair<std::string, std::string> first_word(const std::string& text) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string::npos) return {text, std::string()};
-  return {text.substr(0, blank), text.substr(blank + 1)};
-}
 
 QWidget* control_widget(QDialog& dialog, const std::string& id) {
   return dialog.findChild<QWidget*>(QString::fromStdString(id), Qt::FindDirectChildrenOnly);
 }
 
-std::optional<Qt::Key> key_named(const std::string& name) {
-  if (name == "enter") return Qt::Key_Return;
-  if (name == "escape") return Qt::Key_Escape;
-  if (name == "tab") return Qt::Key_Tab;
-  if (name == "backtab") return Qt::Key_Backtab;
-  if (name == "help") return Qt::Key_F1;
-  return std::nullopt;
+Qt::Key qt_key(dlg::Key key) {
+  switch (key) {
+    case dlg::Key::enter: return Qt::Key_Return;
+    case dlg::Key::escape: return Qt::Key_Escape;
+    case dlg::Key::tab: return Qt::Key_Tab;
+    case dlg::Key::back_tab: return Qt::Key_Backtab;
+    default: return Qt::Key_F1;
+  }
 }
 
 // The control's kind and texts as the model would hold them.
@@ -199,10 +197,10 @@ void QtScript::perform(const std::string& line, QDialog& dialog) {
     if (!widget) return error(line, "no such control");
     widget->setFocus(Qt::TabFocusReason);
   } else if (verb == "key") {
-    const std::optional<Qt::Key> key = key_named(rest);
+    const std::optional<dlg::Key> key = dlg::key_named(rest);
     if (!key) return error(line, "unknown key");
     QWidget* focused = dialog.focusWidget();
-    QTest::keyClick(focused ? focused : &dialog, *key);
+    QTest::keyClick(focused ? focused : &dialog, qt_key(*key));
   } else if (verb == "close") {
     dialog.close();
   } else if (verb == "dump") {
