@@ -223,6 +223,47 @@ TEST(TranslationMenus, ItemsTranslatedLevelByLevel) {
   EXPECT_EQ(unknown.item_text(0), "Alone");
 }
 
+// A window that counts its menu-bar redraws.
+class MenuBarCount : public dlg::WindowObserver {
+ public:
+  void caption_changed(const dlg::Window&) override {}
+  void control_changed(const dlg::Window&, const dlg::Control&) override {}
+  void focus_changed(const dlg::Window&) override {}
+  void menu_bar_redrawn(const dlg::Window&) override { ++redraws; }
+  void icon_changed(const dlg::Window&) override {}
+  int redraws = 0;
+};
+
+TEST(TranslatedDialog, CreationAndActivationTranslateTheFrameMenu) {
+  dlg::ResourceModule module;
+  module.add_menu({128, menu_items()});
+  TableTranslation translator({{"RT_MENU_128", {{"300", "Aide"}, {"File", "Fichier"}}}});
+  translator.set_resource_module(&module);
+  dlg::FakePlatform platform("close");
+  MTranslatedDialog<CFlatmakerDlg> dialog(platform, &translator);
+  dialog.DoModal();
+  dlg::Window frame, other_frame, child;
+  MenuBarCount bar, other_bar;
+  frame.set_observer(&bar);
+  other_frame.set_observer(&other_bar);
+  frame.set_menu(std::make_unique<dlg::Menu>(menu_items()));
+  other_frame.set_menu(std::make_unique<dlg::Menu>(menu_items()));
+  dlg::WindowMessage create(dlg::MessageKind::create);
+  dialog.OnWndMsg(create);  // no frame yet: nothing to translate
+  dialog.window()->set_parent_frame(&frame);
+  dialog.OnWndMsg(create);
+  EXPECT_EQ(frame.menu()->item_text(1), "Aide");
+  EXPECT_EQ(frame.menu()->item_text(0), "Fichier");
+  EXPECT_EQ(bar.redraws, 1);
+  child.set_parent_frame(&other_frame);
+  dlg::WindowMessage activate(dlg::MessageKind::child_activate);
+  activate.activated = &child;
+  dialog.OnWndMsg(activate);
+  EXPECT_EQ(other_frame.menu()->item_text(1), "Aide");
+  EXPECT_EQ(other_bar.redraws, 1);
+  EXPECT_EQ(bar.redraws, 1);
+}
+
 TEST(TranslationWindows, WindowWithoutTemplateUsesItsOwnId) {
   dlg::ResourceModule module;  // no dialog templates: FindDialogId gives 0
   TableTranslation translator({

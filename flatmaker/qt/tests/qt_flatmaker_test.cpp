@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemModel>
 #include <QDialog>
+#include <QFileDialog>
+#include <QListView>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 
@@ -126,6 +130,30 @@ TEST_F(QtFlatmaker, BadNumberAndNoPlaneAreTold) {
   EXPECT_EQ(boxes[0], "message \"Please enter a number.\"");
   EXPECT_EQ(boxes[1].rfind("message \"No plane", 0), 0u);
   EXPECT_EQ(dumps(qt_transcript)[0], "window \"Planar Face Builder\" focus 1006 icon 128");
+}
+
+TEST_F(QtFlatmaker, FileDialogListsThePatternWithoutRegardToCase) {
+  for (const char* name : {"PART.CCV", "b.ccv", "c.txt", "d.ref"}) testkit::write_file(kit_.path(name), "");
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::current_path(kit_.path(""));
+  QtSession session("flatmaker", "flatmaker");
+  std::vector<std::string> listed;
+  QTimer::singleShot(0, [&] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(files, nullptr);
+    auto* view = files->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    for (int wait = 0; wait < 200 && view->model()->rowCount(view->rootIndex()) < 2; ++wait) QTest::qWait(10);
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+      listed.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+    files->reject();
+  });
+  zmt::dlg::FileOpenRequest request;
+  request.initial_name = "*.ccv";
+  EXPECT_EQ(session.platform().open_file(nullptr, request), std::nullopt);
+  std::filesystem::current_path(start);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"PART.CCV", "b.ccv", "home"}));  // and the folder
 }
 
 TEST_F(QtFlatmaker, GeometryComesFromDialogUnits) {
