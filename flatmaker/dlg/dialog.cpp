@@ -60,7 +60,7 @@ void Dialog::start() {
 
 bool Dialog::click(int id) {
   const Control* control = window_ ? window_->control(id) : nullptr;
-  if (control == nullptr || !control->visible || !control->enabled || !control->is_clickable())
+  if (control == nullptr || !control->visible || !control->is_clickable())
     return false;
   if (control->auto_check) window_->set_check(id, control->checked ? 0 : 1);
   command(id);

@@ -49,7 +49,7 @@ class Dialog {
   // The user's actions, as the platform delivers them while the dialog runs.
   void start();  // the window has been created: the start message
   // A button or check box pressed (an automatic check box toggles first);
-  // false when it is not there, not visible or not enabled.
+  // false when it is not there or not visible.
   bool click(int id);
   void command(int id);
   void key(Key key);

@@ -17,12 +17,10 @@ enum class MessageBoxIcon { none, information, warning };
 enum class BeepKind { standard, exclamation };
 
 // The file-open dialog: the initial name is also the pattern of the names it
-// lists (all files listed as well).
+// lists (all files listed as well). It adds no extension to the name typed
+// and has no read-only box.
 struct FileOpenRequest {
   std::string initial_name;
-  std::string default_extension;  // empty: none
-  bool hide_read_only = true;
-  bool overwrite_prompt = true;
 };
 
 struct CursorPosition {

@@ -38,14 +38,13 @@ struct ControlTemplate {
   bool auto_check = false;      // a check box that toggles itself when clicked
 };
 
+// Every dialog has a modal frame with its caption and system menu.
 struct DialogTemplate {
   int id = 0;
   std::string caption;
   int width = 0, height = 0;  // dialog units
   std::string font_name;
   int font_size = 0;  // points
-  bool modal_frame = true;
-  bool system_menu = true;
   int menu_id = 0;  // 0: no menu
   std::vector<ControlTemplate> controls;
 };

@@ -5,7 +5,7 @@
 namespace zmt::dlg {
 namespace {
 
-bool takes_focus(const Control& c) { return c.is_tab_stop() && c.visible && c.enabled; }
+bool takes_focus(const Control& c) { return c.is_tab_stop() && c.visible; }
 
 }  // namespace
 
@@ -99,10 +99,6 @@ bool Window::show(int id, bool visible) {
 
 bool Window::set_check(int id, int state) {
   return update(id, [&](Control& c) { c.checked = state; });
-}
-
-bool Window::enable(int id, bool enabled) {
-  return update(id, [&](Control& c) { c.enabled = enabled; });
 }
 
 void Window::set_focus(int id) {

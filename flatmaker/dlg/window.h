@@ -17,7 +17,6 @@ namespace zmt::dlg {
 struct Control : ControlTemplate {
   Control() = default;
   explicit Control(const ControlTemplate& t) : ControlTemplate(t) {}
-  bool enabled = true;
   int checked = 0;  // check boxes: 0 clear, 1 ticked
 
   // Controls that take the focus in the tab order (static texts do not).
@@ -90,12 +89,11 @@ class Window {
   bool set_text(int id, std::string text);
   bool show(int id, bool visible);
   bool set_check(int id, int state);
-  bool enable(int id, bool enabled);
 
   // The focused control's id, 0 for none.
   int focus() const { return focus_; }
   void set_focus(int id);
-  // The next (or previous) visible and enabled tab stop after the control,
+  // The next (or previous) visible tab stop after the control,
   // wrapping round; the first one when from is 0; 0 when there is none.
   int next_tab_stop(int from, bool forward = true) const;
   // The visible child whose rectangle holds the point (dialog units), or 0.

@@ -136,7 +136,7 @@ class DialogView : public QDialog, public dlg::WindowObserver {
     const int id = c.id;
     switch (c.kind) {
       case dlg::ControlKind::edit: {
-        auto* edit = new QLineEdit(this);
+        auto* edit = new QLineEdit(this);  // scrolls its text sideways, as edit boxes here do
         connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
           syncing_ = true;
           dialog_.window()->set_text(id, text.toStdString());
@@ -197,7 +197,6 @@ class DialogView : public QDialog, public dlg::WindowObserver {
       const QRect place = units_.rect(c.rect);
       label->resize(std::max(place.width(), label->sizeHint().width()), place.height());
     }
-    widget->setEnabled(c.enabled);
     widget->setVisible(c.visible);
   }
 
@@ -245,7 +244,6 @@ class QtPlatform : public dlg::Platform {
     if (!request.initial_name.empty()) filters << q(request.initial_name);
     filters << "All files (*)";
     files.setNameFilters(filters);
-    if (!request.default_extension.empty()) files.setDefaultSuffix(q(request.default_extension));
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(files.selectedFiles().front()).toStdString();
   }

@@ -55,13 +55,13 @@ bool is_box_answer(const std::string& line) { return first_word(line).first == "
 
 // A mouse click: the control takes the focus, then is pressed.
 bool press(Window& window, const Control* c, Dialog& dialog) {
-  if (!c || !c->visible || !c->enabled || !c->is_clickable()) return false;
+  if (!c || !c->visible || !c->is_clickable()) return false;
   window.set_focus(c->id);
   return dialog.click(c->id);
 }
 
 bool takes_typing(const Control* c) {
-  return c && c->kind == ControlKind::edit && c->visible && c->enabled;
+  return c && c->kind == ControlKind::edit && c->visible;
 }
 
 }  // namespace
@@ -110,7 +110,6 @@ std::string FakePlatform::dump(const Window& window) {
             (c.visible ? "visible" : "hidden") + " " + quoted(c.text);
     if (c.kind == ControlKind::check_box) text += " checked " + std::to_string(c.checked);
     if (c.default_button) text += " default";
-    if (!c.enabled) text += " disabled";
   }
   return text;
 }

@@ -45,7 +45,6 @@ dlg::Control control_of(QWidget& widget) {
   dlg::Control c;
   c.id = widget.objectName().toInt();
   c.visible = widget.isVisible();
-  c.enabled = widget.isEnabled();
   if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
     c.kind = dlg::ControlKind::edit;
     c.text = edit->text().toStdString();
