@@ -152,6 +152,21 @@ TEST(ProjInit, ModeTwoAlsoCopiesThePathBaseOfTheWindow) {
   EXPECT_TRUE(testkit::file_exists(zone.tmp("base.res")));
 }
 
+// The kernel's own entry sets it up in mode 1: the part of the window, no
+// windowed path base.
+TEST(ProjInit, StandAloneEntryLeavesThePathBaseOut) {
+  KernelZone zone;
+  zone.parameters(bull_nose());
+  zone.database(R"({"entities": [{"type": 1, "box": [0, 1, 0, 1, 0, 0]}]})");
+  zone.path_base(R"({"paths": [{"box": [0, 1, 0, 1, 0, 0], "entity": 10,
+                      "polylines": [{"vector": [0, 0, 1], "points": [[0, 0, 0], [1, 0, 0]]}]}]})");
+  proj_init_standalone();
+  EXPECT_EQ(kernel().mode, 1);
+  EXPECT_EQ(windowed_base().entries, 0);
+  EXPECT_FALSE(testkit::file_exists(zone.tmp("base.dim")));
+  EXPECT_TRUE(testkit::file_exists(zone.tmp("tec.tmp")));
+}
+
 TEST(ProjInit, DebugLinesWithTheMarkerFile) {
   KernelZone zone;
   zone.parameters(bull_nose());
