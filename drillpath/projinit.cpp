@@ -28,7 +28,7 @@ namespace rio = platform::rio;
 
 namespace {
 
-constexpr const char* kernel_identification = "@(#)proj61b\t2.2 4/15/99";
+constexpr const char* kernel_identification = " @(#)proj61b\t2.2 4/15/99";
 constexpr int config_unit = 9;
 constexpr int patch_lines = 11;  // points of a patch side; patches share their borders
 constexpr int bundle_node_limit = 1000;

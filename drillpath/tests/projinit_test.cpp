@@ -189,10 +189,11 @@ TEST(ProjInit, DebugLinesWithTheMarkerFile) {
       },
       ::testing::ExitedWithCode(0), "");
   const std::string text = testkit::read_file(console);
-  for (const char* line : {" @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
+  // Each text stands as given after the blank that begins a free-format line.
+  for (const char* line : {"  @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
                            " fin lecture des c p  0\n", " nb de el     1 80000\n", " nb de cy     0\n",
                            "        \n", " debut inter surface 1 80000\n", " debut inter c  0\n",
-                           " debut des ce 0\n", " ki nkk 1 0 0.0\n", " sortie :  "})
+                           " debut des ce 0\n", "  ki nkk 1 0 0.0\n", "  sortie :  "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
