@@ -137,34 +137,29 @@ TEST(ProjInit, WorkWindowUnitFactorAndScratchFiles) {
   }
 }
 
+// Mode 2 also copies the path base of the window; the kernel's own entry
+// sets it up in mode 1, without it.
 TEST(ProjInit, ModeTwoAlsoCopiesThePathBaseOfTheWindow) {
-  KernelZone zone;
-  zone.parameters(bull_nose());
-  zone.database(R"({"entities": [{"type": 1, "box": [0, 1, 0, 1, 0, 0]}]})");
-  zone.path_base(R"({"paths": [{"box": [0, 1, 0, 1, 0, 0], "entity": 10,
-                      "polylines": [{"vector": [0, 0, 1], "points": [[0, 0, 0], [1, 0, 0]]}]}]})");
-  proj_init(2);
-  EXPECT_EQ(windowed_base().status, inibase_ok);
-  EXPECT_EQ(windowed_base().entries, 1);
-  EXPECT_FLOAT_EQ(windowed_base().a, 2.0f);
-  EXPECT_FLOAT_EQ(windowed_base().b, 3.0f);
-  EXPECT_TRUE(testkit::file_exists(zone.tmp("base.dim")));
-  EXPECT_TRUE(testkit::file_exists(zone.tmp("base.res")));
-}
-
-// The kernel's own entry sets it up in mode 1: the part of the window, no
-// windowed path base.
-TEST(ProjInit, StandAloneEntryLeavesThePathBaseOut) {
-  KernelZone zone;
-  zone.parameters(bull_nose());
-  zone.database(R"({"entities": [{"type": 1, "box": [0, 1, 0, 1, 0, 0]}]})");
-  zone.path_base(R"({"paths": [{"box": [0, 1, 0, 1, 0, 0], "entity": 10,
-                      "polylines": [{"vector": [0, 0, 1], "points": [[0, 0, 0], [1, 0, 0]]}]}]})");
-  proj_init_standalone();
-  EXPECT_EQ(kernel().mode, 1);
-  EXPECT_EQ(windowed_base().entries, 0);
-  EXPECT_FALSE(testkit::file_exists(zone.tmp("base.dim")));
-  EXPECT_TRUE(testkit::file_exists(zone.tmp("tec.tmp")));
+  for (const bool standalone : {false, true}) {
+    KernelZone zone;
+    zone.parameters(bull_nose());
+    zone.database(R"({"entities": [{"type": 1, "box": [0, 1, 0, 1, 0, 0]}]})");
+    zone.path_base(R"({"paths": [{"box": [0, 1, 0, 1, 0, 0], "entity": 10,
+                        "polylines": [{"vector": [0, 0, 1], "points": [[0, 0, 0], [1, 0, 0]]}]}]})");
+    if (standalone) {
+      proj_init_standalone();
+    } else {
+      proj_init(2);
+    }
+    EXPECT_EQ(kernel().mode, standalone ? 1 : 2);
+    EXPECT_EQ(windowed_base().status, inibase_ok);
+    EXPECT_EQ(windowed_base().entries, standalone ? 0 : 1);
+    EXPECT_FLOAT_EQ(windowed_base().a, standalone ? 0.0f : 2.0f);
+    EXPECT_FLOAT_EQ(windowed_base().b, standalone ? 0.0f : 3.0f);
+    EXPECT_EQ(testkit::file_exists(zone.tmp("base.dim")), !standalone);
+    EXPECT_EQ(testkit::file_exists(zone.tmp("base.res")), !standalone);
+    EXPECT_TRUE(testkit::file_exists(zone.tmp("tec.tmp")));
+  }
 }
 
 TEST(ProjInit, DebugLinesWithTheMarkerFile) {
