@@ -28,7 +28,7 @@ namespace rio = platform::rio;
 
 namespace {
 
-constexpr const char* kernel_identification = "@(#)proj61b\t2.2 4/15/99";
+constexpr const char* kernel_identification = " @(#)proj61b\t2.2 4/15/99";
 constexpr int config_unit = 9;
 constexpr int patch_lines = 11;  // points of a patch side; patches share their borders
 constexpr int bundle_node_limit = 1000;
@@ -38,6 +38,8 @@ constexpr int end_kind = 99998;
 constexpr int class_left_out = 3;
 constexpr float window_margin = 100.0f;
 constexpr int highest_unit = 201;
+// The set-up mode of the stand-alone entry: the part geometry only.
+constexpr int standalone_mode = 1;
 // Room for a searched name: far beyond any path, so that none is cut.
 constexpr std::size_t name_room = 4096;
 
@@ -157,6 +159,8 @@ void proj_init(int mode) {
     debug_line({std::string_view("       ")});
   }
 }
+
+void proj_init_standalone() { proj_init(standalone_mode); }
 
 void store_entity(int i, const KernelEntity& entity) {
   KernelEntity stored = entity;

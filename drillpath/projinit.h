@@ -15,6 +15,8 @@ namespace zmt::drill {
 // Mode 2 and below loads the part geometry of the window; above 1 it also
 // builds the windowed path base. drillpath calls it once with 2.
 void proj_init(int mode);
+// The kernel's stand-alone entry: proj_init in mode 1 (no program calls it).
+void proj_init_standalone();
 
 // Loads the surface entities of the part database whose box meets the work
 // window (xmin, xmax, ymin, ymax) widened by f + c + their offset + 2, and

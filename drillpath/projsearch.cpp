@@ -20,6 +20,8 @@ constexpr float duplicate_distance = 0.002f;
 constexpr int tube_code = 0;
 constexpr int quarter_chord_mode = 3;
 constexpr float piece_margin = 0.2f;
+// First element of a matrix that stands for no frame.
+constexpr float no_frame = -9999.0f;
 
 bool is_separator_x(float x) { return x > data::separator_threshold; }
 
@@ -35,6 +37,16 @@ void segment_frame(float x1, float y1, float x2, float y2, SegmentFrame& frame) 
 void to_frame(const SegmentFrame& m, float x, float y, float& u, float& v) {
   u = m[0] * x + m[1] * y;
   v = m[3] * x + m[4] * y;
+}
+
+void to_frame(const SegmentFrame& m, const Vec3& point, Vec3& out) {
+  if (m[0] == no_frame) {
+    out = point;
+    return;
+  }
+  const Vec3 p = point;
+  for (std::size_t row = 0; row < 3; ++row)
+    out[row] = m[3 * row] * p[0] + m[3 * row + 1] * p[1] + m[3 * row + 2] * p[2];
 }
 
 void from_frame(const SegmentFrame& m, float u, float v, float& x, float& y) {

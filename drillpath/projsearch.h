@@ -20,6 +20,9 @@ using SegmentFrame = std::array<float, 9>;
 
 void segment_frame(float x1, float y1, float x2, float y2, SegmentFrame& frame);
 void to_frame(const SegmentFrame& frame, float x, float y, float& u, float& v);
+// A point of space into the frame: the product of the matrix rows with it,
+// or the point as it is when the matrix's first element marks no frame.
+void to_frame(const SegmentFrame& frame, const Vec3& point, Vec3& out);
 void from_frame(const SegmentFrame& frame, float u, float v, float& x, float& y);
 // The frame box (umin, umax, vmin, vmax) of an XY box's four corners.
 FrameBox box_to_frame(const SegmentFrame& frame, float xmin, float xmax, float ymin, float ymax);

@@ -340,7 +340,7 @@ void walk_samples(float u, float vstart, float vend, float depth_reference, floa
   const WalkRange range{vstart - 0.01f, vend, depth_reference, k.depth_flag};
   orient_sections(k.sections);
   if (k.debug)
-    debug_line({std::string_view("ki nkk"), std::int32_t{k.sections.size()},
+    debug_line({std::string_view(" ki nkk"), std::int32_t{k.sections.size()},
                 std::int32_t{k.candidates.size()}, u});
   Walk w{k, f, k.sections.size(), k.candidates.size()};
   ProfileSample a, b, saved;
@@ -405,7 +405,7 @@ void walk_samples(float u, float vstart, float vend, float depth_reference, floa
       }
     }
   }
-  if (k.debug) debug_line({std::string_view("sortie : "), std::int32_t(profile.size())});
+  if (k.debug) debug_line({std::string_view(" sortie : "), std::int32_t(profile.size())});
 }
 
 void finish_profile(float u, float width, float thinning_length) {

@@ -137,19 +137,29 @@ TEST(ProjInit, WorkWindowUnitFactorAndScratchFiles) {
   }
 }
 
+// Mode 2 also copies the path base of the window; the kernel's own entry
+// sets it up in mode 1, without it.
 TEST(ProjInit, ModeTwoAlsoCopiesThePathBaseOfTheWindow) {
-  KernelZone zone;
-  zone.parameters(bull_nose());
-  zone.database(R"({"entities": [{"type": 1, "box": [0, 1, 0, 1, 0, 0]}]})");
-  zone.path_base(R"({"paths": [{"box": [0, 1, 0, 1, 0, 0], "entity": 10,
-                      "polylines": [{"vector": [0, 0, 1], "points": [[0, 0, 0], [1, 0, 0]]}]}]})");
-  proj_init(2);
-  EXPECT_EQ(windowed_base().status, inibase_ok);
-  EXPECT_EQ(windowed_base().entries, 1);
-  EXPECT_FLOAT_EQ(windowed_base().a, 2.0f);
-  EXPECT_FLOAT_EQ(windowed_base().b, 3.0f);
-  EXPECT_TRUE(testkit::file_exists(zone.tmp("base.dim")));
-  EXPECT_TRUE(testkit::file_exists(zone.tmp("base.res")));
+  for (const bool standalone : {false, true}) {
+    KernelZone zone;
+    zone.parameters(bull_nose());
+    zone.database(R"({"entities": [{"type": 1, "box": [0, 1, 0, 1, 0, 0]}]})");
+    zone.path_base(R"({"paths": [{"box": [0, 1, 0, 1, 0, 0], "entity": 10,
+                        "polylines": [{"vector": [0, 0, 1], "points": [[0, 0, 0], [1, 0, 0]]}]}]})");
+    if (standalone) {
+      proj_init_standalone();
+    } else {
+      proj_init(2);
+    }
+    EXPECT_EQ(kernel().mode, standalone ? 1 : 2);
+    EXPECT_EQ(windowed_base().status, inibase_ok);
+    EXPECT_EQ(windowed_base().entries, standalone ? 0 : 1);
+    EXPECT_FLOAT_EQ(windowed_base().a, standalone ? 0.0f : 2.0f);
+    EXPECT_FLOAT_EQ(windowed_base().b, standalone ? 0.0f : 3.0f);
+    EXPECT_EQ(testkit::file_exists(zone.tmp("base.dim")), !standalone);
+    EXPECT_EQ(testkit::file_exists(zone.tmp("base.res")), !standalone);
+    EXPECT_TRUE(testkit::file_exists(zone.tmp("tec.tmp")));
+  }
 }
 
 TEST(ProjInit, DebugLinesWithTheMarkerFile) {
@@ -174,10 +184,11 @@ TEST(ProjInit, DebugLinesWithTheMarkerFile) {
       },
       ::testing::ExitedWithCode(0), "");
   const std::string text = testkit::read_file(console);
-  for (const char* line : {" @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
+  // Each text stands as given after the blank that begins a free-format line.
+  for (const char* line : {"  @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
                            " fin lecture des c p  0\n", " nb de el     1 80000\n", " nb de cy     0\n",
                            "        \n", " debut inter surface 1 80000\n", " debut inter c  0\n",
-                           " debut des ce 0\n", " ki nkk 1 0 0.0\n", " sortie :  "})
+                           " debut des ce 0\n", "  ki nkk 1 0 0.0\n", "  sortie :  "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 

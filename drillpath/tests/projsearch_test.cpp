@@ -39,6 +39,24 @@ TEST(SegmentFrame, AcrossAndAlongTheSegment) {
   EXPECT_NEAR(box[3], 1.4f, 1e-6);
 }
 
+// The three-dimensional form: the full product of the matrix rows with the
+// point, or the point as it is when the matrix is marked as none.
+TEST(SegmentFrame, ThreeDimensionalPoints) {
+  SegmentFrame frame{};
+  segment_frame(1, 1, 4, 5, frame);
+  Vec3 out{};
+  to_frame(frame, Vec3{4, 5, 7}, out);
+  EXPECT_NEAR(out[0], 0.8f * 4 - 0.6f * 5, 1e-6);
+  EXPECT_NEAR(out[1], 0.6f * 4 + 0.8f * 5, 1e-6);
+  EXPECT_EQ(out[2], 7.0f);
+  const SegmentFrame tilted{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  to_frame(tilted, Vec3{1, -1, 2}, out);
+  EXPECT_EQ(out, (Vec3{1 - 2 + 6, 4 - 5 + 12, 7 - 8 + 18}));
+  const SegmentFrame none{-9999.0f, 2, 3, 4, 5, 6, 7, 8, 9};
+  to_frame(none, Vec3{1, -1, 2}, out);
+  EXPECT_EQ(out, (Vec3{1, -1, 2}));
+}
+
 TEST(CrossPlane, CrossingsAndEndsNearThePlane) {
   FramePoint p{-1, 0, 0}, q{1, 2, 4};
   float v = 0, z = 0;
