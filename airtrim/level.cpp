@@ -26,6 +26,30 @@ float xy_length(const Point& a, const Point& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+float length_3d(const Point& a, const Point& b) { return distance(a, b); }
+
+// The samples every `sampling` of length from the piece's first point, the
+// running distance to the next sample carried from segment to segment.
+template <typename Length>
+bool samples_every(const Level& level, int start, int end, float sampling, PointArray& samples,
+                   Length length) {
+  samples.clear();
+  samples.push_back(level.point(start));
+  if (!(sampling > 0.0f)) return false;
+  float next = sampling;
+  for (int j = start + 1; j <= end; ++j) {
+    const Point& a = level.point(j - 1);
+    const Point& b = level.point(j);
+    const float l = length(a, b);
+    for (; next < l; next += sampling) {
+      if (samples.size() == sample_capacity) return false;
+      samples.push_back(interpolate_point(a, b, next / l));
+    }
+    next -= l;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ToolpathLines::next_line(std::string& line) {
@@ -134,6 +158,24 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
     }
   }
   samples.push_back(level.point(end));
+  return true;
+}
+
+bool resample_by_length(const Level& level, int start, int end, float sampling, PointArray& samples) {
+  if (!samples_every(level, start, end, sampling, samples, length_3d) || samples.size() == sample_capacity) {
+    return false;
+  }
+  samples.push_back(level.point(end));
+  return true;
+}
+
+bool resample_by_plan_length(const Level& level, int start, int end, float sampling,
+                             PointArray& samples) {
+  if (!samples_every(level, start, end, sampling, samples, xy_length)) return false;
+  if (xy_length(samples.back(), level.point(end)) > sampling / 2.0f) {
+    if (samples.size() == sample_capacity) return false;
+    samples.push_back(level.point(end));
+  }
   return true;
 }
 

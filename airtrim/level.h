@@ -90,4 +90,14 @@ int next_code_change(const Level& level, int start, int run_end, std::int32_t& c
 // the piece needs more than sample_capacity samples.
 bool resample_run(const Level& level, int start, int end, float sampling, PointArray& samples);
 
+// Two other resamplings of a piece, called by no program: a sample every
+// `sampling` of 3-D length from its first point, the length left over at the
+// end of a segment carried into the next, and its last point; the same by XY
+// length, the last point added only when it lies more than half a step
+// beyond the last sample. False for a sampling step not above 0 or when the
+// piece needs more than sample_capacity samples.
+bool resample_by_length(const Level& level, int start, int end, float sampling, PointArray& samples);
+bool resample_by_plan_length(const Level& level, int start, int end, float sampling,
+                             PointArray& samples);
+
 }  // namespace zmt::air

@@ -9,6 +9,7 @@
 #include "partdata/toolpath.h"
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
+#include "system/units.h"
 
 namespace zmt::air {
 namespace rio = platform::rio;
@@ -60,6 +61,22 @@ void cut_stock_at(const TrimSetup& setup, const Point& q) {
   zbuf_cut(q.x, q.y, q.z - setup.cut_shift, setup.cut);
 }
 
+int cut_stock_along_toolpath(const TrimSetup& setup, const std::string& name) {
+  constexpr int unit = 10;
+  int status = 0;
+  sys::openseq(unit, name, 1, status);
+  if (status != sys::opensq_ok) return -1;
+  ToolpathLines in(unit);
+  float radius = 0.0f;
+  std::int32_t integer = 0;
+  LineRead read = in.header(radius, integer) == LineRead::move ? LineRead::move : LineRead::bad;
+  for (Move m; read == LineRead::move && (read = in.move(m)) == LineRead::move;) {
+    if (!is_sentinel(m)) cut_stock_at(setup, {m.x, m.y, m.z});
+  }
+  rio::close(unit);
+  return read == LineRead::end ? 0 : -1;
+}
+
 Trimmer::Trimmer(const TrimSetup& setup, MoveWriter write)
     : setup_(setup), write_(std::move(write)), probes_(direction_table(escape_directions)) {}
 
@@ -101,6 +118,10 @@ PointResult Trimmer::handle_point(const Point& q) {
     collision_ = {q, q.z - setup_.cut_shift - zd};
     return PointResult::collision;
   }
+  return handle_point_without_collision_test(q);
+}
+
+PointResult Trimmer::handle_point_without_collision_test(const Point& q) {
   if (q.z >= stock_under(setup_.air, q.x, q.y) + setup_.air_shift) return PointResult::dropped;
   if (!started_) {
     // The first kept point of the run is reached from the safe height.

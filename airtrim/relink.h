@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "airtrim/level.h"
@@ -67,6 +68,10 @@ using MoveWriter = std::function<void(float, float, float, std::int32_t)>;
 
 // Cuts the stock with the cut profile at a kept point.
 void cut_stock_at(const TrimSetup& setup, const Point& q);
+// Cuts the stock so at every point of a toolpath file (called by no
+// program); sentinel lines are no points. 0, or -1 when the file cannot be
+// opened or its header or a line cannot be read.
+int cut_stock_along_toolpath(const TrimSetup& setup, const std::string& name);
 
 // The relinking state of a run: the started flag, the last kept point and
 // the number of points kept, carried from level to level.
@@ -76,6 +81,9 @@ class Trimmer {
 
   // Collision test, air test, link, output and cut of one sample.
   PointResult handle_point(const Point& q);
+  // The same without the collision test (the earlier form, called by no
+  // program).
+  PointResult handle_point_without_collision_test(const Point& q);
   // How to leave the last kept point towards q; e is where the link rises.
   Escape escape_direction(const Point& q, Point& e);
   // Hands every sample new to the point table to handle_point; stops at a

@@ -3,7 +3,8 @@
 // arguments ("args", one a line) and the standard input ("stdin") of the
 // run, and what the run must give under "expected/": airtrim.res byte for
 // byte (or its first lines, airtrim.res-prefix; no-output when none may
-// exist), the number of path breaks in it (breaks), lines that standard
+// exist; oracle when it must be what the independent reading atoracle.py
+// gives for the zone and arguments), the number of path breaks in it (breaks), lines that standard
 // output must hold (stdout-has) or must not hold (stdout-lacks), files the
 // working directory must or must not hold (work-files, no-work-files), and
 // marker when the run marker must stay. Every run must end with status 0.
@@ -55,6 +56,12 @@ TEST_P(AirtrimCase, RunGivesTheExpectedFiles) {
   if (fs::exists(expected + "airtrim.res-prefix")) {
     const std::string prefix = testkit::read_file(expected + "airtrim.res-prefix");
     EXPECT_EQ(written.substr(0, prefix.size()), prefix) << run.out;
+  }
+  if (fs::exists(expected + "oracle")) {
+    std::vector<std::string> oracle_args = {root, dir + "/zone.json", root + "/oracle.res"};
+    oracle_args.insert(oracle_args.end(), options.args.begin(), options.args.end());
+    testkit::fixture("atoracle.py", oracle_args);
+    EXPECT_EQ(written, testkit::read_file(root + "/oracle.res")) << run.out;
   }
   if (fs::exists(expected + "no-output")) {
     EXPECT_FALSE(testkit::file_exists(output));

@@ -122,6 +122,45 @@ TEST(LevelResample, APieceOfTooManySamplesIsRefused) {
   EXPECT_EQ(samples.back().x, 5e5f);
 }
 
+// The two resamplings that no program calls: every sampling step of 3-D
+// length from the first point (the length left over at a segment's end
+// carried into the next) and the last point; the same by XY length, the last
+// point only when it lies more than half a step beyond the last sample.
+TEST(LevelResample, TheOtherResamplingsKeepTheSamplingStepAcrossSegments) {
+  struct Case {
+    std::vector<Move> moves;
+    float sampling;
+    bool by_plan;
+    std::vector<float> x;
+  };
+  const Case cases[] = {
+      {{{0, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, false, {0, 3, 6, 9, 10}},
+      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, false, {0, 3, 6, 9, 10}},
+      {{{0, 0, 0, -1003}, {9, 0, 0, -1003}}, 3, false, {0, 3, 6, 9}},
+      {{{0, 0, 0, -1003}, {3, 0, 4, -1003}}, 2, false, {0, 1.2f, 2.4f, 3}},  // 3-D length 5
+      {{{0, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, true, {0, 3, 6, 9}},        // 10 lies 1 beyond 9
+      {{{0, 0, 0, -1003}, {10.6f, 0, 0, -1003}}, 3, true, {0, 3, 6, 9, 10.6f}},
+      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {4, 0, 3, -1003}, {10, 0, 0, -1003}}, 3, true,
+       {0, 3, 6, 9}},
+      {{{0, 0, 0, -1003}, {3, 0, 4, -1003}}, 1.8f, true, {0, 1.8f, 3}},  // XY length 3
+  };
+  for (const Case& c : cases) {
+    PointArray samples;
+    const Level level = level_of(c.moves);
+    const int n = static_cast<int>(c.moves.size());
+    ASSERT_TRUE(c.by_plan ? resample_by_plan_length(level, 1, n, c.sampling, samples)
+                          : resample_by_length(level, 1, n, c.sampling, samples));
+    const std::vector<float> got = xs(samples);
+    ASSERT_EQ(got.size(), c.x.size()) << c.sampling << " " << c.by_plan;
+    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.x[k], 1e-5f) << k;
+  }
+  PointArray samples;
+  ASSERT_TRUE(resample_by_length(level_of({{0, 0, 0, -1003}, {3, 0, 4, -1003}}), 1, 2, 2, samples));
+  EXPECT_FLOAT_EQ(samples[1].z, 1.6f);
+  EXPECT_FALSE(resample_by_length(level_of({{0, 0, 0, -1003}, {3, 0, 4, -1003}}), 1, 2, 0, samples));
+  EXPECT_FALSE(resample_by_plan_length(level_of({{0, 0, 0, -1003}, {5e6f, 0, 0, -1003}}), 1, 2, 1, samples));
+}
+
 class LevelRead : public testing::Test {
  protected:
   void TearDown() override { rio::reset(); }

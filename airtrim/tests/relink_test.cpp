@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "airtrim/htable.h"
 #include "airtrim/toolprofile.h"
 #include "stockgeom/zbuffer.h"
+#include "tests/support/testkit.h"
 
 namespace zmt::air {
 
@@ -95,6 +97,7 @@ class RelinkTest : public testing::Test {
 
   TrimSetup setup_{5, 0, 2.6f, 4, 12};
   std::vector<Move> written_;
+  testkit::ScratchDir dir_;
 };
 
 TEST_F(RelinkTest, AirIsDroppedAndTheFirstKeptPointComesFromTheSafeHeight) {
@@ -121,6 +124,14 @@ TEST_F(RelinkTest, ASampleBelowTheStockNearItsAxisIsACollision) {
   EXPECT_TRUE(written_.empty());
   // Within the grid step of the cut shift the tool may stand below the stock.
   EXPECT_EQ(t.handle_point({20, 20, -0.45f}), PointResult::kept);
+}
+
+TEST_F(RelinkTest, TheEarlierPointRoutineHasNoCollisionTest) {
+  Trimmer t = trimmer();
+  EXPECT_EQ(t.handle_point_without_collision_test({20, 20, -2}), PointResult::kept);
+  EXPECT_EQ(written_, (std::vector<Move>{{20, 20, 12, -1001}, {20, 20, 3, -1001}, {20, 20, -2, -1003}}));
+  EXPECT_EQ(t.handle_point_without_collision_test({-6, 20, -1}), PointResult::dropped);
+  EXPECT_EQ(t.updates(), 1);
 }
 
 TEST_F(RelinkTest, NoFreeDirectionRisesAtTheLastPoint) {
@@ -209,6 +220,22 @@ TEST_F(RelinkTest, APieceEndIsSharedByTheNextPieceAndVisitedOnce) {
   EXPECT_EQ(process_level(level, t, samples), LevelStatus::done);
   EXPECT_EQ(t.updates(), 5);
   EXPECT_EQ(t.last_kept().x, 18.0f);
+}
+
+TEST_F(RelinkTest, TheStockIsCutAtEveryPointOfAToolpathFile) {
+  const std::string path = dir_ / "cut.res";
+  testkit::fixture("zonefix.py", {"res", path, "5", "0", "10,10,-1,-1001", "RAW:  99999.00  99999.00  99999.00 -1004",
+                                  "30,30,-2,-1003"});
+  EXPECT_EQ(cut_stock_along_toolpath(setup_, path), 0);
+  // The cut profile (a flat end of 4.5) at the points' heights less the cut shift.
+  EXPECT_FLOAT_EQ(geom::zbuf_max_in_disc(10, 10, 3.5f), -0.5f);
+  EXPECT_FLOAT_EQ(geom::zbuf_max_in_disc(30, 30, 3.5f), -1.5f);
+  EXPECT_FLOAT_EQ(geom::zbuf_max_in_disc(20, 20, 1), 0);
+  EXPECT_EQ(cut_stock_along_toolpath(setup_, dir_ / "none.res"), -1);
+  testkit::fixture("zonefix.py", {"res", path, "5", "0", "RAW:  1.0 2.0"});
+  EXPECT_EQ(cut_stock_along_toolpath(setup_, path), -1);
+  std::ofstream(dir_ / "empty.res").close();
+  EXPECT_EQ(cut_stock_along_toolpath(setup_, dir_ / "empty.res"), -1);
 }
 
 TEST_F(RelinkTest, ACollisionStopsTheLevel) {
