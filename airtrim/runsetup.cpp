@@ -16,6 +16,7 @@
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
+#include "system/expand.h"
 #include "system/reperes.h"
 #include "system/units.h"
 
@@ -58,7 +59,13 @@ RunError read_tool(RunSetup& s) {
   const float unit_factor = data::unitscale();
   s.tool = tool_number_of(par.value(tool_number_parameter));
   int slot = sys::calcul_system, status = 0;
-  repenv_select_scaled(slot, unit_factor, data::tool_file(s.tool, ".mul"), status);
+  const std::string view = data::tool_file(s.tool, ".mul");
+  repenv_select_scaled(slot, unit_factor, view, status);
+  // A missing view leaves the calculation system as it is; a name the search
+  // cannot hold would silently do the same with the tool's view in place.
+  if (status == sys::expand_no_room || status == sys::expand_too_small) {
+    return fail(run_error, "the name of the tool view " + view + " is too long");
+  }
   s.radii = tool_radii(par.value(corner_parameter), par.value(radius_parameter));
   s.trim.radius = s.radii.radius;
   s.trim.corner = s.radii.rcoin;

@@ -88,6 +88,25 @@ TEST_P(AirtrimCase, RunGivesTheExpectedFiles) {
   EXPECT_EQ(testkit::file_exists(tmp + "/erreur.tmp"), fs::exists(expected + "marker"));
 }
 
+// A zone so deep that the name of the tool view does not fit the file search
+// would leave the calculation system undefined: the run stops instead.
+TEST(AirtrimLongZonePath, AViewNameTooLongForTheSearchStopsTheRun) {
+  testkit::ScratchDir scratch;
+  const std::string root = scratch.path() + "/" + std::string(140, 'd');
+  const std::string zone = root + "/zone", tmp = zone + "/tmp";
+  testkit::fixture("atzone.py", {"zone", root, cases_dir() + "/straight_pass_sideways_entry/zone.json"});
+
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
+  options.cwd = root + "/work";
+  const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Error number  100 : the name of the tool view " + zone + "/outil"), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(testkit::file_exists(zone + "/airtrim.res"));
+  EXPECT_TRUE(testkit::file_exists(tmp + "/erreur.tmp"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, AirtrimCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
