@@ -66,11 +66,8 @@ TEST(RecDamaged, LengthsCountsAndOffsetsAreChecked) {
        WF_ENDREC},
       {"malformed group", {"seq", "R:1,2", "--patch", "164:3078"}, get_four_reals, 0, WF_ENDREC},
       {"record cut short", {"seq", "I:1", "I:2", "--truncate", "180"}, read_second, 0, WF_READERR},
-      {"header lagging its records",
-       {"seq", "I:1", "I:2", "--count", "1"},
-       read_second,
-       0,
-       WF_NOREC},
+      // A run killed before its close: the count follows the records.
+      {"header lagging its records", {"seq", "I:1", "I:2", "--count", "1"}, read_second, 0, 0},
       {"record longer than the file",
        {"seq", "I:1", "I:2", "--patch", "174:ff7f"},
        read_second,
@@ -102,7 +99,10 @@ TEST(RecDamaged, WalksStopAtDamage) {
   make_file({"seq", dir / "f", "I:1", "I:2", "I:3", "--patch", "174:0000"});
   int number = 0;
   int error = 0;
-  ASSERT_EQ(rectest::open_seq(number, dir / "f", 3, error), 0);
+  // Counting records it does not hold, the file is not written.
+  EXPECT_EQ(rectest::open_seq(number, dir / "f", 3, error), WF_READERR);
+  number = 0;
+  ASSERT_EQ(rectest::open_seq(number, dir / "f", 1, error), 0);
   fb_seek_record(number, 3, error);
   EXPECT_EQ(error, WF_NOREC);  // record 2 has no length
   error = 0;

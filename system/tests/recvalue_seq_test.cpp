@@ -223,6 +223,25 @@ TEST_F(RecSeq, UpdateAppendsAfterTheLastRecord) {
             "#3 @191 L=10 prev=13 [001I ] I 3\n");
 }
 
+// A run killed after its appends leaves a header that counts fewer records
+// than the file holds (none here, or one): the append goes after them all,
+// and the close writes the header that counts them.
+TEST_F(RecSeq, UpdateAppendsAfterRecordsTheHeaderDoesNotCount) {
+  for (const char* lag : {"0", "1"}) {
+    make_file({"seq", dir / "p.inf", "I:1", "S:second", "--count", lag, "--last", "160"});
+    ASSERT_EQ(rectest::open_seq(number, dir / "p.inf", 3, error), 0) << lag;
+    fbwritenext(number, error);
+    fbputi(3);
+    finish();
+    EXPECT_EQ(dump(dir / "p.inf"),
+              "seq LE count=3 last=191 hlen=160 flags=0101010100 size=205\n"
+              "#1 @160 L=10 prev=0 [001I ] I 1\n"
+              "#2 @174 L=13 prev=10 [001S ] S 6 \"second\"\n"
+              "#3 @191 L=10 prev=13 [001I ] I 3\n")
+        << lag;
+  }
+}
+
 TEST_F(RecSeq, ReadThenAppendMovesToTheEnd) {
   make_file({"seq", dir / "p.inf", "I:1", "I:2"});
   ASSERT_EQ(rectest::open_seq(number, dir / "p.inf", 3, error), 0);

@@ -69,6 +69,21 @@ TEST(PartsyncRun, ReconcilesEntry32AndIsStableOnASecondRun) {
   }
 }
 
+// A zone.inf whose header counts no record (bytes 16 to 19 zero) still
+// holds its entries: the run keeps every one of them beside entry 32.
+TEST(PartsyncRun, EntriesThatTheHeaderDoesNotCountAreKept) {
+  ZoneKit zone;
+  zone.zone_entries({"EC=2", "31=gap", "PJ=Job", "CN=7"});
+  std::string bytes = testkit::read_file(zone.file("zone.inf"));
+  bytes.replace(16, 4, std::string(4, '\0'));
+  testkit::write_file(zone.file("zone.inf"), bytes);
+  EXPECT_EQ(run_partsync(zone).status, 0);
+  EXPECT_EQ(zone.zone_dump(),
+            "records 5 last 422\n1 [ ] EC L=23 prev=0 2\n2 [ ] 31 L=100 prev=23 gap\n"
+            "3 [ ] PJ L=100 prev=100 Job\n4 [ ] CN L=23 prev=100 7\n5 [ ] 32 L=180 prev=23 " +
+                block("         0         0       200      3000       100") + "\n");
+}
+
 TEST(PartsyncRun, UnwritableZoneIsReported) {
   ZoneKit zone;
   testkit::RunOptions options;
