@@ -176,6 +176,12 @@ int check_direct_header(fb_desc& desc, const std::string& layout) {
       std::numeric_limits<std::int32_t>::max()) {
     return WF_READERR;
   }
+  // A count beyond the records the file holds would drive every walk over
+  // the records into reads that cannot succeed: it is cut to them.
+  std::optional<std::int64_t> size = rec::stream_size(desc);
+  if (!size) return WF_READERR;
+  std::int64_t held = (*size - rec::direct_offset(desc, 1)) / desc.record_length;
+  if (h.record_count > held) h.record_count = static_cast<std::int32_t>(std::max<std::int64_t>(held, 0));
   return 0;
 }
 

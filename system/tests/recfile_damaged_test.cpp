@@ -73,11 +73,17 @@ TEST(RecDamaged, LengthsCountsAndOffsetsAreChecked) {
        read_second,
        0,
        WF_READERR},
+      // The count is cut to the records the file holds.
       {"direct count beyond the data",
        {"direct", "3R", "1,2,3", "--count", "5"},
-       [](int n) { return read_record(n, 4); },
+       [](int n) { return read_record(n, 2); },
        0,
-       WF_READERR},
+       WF_NOREC},
+      {"direct count beyond the data, held record",
+       {"direct", "3R", "1,2,3", "--count", "44000000"},
+       [](int n) { return read_record(n, 1); },
+       0,
+       0},
   };
   for (const DamageCase& c : cases) {
     ScratchDir dir;

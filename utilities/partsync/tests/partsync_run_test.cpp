@@ -1,5 +1,7 @@
 // partsync end to end: zones with and without entry 32, with and without
 // the part database; a second run changes nothing.
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,29 @@ TEST(PartsyncRun, EntriesThatTheHeaderDoesNotCountAreKept) {
             "records 5 last 422\n1 [ ] EC L=23 prev=0 2\n2 [ ] 31 L=100 prev=23 gap\n"
             "3 [ ] PJ L=100 prev=100 Job\n4 [ ] CN L=23 prev=100 7\n5 [ ] 32 L=180 prev=23 " +
                 block("         0         0       200      3000       100") + "\n");
+}
+
+// A part database whose file header and header record count 44,000,000
+// records that it does not hold is read as the records it holds, at once.
+TEST(PartsyncRun, DatabaseCountBeyondItsRecordsIsCut) {
+  ZoneKit zone;
+  zone.database(R"({"block": [7, 8, 9, 10]})");
+  std::string bytes = testkit::read_file(zone.file("basepart.bas"));
+  const std::int32_t claimed = 44000000;
+  const float last_record = 44000000.0f;
+  std::int32_t header_length = 0;
+  std::memcpy(&header_length, bytes.data() + 12, 4);
+  bytes.replace(16, 4, reinterpret_cast<const char*>(&claimed), 4);
+  bytes.replace(static_cast<std::size_t>(header_length) + 128, 4,
+                reinterpret_cast<const char*>(&last_record), 4);
+  testkit::write_file(zone.file("basepart.bas"), bytes);
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone.zone()}, {"ZMTTMPDIR", zone.tmp()}, {"ZMTUNITS", "mm"}};
+  options.timeout_seconds = 10;
+  EXPECT_EQ(testkit::run(testkit::program("partsync"), options).status, 0);
+  EXPECT_EQ(zone.zone_dump(), "records 1 last 160\n1 [ ] 32 L=180 prev=0 " +
+                                  block("         7         8         0         0       100") +
+                                  "\n");
 }
 
 TEST(PartsyncRun, UnwritableZoneIsReported) {
