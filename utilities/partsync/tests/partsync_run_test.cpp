@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,44 @@ TEST(PartsyncRun, DatabaseCountBeyondItsRecordsIsCut) {
   EXPECT_EQ(zone.zone_dump(), "records 1 last 160\n1 [ ] 32 L=180 prev=0 " +
                                   block("         7         8         0         0       100") +
                                   "\n");
+}
+
+// Valid entries 32 of the zone's dump.
+int live_blocks(const std::string& dump) {
+  int count = 0;
+  for (std::size_t at = dump.find("[ ] 32 "); at != std::string::npos; at = dump.find("[ ] 32 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Two entries 32, as a run killed between storing its new entry and
+// dropping the short one leaves them: one is kept.
+TEST(PartsyncRun, TwoEntries32BecomeOne) {
+  ZoneKit zone;
+  zone.zone_entries({"32=1 2 3 4", "EC=1", "32=" + block("         1         2         3         4       100")});
+  zone.database(R"({"block": [1, 2, 3, 4]})");
+  EXPECT_EQ(run_partsync(zone).status, 0);
+  const std::string dump = zone.zone_dump();
+  EXPECT_EQ(live_blocks(dump), 1) << dump;
+  EXPECT_NE(dump.find(block("         1         2         3         0       100")), std::string::npos) << dump;
+}
+
+// Runs at the same time on a zone whose entry 32 is stored short by another
+// writer: whatever their order, one entry 32 stays.
+TEST(PartsyncRun, RunsAtTheSameTimeLeaveOneEntry32) {
+  for (int trial = 0; trial < 8; ++trial) {
+    ZoneKit zone;
+    zone.zone_entries({"32=1 2 3 4", "EC=1"});
+    zone.database(R"({"block": [1, 2, 3, 4]})");
+    std::vector<std::thread> runs;
+    std::vector<int> statuses(8, -1);
+    for (int& status : statuses) runs.emplace_back([&zone, &status] { status = run_partsync(zone).status; });
+    for (std::thread& run : runs) run.join();
+    for (int status : statuses) EXPECT_EQ(status, 0) << trial;
+    const std::string dump = zone.zone_dump();
+    EXPECT_EQ(live_blocks(dump), 1) << trial << "\n" << dump;
+  }
 }
 
 TEST(PartsyncRun, UnwritableZoneIsReported) {
