@@ -23,6 +23,9 @@ constexpr float minimum_sphere = 0.2f;
 constexpr int selection_steps = 10;
 // Counts derived from the caller's lengths stay within the integers.
 constexpr int max_count = std::numeric_limits<int>::max() - 2;
+// A profile of more heights than this (a segment of a length no part has, or
+// not finite) is refused like a failed collection: its chunks would not end.
+constexpr double max_profile_points = 1e6;
 
 // One sampled path point: position along the query plane, height, and
 // W, V of the height rule (sphere radius and squared distance across for a
@@ -273,6 +276,7 @@ void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
   float step = q > 0 ? q : 1.0f;
   float dx = x2 - x1, dy = y2 - y1;
   float length = std::sqrt(dx * dx + dy * dy);
+  if (!(static_cast<double>(length) / step <= max_profile_points)) return;
   if (length < short_segment) {
     float z = 0;
     int failure = 0;

@@ -19,8 +19,10 @@ class Zone {
         kit::write_file(dir_ / "zone.json", json);
         kit::fixture("llzone.py", {"zone", dir_.path(), dir_ / "zone.json"});
     }
-    kit::RunResult run() const {
+    // A run ended by a signal after kill_after_ms when that is not 0.
+    kit::RunResult run(int kill_after_ms = 0) const {
         kit::RunOptions options;
+        options.kill_after_ms = kill_after_ms;
         options.env = {{"ZMTZONE", zone()},
                        {"ZMTTMPDIR", tmp()},
                        {"ZMTUNITS", "mm"},

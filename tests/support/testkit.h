@@ -39,6 +39,7 @@ struct RunOptions {
   std::string cwd;                          // empty: the current directory
   std::string input;                        // standard input (a pipe)
   int timeout_seconds = 60;
+  int kill_after_ms = 0;  // when set, the run is ended by a signal then instead
 };
 
 // Runs an executable and collects its status and output.
