@@ -6,7 +6,8 @@
 #   tests/fuzz/run.sh fuzz SECONDS    every target for SECONDS from its corpus
 #   tests/fuzz/run.sh merge           adds the inputs of the last fuzz run that
 #                                     reach new code to the committed corpora
-#   tests/fuzz/run.sh coverage        line coverage of the readers by the corpora
+#   tests/fuzz/run.sh coverage        line coverage by the corpora of the last
+#                                     fuzz run (the committed ones without it)
 #
 # A crash, a hang (an input that runs more than 10 s), a sanitizer report or
 # memory beyond 2 GB fails the run; the input is kept in
@@ -111,17 +112,19 @@ case "$command" in
     rm -rf "$cov/profiles"
     mkdir -p "$cov/profiles"
     for t in "${targets[@]}"; do
+      inputs="$corpus/fuzz_$t"
+      [ -d "$build/work/fuzz_$t" ] && inputs="$build/work/fuzz_$t"
       LLVM_PROFILE_FILE="$root/$cov/profiles/$t.profraw" \
-        "$cov/bin/fuzz_$t" "${options[@]}" -runs=0 "$corpus/fuzz_$t" </dev/null >/dev/null 2>&1
+        "$cov/bin/fuzz_$t" "${options[@]}" -runs=0 "$inputs" </dev/null >/dev/null 2>&1
     done
     llvm-profdata merge -sparse "$cov"/profiles/*.profraw -o "$cov/all.profdata"
     objects=()
     for t in "${targets[@]}"; do objects+=(-object "$cov/bin/fuzz_$t"); done
     llvm-cov report "${objects[@]:1}" -instr-profile="$cov/all.profdata" \
-      -ignore-filename-regex='tests/|/usr/' | tail -n +1
+      -ignore-filename-regex='tests/|/usr/'
     ;;
   *)
-    sed -n 2,17p "$0"
+    sed -n 2,18p "$0"
     exit 2
     ;;
 esac
