@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,9 +86,7 @@ TEST(LevellinkerReliability, ZoneEntriesTheHeaderDoesNotCountAreKept) {
     const std::string inf = zone.zone() + "/zone.inf";
     kit::fixture("zonefix.py", {"zone", zone.zone(), "--ec", "1", "--gap", "0.5", "PJ=Job", "CN=7"});
     const std::string sound = kit::read_file(inf);
-    std::string bytes = sound;
-    bytes.replace(16, 4, std::string(4, '\0'));
-    kit::write_file(inf, bytes);
+    kit::patch_file(inf, 16, std::int32_t{0});
     ASSERT_EQ(zone.run().status, 0);
     EXPECT_EQ(kit::read_file(inf), sound);
 }

@@ -285,11 +285,7 @@ TEST_F(ZoneTest, PlainCodePutOfBinaryValues) {
 }
 
 // The record count of the header, bytes 16 to 19, set to a value.
-void patch_count(const std::string& path, std::int32_t count) {
-  std::string bytes = testkit::read_file(path);
-  std::memcpy(bytes.data() + 16, &count, sizeof count);
-  testkit::write_file(path, bytes);
-}
+void patch_count(const std::string& path, std::int32_t count) { testkit::patch_file(path, 16, count); }
 
 // A file that is not a record file, or whose header counts records it does
 // not hold, is kept aside before a new one replaces it, and that is said on

@@ -5,73 +5,13 @@
 #include <string>
 
 #include "system/journal.h"
-#include "system/recfile.h"
-#include "system/recformat.h"
-#include "system/recvalue.h"
+#include "system/tests/rec_exercise.h"
 #include "system/zone.h"
 #include "tests/fuzz/fuzzkit.h"
 
 namespace {
 
 using namespace zmt;
-
-// Gets of every type from the current record.
-void get_values() {
-  std::int32_t i = 0;
-  std::int16_t w = 0;
-  float r[3] = {};
-  double d = 0;
-  std::string s(8, ' ');
-  char c[2] = {};
-  for (int k = 0; k < 3; ++k) {
-    sys::fbgetl(i);
-    sys::fbgetc(c);
-    sys::fbgetw(w);
-    sys::fbgeti(i);
-    sys::fbgetar(r);
-    sys::fbgetr(r[0]);
-    sys::fbgetd(d);
-    sys::fbgets(s);
-    sys::fbgetac(c);
-  }
-}
-
-void records(const std::string& path, bool sequential, const char* layout) {
-  for (int mode : {1, 3}) {
-    int number = 0;
-    int error = 0;
-    if (sequential) {
-      sys::fbopens(number, path, mode, error);
-    } else {
-      sys::fbopend(number, path, mode, layout, error);
-    }
-    if (error != 0) continue;
-    for (int record = 1; record <= 12; ++record) {
-      if (sequential) {
-        sys::fb_seek_record(number, record, error);
-        int size = 0;
-        sys::fb_record_size(number, record, size);
-        sys::fbreadnext(number, error);
-      } else {
-        sys::fbreadrec(number, record, error);
-      }
-      get_values();
-    }
-    if (mode == 3) {
-      const std::int32_t value = 1;
-      if (sequential) {
-        sys::fb_seek_end(number, error);
-        int record = 0;
-        sys::fb_write_fields(number, record, "001I ", error, &value);
-        sys::fbwritenext(number, error);
-      } else {
-        sys::fbwriterec(number, 3, error);
-      }
-      sys::fbputi(value);
-    }
-    sys::fbclose(number);
-  }
-}
 
 void zone_entries() {
   int cursor = 0;
@@ -136,13 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           case 0: {
             const std::string path = fuzz::scratch() + "/file.seq";
             fuzz::write_file(path, bytes);
-            records(path, true, "");
+            sys::rectest::exercise(path, true, "");
             break;
           }
           case 1: {
             const std::string path = fuzz::scratch() + "/file.dir";
             fuzz::write_file(path, bytes);
-            records(path, false, layout);
+            sys::rectest::exercise(path, false, layout);
             break;
           }
           case 2:

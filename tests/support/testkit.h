@@ -2,6 +2,8 @@
 // the Python fixture writer and running the real programs as child processes.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ class ScratchDir {
 
 std::string read_file(const std::string& path);  // empty when absent
 void write_file(const std::string& path, const std::string& content);
+// Writes the bytes of a value (a 32-bit count, a real) over the file at offset.
+template <typename T>
+void patch_file(const std::string& path, std::size_t offset, T value) {
+  std::string bytes = read_file(path);
+  bytes.resize(std::max(bytes.size(), offset + sizeof value));
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+  write_file(path, bytes);
+}
 bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);
 

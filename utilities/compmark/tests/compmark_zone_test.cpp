@@ -3,6 +3,8 @@
 // toolpath that replaces an earlier one only once it is whole.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "tests/support/testkit.h"
@@ -38,9 +40,7 @@ TEST(CompmarkZone, EntriesTheHeaderDoesNotCountAreKept) {
   const std::string inf = z.zone() + "/zone.inf";
   testkit::fixture("zonefix.py", {"zone", z.zone(), "--ec", "1", "--gap", "0.5", "PJ=Job", "CN=7"});
   const std::string sound = testkit::read_file(inf);
-  std::string bytes = sound;
-  bytes.replace(16, 4, std::string(4, '\0'));
-  testkit::write_file(inf, bytes);
+  testkit::patch_file(inf, 16, std::int32_t{0});
   ASSERT_EQ(z.run().status, 0);
   EXPECT_EQ(testkit::read_file(inf), sound);
   EXPECT_FALSE(testkit::file_exists(z.tmp() + "/erreur.tmp"));

@@ -77,9 +77,7 @@ TEST(PartsyncRun, ReconcilesEntry32AndIsStableOnASecondRun) {
 TEST(PartsyncRun, EntriesThatTheHeaderDoesNotCountAreKept) {
   ZoneKit zone;
   zone.zone_entries({"EC=2", "31=gap", "PJ=Job", "CN=7"});
-  std::string bytes = testkit::read_file(zone.file("zone.inf"));
-  bytes.replace(16, 4, std::string(4, '\0'));
-  testkit::write_file(zone.file("zone.inf"), bytes);
+  testkit::patch_file(zone.file("zone.inf"), 16, std::int32_t{0});
   EXPECT_EQ(run_partsync(zone).status, 0);
   EXPECT_EQ(zone.zone_dump(),
             "records 5 last 422\n1 [ ] EC L=23 prev=0 2\n2 [ ] 31 L=100 prev=23 gap\n"
@@ -92,15 +90,11 @@ TEST(PartsyncRun, EntriesThatTheHeaderDoesNotCountAreKept) {
 TEST(PartsyncRun, DatabaseCountBeyondItsRecordsIsCut) {
   ZoneKit zone;
   zone.database(R"({"block": [7, 8, 9, 10]})");
-  std::string bytes = testkit::read_file(zone.file("basepart.bas"));
-  const std::int32_t claimed = 44000000;
-  const float last_record = 44000000.0f;
+  const std::string base = zone.file("basepart.bas");
   std::int32_t header_length = 0;
-  std::memcpy(&header_length, bytes.data() + 12, 4);
-  bytes.replace(16, 4, reinterpret_cast<const char*>(&claimed), 4);
-  bytes.replace(static_cast<std::size_t>(header_length) + 128, 4,
-                reinterpret_cast<const char*>(&last_record), 4);
-  testkit::write_file(zone.file("basepart.bas"), bytes);
+  std::memcpy(&header_length, testkit::read_file(base).data() + 12, 4);
+  testkit::patch_file(base, 16, std::int32_t{44000000});
+  testkit::patch_file(base, static_cast<std::size_t>(header_length) + 128, 44000000.0f);
   testkit::RunOptions options;
   options.env = {{"ZMTZONE", zone.zone()}, {"ZMTTMPDIR", zone.tmp()}, {"ZMTUNITS", "mm"}};
   options.timeout_seconds = 10;
