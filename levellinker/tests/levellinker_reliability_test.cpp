@@ -79,6 +79,21 @@ TEST(LevellinkerReliability, GridBeyondTheMemoryLimitStopsTheRun) {
     EXPECT_EQ(zone.toolpath(), "previous");
 }
 
+// A directory in place of the level stream cannot be opened: the run stops
+// and the previous toolpath stays.
+TEST(LevellinkerReliability, DirectoryInPlaceOfTheLevelStreamStopsTheRun) {
+    Zone zone(R"({"levels": []})");
+    std::remove((zone.tmp() + "/ugv.bin").c_str());
+    kit::make_dirs(zone.tmp() + "/ugv.bin");
+    kit::write_file(zone.zone() + "/outil12.res", "previous");
+    const auto result = zone.run();
+    EXPECT_EQ(result.status, 255);
+    EXPECT_NE(result.out.find("*** Cannot open file " + zone.tmp() + "/ugv.bin in mode r+b."),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(zone.toolpath(), "previous");
+}
+
 // zone.inf whose header counts no record: the run reads its scale factor and
 // leaves every entry in place.
 TEST(LevellinkerReliability, ZoneEntriesTheHeaderDoesNotCountAreKept) {
