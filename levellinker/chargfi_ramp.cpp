@@ -61,7 +61,8 @@ std::vector<RampPoint> walk_ramp_back(const Contour& contour, float tolerance, i
     float lap_length = 0.0f;
     std::size_t lap_points = 0;
     for (int i = walk_floor; i <= lap_end; ++i) {
-        const std::vector<Point2> points = flatten_curve(curves[static_cast<std::size_t>(i)], tolerance);
+        const std::vector<Point2> points =
+            flatten_curve(curves[static_cast<std::size_t>(i)], tolerance);
         lap_length += curve_length(points);
         lap_points += points.size();
     }

@@ -103,8 +103,9 @@ std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
     const bool read_update = std::strcmp(mode, "r+b") == 0;
     // A directory opens for reading here but holds no stream: it cannot be
     // opened, as on the systems that refuse it.
-    std::FILE* stream =
-        platform::is_directory(path) ? nullptr : std::fopen(path.c_str(), read_update ? "rb" : mode);
+    std::FILE* stream = platform::is_directory(path)
+                            ? nullptr
+                            : std::fopen(path.c_str(), read_update ? "rb" : mode);
     if (stream == nullptr) {
         std::printf("*** Cannot open file %s in mode %s.\n", path.c_str(), mode);
         std::fflush(stdout);

@@ -260,7 +260,9 @@ void wfbdel(std::string_view name, int& error) {
   if (!platform::remove_file(field_text(field))) error = files_not_found;
 }
 
-std::string beside_name(std::string_view name) { return std::string(significant_text(name)) + ".new"; }
+std::string beside_name(std::string_view name) {
+  return std::string(significant_text(name)) + ".new";
+}
 
 int replace_from_beside(std::string_view name) {
   std::string target(significant_text(name));

@@ -181,7 +181,9 @@ int check_direct_header(fb_desc& desc, const std::string& layout) {
   std::optional<std::int64_t> size = rec::stream_size(desc);
   if (!size) return WF_READERR;
   std::int64_t held = (*size - rec::direct_offset(desc, 1)) / desc.record_length;
-  if (h.record_count > held) h.record_count = static_cast<std::int32_t>(std::max<std::int64_t>(held, 0));
+  if (h.record_count > held) {
+    h.record_count = static_cast<std::int32_t>(std::max<std::int64_t>(held, 0));
+  }
   return 0;
 }
 
