@@ -70,7 +70,14 @@ void index_range(const Point3& p, const Point3& q, int axis, float from, float t
                  std::int64_t parts, std::int64_t& first, std::int64_t& last) {
   double a = p[static_cast<std::size_t>(axis)];
   double d = q[static_cast<std::size_t>(axis)] - a;
-  if (std::fabs(d) < 1e-12) return;
+  if (std::fabs(d) < 1e-12) {
+    // Constant along the axis: every division point lies in [from, to], or none.
+    if (a < from || a > to) {
+      first = 1;
+      last = 0;
+    }
+    return;
+  }
   if (!std::isfinite((from - a) / d) || !std::isfinite((to - a) / d)) return;
   double t0 = std::clamp((from - a) / d, -1.0, 2.0);
   double t1 = std::clamp((to - a) / d, -1.0, 2.0);
@@ -88,6 +95,11 @@ bool sample_polyline(const std::vector<Point3>& points, const Query& query, floa
   float reach = query.rp + t.b + offset;
   float across_lo = query.c - reach, across_hi = query.c + reach;
   float along_lo = query.lo - offset, along_hi = query.hi + offset;
+  // A window of no width (a negative path offset from the file) holds no
+  // sample. Otherwise the division points visited all lie within one
+  // division of the window and, inside it, are kept: the sample capacity
+  // bounds the walk however long a segment is.
+  const bool sampled = across_lo <= across_hi && along_lo <= along_hi;
   float rr = std::max(pathtol() + offset + query.rp, minimum_sphere);
   float ro = offset + query.rp;
   // The chord whose sagitta is the tolerance.
@@ -99,6 +111,7 @@ bool sample_polyline(const std::vector<Point3>& points, const Query& query, floa
     if (is_separator(p) || is_separator(q)) continue;
     if ((p[0] < across_lo && q[0] < across_lo) || (p[0] > across_hi && q[0] > across_hi)) continue;
     within = true;
+    if (!sampled) continue;
     float dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
     float length = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!std::isfinite(length)) continue;

@@ -178,6 +178,21 @@ TEST(ToolProfile, SegmentBeyondAMillionStepsIsRefused) {
   EXPECT_GT(profile.size(), 1000000u);
 }
 
+// A segment 9e15 long whose points all lie off the query's window (here at
+// y = 0, the window along from 1 to 9) is crossed without visiting its
+// division points one by one: this ends at once, with nothing under the tool.
+TEST(ToolHeight, LongSegmentBesideTheWindowEnds) {
+  ZoneKit zone;
+  load_base(zone, R"({"box": [0, 30, 0, 10, -9e15, 40], "polylines": [{"vector": [0, 0, 1],
+      "points": [[0, 0, 40], [30, 0, -9e15]]}]})");
+  outinit(1, 3, 1);
+  float z = 0;
+  int failure = -1;
+  toolzpt(5, 5, 0, z, failure);
+  EXPECT_EQ(failure, 0);
+  EXPECT_EQ(z, nothing_under_tool);
+}
+
 TEST(ToolHeight, TooManySamplesFailTheQuery) {
   ZoneKit zone;
   // Samples every 0.4 on a post 80000 high: 200,000 of them.
