@@ -2,6 +2,21 @@
 add_library(zmt_options INTERFACE)
 target_compile_options(zmt_options INTERFACE
   -Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
+if(ZMT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZMT_FUZZ needs clang (CXX=clang++)")
+  endif()
+  # Every library is instrumented for the fuzzer and checked by the
+  # sanitizers; the fuzz targets add the fuzzer's main (tests/fuzz).
+  target_compile_options(zmt_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(zmt_options INTERFACE -fsanitize=address,undefined)
+  if(ZMT_FUZZ_COVERAGE)
+    target_compile_options(zmt_options INTERFACE -fprofile-instr-generate -fcoverage-mapping)
+    target_link_options(zmt_options INTERFACE -fprofile-instr-generate)
+  endif()
+endif()
 if(ZMT_SANITIZE)
   target_compile_options(zmt_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

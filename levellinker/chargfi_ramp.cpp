@@ -15,6 +15,12 @@ namespace {
 
 // Slopes flatter than this give no ramp: the walk up to the top would not end.
 constexpr float kFlattestRamp = 1e-6f;
+// A ramp that would need more points than this (a contour far too small for
+// the height it must climb) is not made, nor more descents than kMaxRampPasses
+// (an intermediate step too small for the level step): both would write laps
+// without end.
+constexpr double kMaxRampPoints = 100000.0;
+constexpr int kMaxRampPasses = 1000;
 
 float ramp_slope() {
     // The angle in degrees, converted with pi taken as 3.14.
@@ -53,20 +59,26 @@ std::vector<RampPoint> walk_ramp_back(const Contour& contour, float tolerance, i
     std::vector<RampPoint> ramp;
     const auto& curves = contour.items();
     float lap_length = 0.0f;
+    std::size_t lap_points = 0;
     for (int i = walk_floor; i <= lap_end; ++i) {
-        lap_length += curve_length(flatten_curve(curves[static_cast<std::size_t>(i)], tolerance));
+        const std::vector<Point2> points =
+            flatten_curve(curves[static_cast<std::size_t>(i)], tolerance);
+        lap_length += curve_length(points);
+        lap_points += points.size();
     }
     if (!(lap_length > 0.0f)) return ramp;
-    // The walk needs (top - z) / slope of length; one lap more is its bound.
-    const float bound = (top - z) / slope + lap_length;
+    // The walk needs (top - z) / slope of length, so that many laps; one lap
+    // more is its bound.
+    const double laps = static_cast<double>(top - z) / slope / lap_length;
+    if (!(laps * static_cast<double>(lap_points) <= kMaxRampPoints)) return ramp;
+    const int max_laps = static_cast<int>(laps) + 2;
     const std::vector<Point2> bottom = flatten_curve(curves[static_cast<std::size_t>(lap_end)],
                                                      tolerance);
     if (bottom.empty()) return ramp;
     ramp.push_back({bottom.back(), z});
     float h = z;
-    float walked = 0.0f;
     int index = lap_end;
-    while (top - h > 0.001f && walked <= bound) {
+    for (int lap = 0; top - h > 0.001f && lap < max_laps;) {
         const std::vector<Point2> points =
             flatten_curve(curves[static_cast<std::size_t>(index)], tolerance);
         for (std::size_t k = points.size(); k-- > 1 && top - h > 0.001f;) {
@@ -74,7 +86,6 @@ std::vector<RampPoint> walk_ramp_back(const Contour& contour, float tolerance, i
             const Point2 p = points[k];
             const float step = distance_2d(previous, p);
             if (step == 0.0f) continue;
-            walked += step;
             if (h + step * slope >= top) {
                 const float f = (top - h) / (step * slope);
                 ramp.push_back({previous + f * (p - previous), top});
@@ -84,8 +95,16 @@ std::vector<RampPoint> walk_ramp_back(const Contour& contour, float tolerance, i
                 ramp.push_back({p, h});
             }
         }
-        index = index - 1 < walk_floor ? lap_end : index - 1;
+        if (index - 1 < walk_floor) {
+            index = lap_end;
+            ++lap;
+        } else {
+            --index;
+        }
     }
+    // Steps too small to raise the height in single precision never reach
+    // the top: no ramp then.
+    if (top - h > 0.001f) ramp.clear();
     return ramp;
 }
 
@@ -107,9 +126,9 @@ void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, c
     const float step = v.intermediate_step > 0.0f ? v.intermediate_step : v.level_step;
     std::size_t cursor = points.size() - 1;
     float h = points.back().z;
-    while (z < h) {
+    for (int pass = 1; z < h; ++pass) {
         float bottom = h - v.intermediate_step;
-        if (v.intermediate_step <= 0.0f || bottom <= z) bottom = z;
+        if (v.intermediate_step <= 0.0f || bottom <= z || pass == kMaxRampPasses) bottom = z;
         // The tool reaches the top of the ramp by a link move, also when the
         // ramp is not the level's first entry: a bare straight line there
         // would cut through whatever lies between.
@@ -143,9 +162,10 @@ void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, c
             for (std::size_t j = cursor; j >= 1; --j) cut(points[j].p, bottom, false);
         }
         h -= step;
-        if (bottom > z && crossed) {
-            lap_to_crossing(contour, bottom, tolerance, ramp, crossing_vertex, crossing);
-        }
+        // A descent to the level is the last, also when the step is too
+        // small to lower h in single precision.
+        if (bottom <= z) break;
+        if (crossed) lap_to_crossing(contour, bottom, tolerance, ramp, crossing_vertex, crossing);
     }
     write_contour_pass(contour, z, tolerance, ramp.first_curve);
     link_.first_move = 0;

@@ -19,6 +19,7 @@
 #include "stockgeom/bezier.h"
 #include "stockgeom/cutter.h"
 #include "stockgeom/zbuffer.h"
+#include "system/files.h"
 #include "system/runmark.h"
 
 namespace {
@@ -105,10 +106,13 @@ int main() {
     int has_level_file = 0;
     read_linker_parameters(1.0f, toolpath_name, stream_name, has_drill_point, has_level_file);
 
-    // The level stream opens before the old toolpath is replaced, so that a
-    // missing stream leaves the previous toolpath in place.
+    // The level stream opens before the toolpath is written, and the
+    // toolpath is written beside the old one, which it replaces only at the
+    // end of a run that went well: a run that fails or is killed leaves the
+    // previous toolpath whole.
     std::FILE* stream = nurbsbin_open(stream_name, "r+b");
-    std::FILE* file = nurbsbin_open(toolpath_name, "w+");
+    const std::string written_name = sys::beside_name(toolpath_name);
+    std::FILE* file = nurbsbin_open(written_name, "w+");
     ToolpathOut out(file);
     out.header(run_values().tool_radius);
     std::printf("\n");
@@ -143,8 +147,9 @@ int main() {
     const RunValues& v = run_values();
     out.move(last_x, last_y, v.stock_top + v.clearance, data::move_rapid);
     const bool closed = std::fclose(file) == 0;
-    if (out.failed() || !closed) {
+    if (out.failed() || !closed || sys::replace_from_beside(toolpath_name) != 0) {
         std::printf(" *** Cannot write the toolpath file %s\n", toolpath_name.c_str());
+        std::remove(written_name.c_str());
         std::exit(-1);
     }
 

@@ -16,6 +16,7 @@
 #include "stockgeom/cutter.h"
 #include "stockgeom/zbuffer.h"
 #include "system/files.h"
+#include "system/memory.h"
 #include "system/reperes.h"
 #include "system/units.h"
 
@@ -134,11 +135,27 @@ int add_cutter(float corner_radius, float radius, float height) {
     return geom::zbuf_add_cutter(corner_radius, radius, height, kCutterTolerance);
 }
 
+// The grid is sized before it is allocated: one beyond the memory limit of
+// the library (the unit factor and the tool set its size) stops the run.
+void check_grid_memory(float step, const MachiningBox& b, float margin) {
+    const std::int64_t cells = geom::zbuf_cell_count(step, b.xmin, b.xmax, b.ymin, b.ymax, margin);
+    if (cells <= 0) return;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(cells) * sizeof(float);
+    if (sys::permanent_fits(bytes)) return;
+    constexpr double megabyte = 1024.0 * 1024.0;
+    std::printf(" *** The stock grid needs %.0f MB (%lld cells of %.3f), more than the memory "
+                "limit of %.0f MB\n",
+                static_cast<double>(bytes) / megabyte, static_cast<long long>(cells),
+                static_cast<double>(step), static_cast<double>(sys::memory_limit()) / megabyte);
+    stop("");
+}
+
 void make_grid_and_cutter(const data::ToolParameters& par, float initial_step) {
     RunValues& v = run_values();
     const MachiningBox& b = box_state();
     const float step = linker_grid_step(initial_step, v.tool_radius, v.lateral_step);
     const float margin = 2.5f * v.tool_radius + v.hop_height;
+    check_grid_memory(step, b, margin);
     if (!(step > 0.0f) ||
         geom::zbuf_create(step, b.xmin, b.xmax, b.ymin, b.ymax, margin, b.zmin) != 0) {
         stop(" Pb lors de la creation de la grille \n ");

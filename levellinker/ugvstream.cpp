@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/fs.h"
+
 namespace zmt::ll {
 
 namespace {
@@ -99,7 +101,11 @@ std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
     // The level stream is only ever read: an "r+b" request opens it read-only,
     // so that a run cannot change its input, and is still reported as asked.
     const bool read_update = std::strcmp(mode, "r+b") == 0;
-    std::FILE* stream = std::fopen(path.c_str(), read_update ? "rb" : mode);
+    // A directory opens for reading here but holds no stream: it cannot be
+    // opened, as on the systems that refuse it.
+    std::FILE* stream = platform::is_directory(path)
+                            ? nullptr
+                            : std::fopen(path.c_str(), read_update ? "rb" : mode);
     if (stream == nullptr) {
         std::printf("*** Cannot open file %s in mode %s.\n", path.c_str(), mode);
         std::fflush(stdout);

@@ -588,7 +588,30 @@ void readpartpar(int& first, int& second, int& third, int& fourth) {
   fourth = values[3];
 }
 
+namespace {
+
+// Drops every entry 32 but the one kept: a run killed between storing its
+// new entry and dropping the old one leaves two, as do two writers that
+// each stored their own.
+void drop_other_block_entries(int kept) {
+  int code = block_code;
+  for (int cursor = 0;;) {
+    sys::wzone_next_code(cursor, code);
+    if (cursor <= 0) return;
+    if (cursor == kept) continue;
+    int record = cursor;
+    sys::wzone_delete_code(record, code);
+    if (record < 0) return;
+  }
+}
+
+}  // namespace
+
 int writepartpar(int first, int second, int third, int fourth) {
+  // The entry found, the entry stored and the entries dropped are one step
+  // under the zone's lock, so that runs at the same time agree on one entry.
+  int bracket_error = 0;
+  const bool bracket = sys::zone_begin(bracket_error);
   platform::FixedText old(block_length);
   int found = get_block_entry(old);
   platform::FixedText block(block_length);
@@ -605,6 +628,11 @@ int writepartpar(int first, int second, int third, int fourth) {
       int old_record = found;
       sys::wzone_delete_code(old_record, code);
     }
+  }
+  if (cursor > 0) drop_other_block_entries(cursor);
+  if (bracket) {
+    sys::zone_end(bracket_error);
+    if (cursor > 0 && bracket_error != 0) cursor = bracket_error;
   }
   // Refused when the database is open for reading: record 2 then stays.
   PartWords words{};

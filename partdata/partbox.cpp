@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "partdata/transfrm.h"
 
@@ -36,8 +37,10 @@ class PointReader {
  public:
   PointReader(int type, int record) : type_(type), next_(record) {}
   bool read(float& x, float& y, float& z) {
+    // A run that starts at the last record number a word holds ends there.
+    if (next_ > std::numeric_limits<int>::max()) return false;
     int status = 0;
-    satread(type_, next_++, x, y, z, status);
+    satread(type_, static_cast<int>(next_++), x, y, z, status);
     return status == 0;
   }
   // Reads count points into the accumulator; false when a read fails.
@@ -52,7 +55,7 @@ class PointReader {
 
  private:
   int type_;
-  int next_;
+  std::int64_t next_;
 };
 
 // One face after its kind record; false when the entity's faces end here.

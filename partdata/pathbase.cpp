@@ -129,7 +129,9 @@ void load_values(PathBase& b) {
   PathWords words{};
   int end = 0;
   if (read_dim(b, b.last_path, words) == 0) end = decode_path_record(words).end;
-  b.value_count = std::clamp(end - 1, 0, record_count(b.res_number));
+  // The end index comes from the file: the lowest integer is no index either.
+  b.value_count = static_cast<int>(
+      std::clamp<std::int64_t>(std::int64_t{end} - 1, 0, record_count(b.res_number)));
   int cached = std::min(b.value_count, b.value_limit);
   b.values.resize(static_cast<std::size_t>(cached));
   for (int i = 1; i <= cached; ++i) b.values[static_cast<std::size_t>(i - 1)] = read_value(b, i);

@@ -23,6 +23,9 @@ constexpr float minimum_sphere = 0.2f;
 constexpr int selection_steps = 10;
 // Counts derived from the caller's lengths stay within the integers.
 constexpr int max_count = std::numeric_limits<int>::max() - 2;
+// A profile of more heights than this (a segment of a length no part has, or
+// not finite) is refused like a failed collection: its chunks would not end.
+constexpr double max_profile_points = 1e6;
 
 // One sampled path point: position along the query plane, height, and
 // W, V of the height rule (sphere radius and squared distance across for a
@@ -105,7 +108,14 @@ void index_range(const Point3& p, const Point3& q, int axis, float from, float t
                  std::int64_t parts, std::int64_t& first, std::int64_t& last) {
   double a = p[static_cast<std::size_t>(axis)];
   double d = q[static_cast<std::size_t>(axis)] - a;
-  if (std::fabs(d) < 1e-12) return;
+  if (std::fabs(d) < 1e-12) {
+    // Constant along the axis: every division point lies in [from, to], or none.
+    if (a < from || a > to) {
+      first = 1;
+      last = 0;
+    }
+    return;
+  }
   if (!std::isfinite((from - a) / d) || !std::isfinite((to - a) / d)) return;
   double t0 = std::clamp((from - a) / d, -1.0, 2.0);
   double t1 = std::clamp((to - a) / d, -1.0, 2.0);
@@ -124,6 +134,11 @@ bool sample_polyline(const std::vector<Point3>& points, const Query& query, floa
   float reach = query.rp + b + offset;
   float across_lo = query.c - reach, across_hi = query.c + reach;
   float along_lo = query.lo - offset, along_hi = query.hi + offset;
+  // A window of no width (a negative path offset from the file) holds no
+  // sample. Otherwise the division points visited all lie within one
+  // division of the window and, inside it, are kept: the sample capacity
+  // bounds the walk however long a segment is.
+  const bool sampled = across_lo <= across_hi && along_lo <= along_hi;
   float rr = std::max(query.rules.tolerance + offset + query.rp, query.rules.minimum_sphere);
   float ro = offset + query.rp;
   // The chord whose sagitta is the tolerance.
@@ -135,6 +150,7 @@ bool sample_polyline(const std::vector<Point3>& points, const Query& query, floa
     if (is_separator(p) || is_separator(q)) continue;
     if ((p[0] < across_lo && q[0] < across_lo) || (p[0] > across_hi && q[0] > across_hi)) continue;
     within = true;
+    if (!sampled) continue;
     float dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
     float length = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!std::isfinite(length)) continue;
@@ -282,6 +298,7 @@ void paths_profile(HeightPaths& paths, const HeightRules& rules, const HeightToo
   float step = q > 0 ? q : 1.0f;
   float dx = x2 - x1, dy = y2 - y1;
   float length = std::sqrt(dx * dx + dy * dy);
+  if (!(static_cast<double>(length) / step <= max_profile_points)) return;
   if (length < short_segment) {
     float z = 0;
     int failure = 0;

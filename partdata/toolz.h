@@ -72,8 +72,10 @@ void offset_polyline(std::vector<Point3>& points, Point3 vector, float distance,
 void outinit(float a, float b, int tool);
 // The height at (x, y); failure 1 (and -99999) when the samples overflowed.
 void toolzpt(float x, float y, float p, float& z, int& failure);
-// The profile from (x1, y1) to (x2, y2), points (x, y, z); empty on failure.
-// A step q of 0 becomes 1 in the caller's variable; a negative one counts as 1.
+// The profile from (x1, y1) to (x2, y2), points (x, y, z); empty on failure,
+// also for a segment that would take more than a million steps (or whose
+// length is not finite). A step q of 0 becomes 1 in the caller's variable; a
+// negative one counts as 1.
 void toolzseg(float x1, float y1, float x2, float y2, float p, float& q,
               std::vector<Point3>& profile);
 // toolzseg, then its highest z, heights below -90000 counting as the default;

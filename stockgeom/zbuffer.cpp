@@ -89,6 +89,18 @@ bool axis_cells(float low, float high, float t, float step, float& origin, std::
     return true;
 }
 
+// Origin and cell counts of a new grid; false when the step, the box or the
+// margin give none.
+bool grid_shape(float step, float xmin, float xmax, float ymin, float ymax, float margin,
+                float& x0, float& y0, std::int32_t& nx, std::int32_t& ny) {
+    if (!all_finite({step, xmin, xmax, ymin, ymax, margin}) || !(step > 0.0f) || xmin > xmax ||
+        ymin > ymax) {
+        return false;
+    }
+    const float t = margin + step;
+    return axis_cells(xmin, xmax, t, step, x0, nx) && axis_cells(ymin, ymax, t, step, y0, ny);
+}
+
 }  // namespace
 
 std::int64_t ZBuffer::column_of(float x) const {
@@ -117,18 +129,11 @@ int zbuf_create(float step, float xmin, float xmax, float ymin, float ymax, floa
     g.cells.shrink_to_fit();
     g.nx = 0;
     g.ny = 0;
-    if (!all_finite({step, xmin, xmax, ymin, ymax, margin}) || !(step > 0.0f) || xmin > xmax ||
-        ymin > ymax) {
-        return -1;
-    }
-    const float t = margin + step;
     float x0 = 0.0f;
     float y0 = 0.0f;
     std::int32_t nx = 0;
     std::int32_t ny = 0;
-    if (!axis_cells(xmin, xmax, t, step, x0, nx) || !axis_cells(ymin, ymax, t, step, y0, ny)) {
-        return -1;
-    }
+    if (!grid_shape(step, xmin, xmax, ymin, ymax, margin, x0, y0, nx, ny)) return -1;
     try {
         g.cells.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), initial_z);
     } catch (const std::bad_alloc&) {
@@ -146,6 +151,16 @@ int zbuf_create(float step, float xmin, float xmax, float ymin, float ymax, floa
     g.ymin = ymin;
     g.ymax = ymax;
     return 0;
+}
+
+std::int64_t zbuf_cell_count(float step, float xmin, float xmax, float ymin, float ymax,
+                             float margin) {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    if (!grid_shape(step, xmin, xmax, ymin, ymax, margin, x0, y0, nx, ny)) return -1;
+    return static_cast<std::int64_t>(nx) * ny;
 }
 
 void zbuf_fill(float z) {

@@ -46,6 +46,10 @@ int zbuf_round(float value);
 // or the cells cannot be allocated (the grid is then empty).
 int zbuf_create(float step, float xmin, float xmax, float ymin, float ymax, float margin,
                 float initial_z);
+// The cells zbuf_create would make for these values, before any is
+// allocated; -1 when it would make none.
+std::int64_t zbuf_cell_count(float step, float xmin, float xmax, float ymin, float ymax,
+                             float margin);
 // Sets the cells from the cell of (xmin, ymin) to that of (xmax, ymax) to z.
 void zbuf_fill(float z);
 // Highest cell whose centre lies within r + step of (x, y), or kNoStock.

@@ -260,6 +260,19 @@ void wfbdel(std::string_view name, int& error) {
   if (!platform::remove_file(field_text(field))) error = files_not_found;
 }
 
+std::string beside_name(std::string_view name) {
+  return std::string(significant_text(name)) + ".new";
+}
+
+int replace_from_beside(std::string_view name) {
+  std::string target(significant_text(name));
+  std::string source = beside_name(name);
+  int error = expand_path_string(target, tool_path_room);
+  if (error == 0 || error == expand_undefined) error = expand_path_string(source, tool_path_room);
+  if (error != 0 && error != expand_undefined) return error;
+  return platform::rename_file(source, target) ? 0 : files_not_found;
+}
+
 void find_in_dirs(std::string_view list, std::span<char> name, int& error) {
   if (list.size() > search_list_limit) {
     error = expand_no_room;

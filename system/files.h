@@ -58,6 +58,14 @@ int make_directory_raw(std::string_view path);
 int make_path(std::string_view path);
 void wfbdel(std::string_view name, int& error);
 
+// A result that a run replaces is written beside its name and moved over it
+// only once the run has ended well, so that a run that fails or is killed
+// leaves the previous result whole. The name to write the result under.
+std::string beside_name(std::string_view name);
+// Moves the file written beside the name over it, both names expanded: 0,
+// -21 when it cannot be moved (both files stay), or the expansion's code.
+int replace_from_beside(std::string_view name);
+
 // Searches the name field in every directory of the list.
 void find_in_dirs(std::string_view list, std::span<char> name, int& error);
 // The C form over a name held in a buffer of size bytes; returns the code.

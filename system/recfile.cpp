@@ -107,12 +107,29 @@ int check_sequential_header(fb_desc& desc) {
   return 0;
 }
 
+// The header reaches the file only at the close, so a run that was killed
+// leaves it counting fewer records than the file holds: the count and the
+// offset of the last record then follow the records walked. A header that
+// counts more records than the file holds is damage: false, the header as
+// it stands.
+bool match_records(fb_desc& desc, int& code) {
+  rec::RecordWalk walk;
+  code = rec::walk_records(desc, walk);
+  if (code != 0 || desc.header.record_count > walk.count) return false;
+  desc.header.record_count = walk.count;
+  desc.header.last_offset = walk.last_offset;
+  return true;
+}
+
 int open_sequential_read(fb_desc& desc) {
   if (int code = check_sequential_header(desc); code != 0) return code;
   desc.record_number = 0;
   if (!desc.buffer.replace(fb_header_record_size)) return WF_NOMEM;
   rec::RecordHead first;
   if (rec::read_record_head(desc, first) != 0) return WF_READERR;
+  // Nothing is written here: a damaged count shows in the calls that use it.
+  int code = 0;
+  if (!match_records(desc, code) && code != 0) return code;
   return rec::seek(desc, desc.header.header_length) ? 0 : WF_READERR;
 }
 
@@ -127,6 +144,9 @@ int open_sequential_create(fb_desc& desc) {
 
 int open_sequential_update(fb_desc& desc) {
   if (int code = check_sequential_header(desc); code != 0) return code;
+  // The next append would write over records the header does not count.
+  int code = 0;
+  if (!match_records(desc, code)) return code != 0 ? code : WF_READERR;
   const fb_header& h = desc.header;
   desc.record_number = h.record_count;
   if (!desc.buffer.replace(fb_header_record_size)) return WF_NOMEM;
@@ -155,6 +175,14 @@ int check_direct_header(fb_desc& desc, const std::string& layout) {
   if (rec::direct_offset(desc, static_cast<std::int64_t>(h.record_count) + 1) >
       std::numeric_limits<std::int32_t>::max()) {
     return WF_READERR;
+  }
+  // A count beyond the records the file holds would drive every walk over
+  // the records into reads that cannot succeed: it is cut to them.
+  std::optional<std::int64_t> size = rec::stream_size(desc);
+  if (!size) return WF_READERR;
+  std::int64_t held = (*size - rec::direct_offset(desc, 1)) / desc.record_length;
+  if (h.record_count > held) {
+    h.record_count = static_cast<std::int32_t>(std::max<std::int64_t>(held, 0));
   }
   return 0;
 }
@@ -434,6 +462,14 @@ int fbclose(int number) {
 }
 
 void wfbclose(const int& number, int& error) { error = fbclose(number); }
+
+bool fb_records_missing(const std::string& path) {
+  fb_desc desc;
+  desc.stream = std::fopen(path.c_str(), "rb");
+  if (desc.stream == nullptr || check_sequential_header(desc) != 0) return false;
+  int code = 0;
+  return !match_records(desc, code) && code == 0;
+}
 
 void fbcloseall() {
   RecordFileTable& table = record_file_table();

@@ -164,6 +164,9 @@ void wfbopend(int& number, std::string_view name, const int& mode, std::string_v
 // closes; 0 or a code.
 int fbclose(int number);
 void wfbclose(const int& number, int& error);
+// True when the header of the sequential record file counts more records
+// than the file holds: records were lost to damage.
+bool fb_records_missing(const std::string& path);
 // Closes every open file, marking each header as closed at exit; empties the
 // table. Runs at exit once a record file has been used.
 void fbcloseall();

@@ -136,6 +136,22 @@ bool write_sequential_image(fb_desc& desc, RecordHead head, std::string_view tex
   return false;
 }
 
+int walk_records(fb_desc& desc, RecordWalk& walk) {
+  walk = RecordWalk{};
+  std::optional<std::int64_t> size = stream_size(desc);
+  if (!size) return WF_READERR;
+  std::int64_t at = fb_header_size;
+  while (at + 4 <= *size) {
+    RecordHead head;
+    if (!seek(desc, at) || read_raw_record_head(desc, head) != 0) return WF_READERR;
+    if (head.length <= 0 || at + 4 + head.length > *size) break;
+    walk.last_offset = static_cast<std::int32_t>(at);
+    ++walk.count;
+    at += 4 + head.length;
+  }
+  return 0;
+}
+
 int move_after_last(fb_desc& desc) {
   const fb_header& h = desc.header;
   std::int64_t end = fb_header_size;

@@ -92,6 +92,15 @@ int descriptor_length(const std::uint8_t* record, std::int32_t length);
 // (longer than a record holds) or -26, stored as the last error.
 int append_sequential(fb_desc& desc, std::string_view text, const std::uint8_t* values,
                       std::size_t size);
+// The records of a sequential file as its record headers chain them from the
+// first: each with a positive length and ending within the file; the walk
+// stops at the first that does not.
+struct RecordWalk {
+  std::int32_t count = 0;
+  std::int32_t last_offset = fb_header_size;  // of the last record walked
+};
+// 0, or -25 when the stream cannot be read.
+int walk_records(fb_desc& desc, RecordWalk& walk);
 // Moves a sequential file after its last record as the header gives it,
 // that record's length becoming the previous length of the next one: 0 or
 // -25 (the last record unreadable or running past the end of the file).

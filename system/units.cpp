@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/fixed_text.h"
+#include "platform/fs.h"
 #include "platform/recio.h"
 #include "system/files.h"
 #include "system/runmark.h"
@@ -142,6 +143,8 @@ void openunf(int unit, std::string_view name, int mode, int& error) {
     }
     return;
   }
+  // A directory in the file's place is no file to read.
+  if (error == 0 && platform::is_directory(found)) error = files_not_found;
   if (error != 0) return;
   if (!rio::open_binary(unit, found, rio::Status::old)) {
     rio::runtime_stop("open", unit, "cannot open " + found);

@@ -30,8 +30,8 @@ void openseq(int unit, std::string_view name, int mode, int& status);
 // Opens an unformatted sequential (binary record) file on the unit: mode 2
 // deletes the file and opens it new; any other mode opens the existing file
 // and rewinds it, only when the search found it. Error is the search's code
-// (0 found, -21 not found). A failing open stops the run with the record
-// I/O layer's message.
+// (0 found, -21 not found; a directory is not found). A failing open stops
+// the run with the record I/O layer's message.
 void openunf(int unit, std::string_view name, int mode, int& error);
 
 // 1 when the file search finds the file, else 0; also by reference.

@@ -15,6 +15,7 @@
 #include "system/recfile.h"
 #include "system/recformat.h"
 #include "system/recstream.h"
+#include "system/runmark.h"
 #include "system/zonemem.h"
 
 namespace zmt::sys {
@@ -71,6 +72,15 @@ void abandon(int& number) {
 int count(int number) {
   fb_desc* desc = open_desc(number);
   return desc ? desc->header.record_count : 0;
+}
+
+// No record and no byte after the header: a file that holds anything, even
+// damaged, is never removed as empty.
+bool holds_nothing(int number) {
+  fb_desc* desc = open_desc(number);
+  if (desc == nullptr || desc->header.record_count != 0) return false;
+  std::optional<std::int64_t> size = rec::stream_size(*desc);
+  return size && *size <= fb_header_size;
 }
 
 int seek(int number, int record) {
@@ -211,15 +221,19 @@ bool proven_invalid(const std::string& path, int err) {
   if (err == -27) return true;
   // -13 also refuses a name too long for the record layer: no proof then.
   if (err == -13) return path.size() <= static_cast<std::size_t>(fb_max_name);
+  if (err != -25) return false;
   auto size = platform::file_size(path);
-  return err == -25 && size && *size < header_size;
+  return (size && *size < header_size) || fb_records_missing(path);
 }
 
-// Keeps a damaged file aside before a new one takes its name.
+// Keeps a damaged file aside before a new one takes its name, and says so:
+// whatever the file held is missing from the runs that follow.
 bool set_aside(const std::string& path) {
   std::string aside = path + ".bad";
   for (int n = 1; platform::path_exists(aside); ++n) aside = path + ".bad" + std::to_string(n);
-  return platform::rename_file(path, aside);
+  if (!platform::rename_file(path, aside)) return false;
+  errmsg("*** " + path + " is damaged: kept as " + aside + ", a new one is started");
+  return true;
 }
 
 }  // namespace
@@ -313,7 +327,7 @@ bool EntryFile::open(EntryLock& lock, int& err) {
 
 void EntryFile::close(EntryLock& lock, int& err, bool remove_file) {
   if (is_open()) {
-    bool empty = records::count(number_) == 0;
+    bool empty = records::holds_nothing(number_);
     int closed = records::close(number_);
     if (closed != 0) err = closed;
     if ((remove_file || (empty && !put_)) && lock.valid()) {

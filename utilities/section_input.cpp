@@ -1,5 +1,6 @@
 #include "utilities/section_input.h"
 
+#include "platform/fs.h"
 #include "platform/recio.h"
 #include "system/expand.h"
 #include "system/runmark.h"
@@ -18,10 +19,19 @@ void fail_on_file(std::string_view what, std::string_view name) {
   sys::errfatal(section_run_error, std::string(what) + " " + expanded_name(name));
 }
 
+namespace {
+
+// What stands where an input was looked for: a directory, or nothing.
+[[noreturn]] void fail_on_missing(std::string_view name) {
+  fail_on_file(platform::is_directory(expanded_name(name)) ? "not a file:" : "file not found:", name);
+}
+
+}  // namespace
+
 void open_section_input(int unit, std::string_view name) {
   int error = 0;
   sys::openunf(unit, name, 1, error);
-  if (error != 0) fail_on_file("file not found:", name);
+  if (error != 0) fail_on_missing(name);
 }
 
 void read_section_input_header(int unit, std::string_view name, std::int32_t& h1,
@@ -32,7 +42,7 @@ void read_section_input_header(int unit, std::string_view name, std::int32_t& h1
 float read_number_file(int unit, std::string_view name) {
   int status = 0;
   sys::openseq(unit, name, 1, status);
-  if (status != 0) fail_on_file("file not found:", name);
+  if (status != 0) fail_on_missing(name);
   float number = 0.0f;
   rio::Io io = rio::read_free(unit, {&number});
   rio::close(unit);

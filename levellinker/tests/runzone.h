@@ -38,8 +38,10 @@ class Zone {
         }
         return found;
     }
-    kit::RunResult run() const {
+    // A run ended by a signal after kill_after_ms when that is not 0.
+    kit::RunResult run(int kill_after_ms = 0) const {
         kit::RunOptions options;
+        options.kill_after_ms = kill_after_ms;
         options.env = {{"ZMTZONE", zone()},
                        {"ZMTTMPDIR", tmp()},
                        {"ZMTUNITS", "mm"},

@@ -166,6 +166,19 @@ TEST(PathBase, SplitStartIndexAndDamagedCounts) {
                          "m0 v0.000000; ");
 }
 
+// The last path's end stored as the split pair (-0.5, -1e10): the lowest
+// integer, no index of a value.
+TEST(PathBase, EndIndexOfTheLowestIntegerGivesNoValues) {
+  ZoneKit zone;
+  zone.database(two_entities);
+  zone.path_base(R"({"paths": [{"box": [0, 10, 0, 10, 0, 0], "end_pair": [-0.5, -1e10],
+       "polylines": [{"vector": [0, 0, 1], "points": [[1, 2, 3]]}]}]})");
+  ASSERT_EQ(load(), 0);
+  float value = -1;
+  polyreal(value, 1);
+  EXPECT_EQ(value, 0.0f);
+}
+
 struct CrossCase {
   const char* name;
   std::vector<Point3> points;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -154,6 +155,42 @@ TEST(ToolProfile, ShortSegmentIsTwoPointsAtTheStartHeight) {
   EXPECT_NEAR(highest, 2.24832f, 2e-4);
   toolzmax(60, 60, 70, 60, highest, -5, 0, q, profile);
   EXPECT_EQ(highest, -5.0f);
+}
+
+// A segment of a length no part has, or none, gives no profile (as a failed
+// collection does) instead of a million chunks: this ends at once.
+TEST(ToolProfile, SegmentBeyondAMillionStepsIsRefused) {
+  ZoneKit zone;
+  load_base(zone, square);
+  outinit(3, 0, 1);
+  const float huge = 1e30f, not_finite = std::nanf("");
+  const float ends[][4] = {{0, 0, huge, 0}, {0, 0, 0, -huge}, {not_finite, 0, 5, 5},
+                           {0, 0, 2e6f, 0}, {0, 0, 5, std::numeric_limits<float>::infinity()}};
+  for (const auto& e : ends) {
+    std::vector<Point3> profile{{1, 2, 3}};
+    float q = 1;
+    toolzseg(e[0], e[1], e[2], e[3], 0, q, profile);
+    EXPECT_TRUE(profile.empty()) << e[0] << " " << e[1] << " " << e[2] << " " << e[3];
+  }
+  std::vector<Point3> profile;
+  float q = 2;  // a million steps of 2 are still taken
+  toolzseg(0, 5, 2e6f, 5, 0, q, profile);
+  EXPECT_GT(profile.size(), 1000000u);
+}
+
+// A segment 9e15 long whose points all lie off the query's window (here at
+// y = 0, the window along from 1 to 9) is crossed without visiting its
+// division points one by one: this ends at once, with nothing under the tool.
+TEST(ToolHeight, LongSegmentBesideTheWindowEnds) {
+  ZoneKit zone;
+  load_base(zone, R"({"box": [0, 30, 0, 10, -9e15, 40], "polylines": [{"vector": [0, 0, 1],
+      "points": [[0, 0, 40], [30, 0, -9e15]]}]})");
+  outinit(1, 3, 1);
+  float z = 0;
+  int failure = -1;
+  toolzpt(5, 5, 0, z, failure);
+  EXPECT_EQ(failure, 0);
+  EXPECT_EQ(z, nothing_under_tool);
 }
 
 TEST(ToolHeight, TooManySamplesFailTheQuery) {

@@ -24,6 +24,9 @@ TEST(ZBufferCreate, GridReachesAMarginAndAStepBeyondTheBox) {
         {2, -4, 4, 1, 1, 1, -7, -2, 8, 4},
     };
     for (const auto& c : cases) {
+        // Sized before anything is allocated.
+        EXPECT_EQ(zbuf_cell_count(c.step, c.xmin, c.xmax, c.ymin, c.ymax, c.margin),
+                  std::int64_t(c.nx) * c.ny);
         ASSERT_EQ(zbuf_create(c.step, c.xmin, c.xmax, c.ymin, c.ymax, c.margin, 7.5f), 0);
         const ZBuffer& g = zbuf_grid();
         EXPECT_EQ(g.x0, c.x0);
@@ -52,12 +55,20 @@ TEST(ZBufferCreate, BadStepsAndBoxesAreRefusedAndLeaveNoGrid) {
         {1, 0, 10, nan, 10, 0},  {1e-30f, 0, 1e30f, 0, 1e30f, 0},
     };
     for (const auto& b : bad) {
+        EXPECT_EQ(zbuf_cell_count(b[0], b[1], b[2], b[3], b[4], b[5]), -1);
         ASSERT_EQ(zbuf_create(1, 0, 1, 0, 1, 0, 0), 0);
         EXPECT_EQ(zbuf_create(b[0], b[1], b[2], b[3], b[4], b[5], 0), -1);
         EXPECT_EQ(zbuf_grid().nx, 0);
         EXPECT_EQ(zbuf_grid().ny, 0);
         EXPECT_TRUE(zbuf_grid().cells.empty());
     }
+}
+
+// A grid of 2^24 + 1 cells each way (x0 = -1, span 2^24 - 2 + 2) is
+// counted, not made.
+TEST(ZBufferCreate, CellCountOfAGridTooLargeToMake) {
+    const float high = 16777214.0f;
+    EXPECT_EQ(zbuf_cell_count(1, 0, high, 0, high, 0), std::int64_t(16777217) * 16777217);
 }
 
 TEST(ZBufferRound, HalvesGoAwayFromZero) {

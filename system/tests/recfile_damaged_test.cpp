@@ -13,6 +13,7 @@
 #include "system/recfile.h"
 #include "system/recformat.h"
 #include "system/recvalue.h"
+#include "system/tests/rec_exercise.h"
 #include "system/tests/rectest.h"
 #include "tests/support/testkit.h"
 
@@ -66,21 +67,24 @@ TEST(RecDamaged, LengthsCountsAndOffsetsAreChecked) {
        WF_ENDREC},
       {"malformed group", {"seq", "R:1,2", "--patch", "164:3078"}, get_four_reals, 0, WF_ENDREC},
       {"record cut short", {"seq", "I:1", "I:2", "--truncate", "180"}, read_second, 0, WF_READERR},
-      {"header lagging its records",
-       {"seq", "I:1", "I:2", "--count", "1"},
-       read_second,
-       0,
-       WF_NOREC},
+      // A run killed before its close: the count follows the records.
+      {"header lagging its records", {"seq", "I:1", "I:2", "--count", "1"}, read_second, 0, 0},
       {"record longer than the file",
        {"seq", "I:1", "I:2", "--patch", "174:ff7f"},
        read_second,
        0,
        WF_READERR},
+      // The count is cut to the records the file holds.
       {"direct count beyond the data",
        {"direct", "3R", "1,2,3", "--count", "5"},
-       [](int n) { return read_record(n, 4); },
+       [](int n) { return read_record(n, 2); },
        0,
-       WF_READERR},
+       WF_NOREC},
+      {"direct count beyond the data, held record",
+       {"direct", "3R", "1,2,3", "--count", "44000000"},
+       [](int n) { return read_record(n, 1); },
+       0,
+       0},
   };
   for (const DamageCase& c : cases) {
     ScratchDir dir;
@@ -102,7 +106,10 @@ TEST(RecDamaged, WalksStopAtDamage) {
   make_file({"seq", dir / "f", "I:1", "I:2", "I:3", "--patch", "174:0000"});
   int number = 0;
   int error = 0;
-  ASSERT_EQ(rectest::open_seq(number, dir / "f", 3, error), 0);
+  // Counting records it does not hold, the file is not written.
+  EXPECT_EQ(rectest::open_seq(number, dir / "f", 3, error), WF_READERR);
+  number = 0;
+  ASSERT_EQ(rectest::open_seq(number, dir / "f", 1, error), 0);
   fb_seek_record(number, 3, error);
   EXPECT_EQ(error, WF_NOREC);  // record 2 has no length
   error = 0;
@@ -115,63 +122,6 @@ TEST(RecDamaged, WalksStopAtDamage) {
   fb_record_size(number, 2, size);
   EXPECT_EQ(size, WF_READERR);
   EXPECT_EQ(fbclose(number), 0);
-}
-
-// Reads everything a mutated file offers through every kind of call.
-void exercise(const std::string& path, bool sequential, const std::string& layout) {
-  int error = 0;
-  int number = 0;
-  for (int mode : {1, 3}) {
-    number = 0;
-    error = 0;
-    if (sequential) {
-      fbopens(number, path, mode, error);
-    } else {
-      fbopend(number, path, mode, layout, error);
-    }
-    if (error != 0) continue;
-    for (int record = 1; record <= 20; ++record) {
-      if (sequential) {
-        fb_seek_record(number, record, error);
-        int size = 0;
-        fb_record_size(number, record, size);
-        fbreadnext(number, error);
-      } else {
-        fbreadrec(number, record, error);
-      }
-      std::int32_t i = 0;
-      std::int16_t w = 0;
-      float r[3] = {};
-      double d = 0;
-      std::string s(8, ' ');
-      char c[2] = {};
-      for (int k = 0; k < 3; ++k) {
-        fbgetl(i);
-        fbgetc(c);
-        fbgetw(w);
-        fbgeti(i);
-        fbgetar(r);
-        fbgetr(r[0]);
-        fbgetd(d);
-        fbgets(s);
-        fbgetac(c);
-      }
-    }
-    if (mode == 3) {
-      if (sequential) {
-        fb_seek_end(number, error);
-        int record = 0;
-        const std::int32_t value = 1;
-        fb_write_fields(number, record, "001I ", error, &value);
-        fbwritenext(number, error);
-        fbputi(value);
-      } else {
-        fbwriterec(number, 3, error);
-        fbputr(1.0f);
-      }
-    }
-    fbclose(number);
-  }
 }
 
 TEST(RecDamaged, MutatedFilesEndCleanly) {
@@ -208,7 +158,7 @@ TEST(RecDamaged, MutatedFilesEndCleanly) {
     }
     if (random() % 5 == 0) bytes.resize(random() % bytes.size());
     testkit::write_file(path, bytes);
-    exercise(path, seeds[which].sequential, seeds[which].layout);
+    rectest::exercise(path, seeds[which].sequential, seeds[which].layout);
   }
   EXPECT_GE(runs, 100);
 }

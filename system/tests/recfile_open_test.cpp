@@ -147,7 +147,9 @@ TEST(RecOpen, OutcomesOnWrittenFiles) {
       {"sequential file as direct", {"seq", "I:1"}, "direct", 3, "3R", WF_BADMODE},
       {"same layout text", {"direct", "3R", "1,2,3"}, "direct", 1, "2R,1R", 0},
       {"other layout", {"direct", "3R"}, "direct", 3, "3I", WF_BADTYPE},
-      {"last record beyond the end", {"seq", "I:1", "--last", "500"}, "seq", 3, "", WF_READERR},
+      // The records are whole: the header follows them.
+      {"last record offset beyond the end", {"seq", "I:1", "--last", "500"}, "seq", 3, "", 0},
+      {"more records counted than held", {"seq", "I:1", "--count", "2"}, "seq", 3, "", WF_READERR},
       {"last record of no length", {"seq", "I:1", "--patch", "160:0000"}, "seq", 3, "", WF_READERR},
       {"last record cut short", {"seq", "I:1", "--truncate", "170"}, "seq", 3, "", WF_READERR},
       {"header length not 160", {"seq", "I:1", "--hlen", "0"}, "seq", 1, "", WF_READERR},

@@ -210,17 +210,27 @@ TEST_F(RecSeq, GetsFollowTheDescriptor) {
   EXPECT_EQ(error, WF_NOREC);
 }
 
+// The append goes after the last record, also when a run killed after its
+// appends left a header that counts fewer records (none here, or one): the
+// close then writes the header that counts them all.
 TEST_F(RecSeq, UpdateAppendsAfterTheLastRecord) {
-  make_file({"seq", dir / "p.inf", "I:1", "S:second"});
-  ASSERT_EQ(rectest::open_seq(number, dir / "p.inf", 3, error), 0);
-  fbwritenext(number, error);
-  fbputi(3);
-  finish();
-  EXPECT_EQ(dump(dir / "p.inf"),
-            "seq LE count=3 last=191 hlen=160 flags=0101010100 size=205\n"
-            "#1 @160 L=10 prev=0 [001I ] I 1\n"
-            "#2 @174 L=13 prev=10 [001S ] S 6 \"second\"\n"
-            "#3 @191 L=10 prev=13 [001I ] I 3\n");
+  const std::vector<std::vector<std::string>> headers = {{}, {"--count", "0", "--last", "160"},
+                                                         {"--count", "1", "--last", "160"}};
+  for (const auto& header : headers) {
+    std::vector<std::string> args = {"seq", dir / "p.inf", "I:1", "S:second"};
+    args.insert(args.end(), header.begin(), header.end());
+    make_file(args);
+    ASSERT_EQ(rectest::open_seq(number, dir / "p.inf", 3, error), 0);
+    fbwritenext(number, error);
+    fbputi(3);
+    finish();
+    EXPECT_EQ(dump(dir / "p.inf"),
+              "seq LE count=3 last=191 hlen=160 flags=0101010100 size=205\n"
+              "#1 @160 L=10 prev=0 [001I ] I 1\n"
+              "#2 @174 L=13 prev=10 [001S ] S 6 \"second\"\n"
+              "#3 @191 L=10 prev=13 [001I ] I 3\n")
+        << header.size();
+  }
 }
 
 TEST_F(RecSeq, ReadThenAppendMovesToTheEnd) {

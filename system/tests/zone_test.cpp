@@ -284,20 +284,59 @@ TEST_F(ZoneTest, PlainCodePutOfBinaryValues) {
             "3 [ ] EC L=23 prev=27 2\n");
 }
 
-// A file that is not a record file is kept aside before a new one replaces it.
+// The record count of the header, bytes 16 to 19, set to a value.
+void patch_count(const std::string& path, std::int32_t count) { testkit::patch_file(path, 16, count); }
+
+// A file that is not a record file, or whose header counts records it does
+// not hold, is kept aside before a new one replaces it, and that is said on
+// the console and in the error journal.
 TEST_F(ZoneTest, DamagedFileIsKeptAsideNotLost) {
-  const std::string damaged[] = {std::string("NOTAZONEFILE") + std::string(200, 'x'), "ZMTF short"};
+  ScratchDir tmp;
+  ::setenv("ZMTTMPDIR", tmp.path().c_str(), 1);
+  python_write({"EC=2", "CN=7"});
+  patch_count(inf(), 3);
+  const std::string damaged[] = {std::string("NOTAZONEFILE") + std::string(200, 'x'), "ZMTF short",
+                                 testkit::read_file(inf())};
   for (const std::string& content : damaged) {
     testkit::write_file(inf(), content);
     platform::remove_file(inf() + ".bad");
+    platform::remove_file(tmp / "zmterror.prg");
     int cursor = 0;
+    ::testing::internal::CaptureStdout();
     wzone_put_cn(cursor, 4);
+    const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(cursor, 1);
     EXPECT_EQ(testkit::read_file(inf() + ".bad"), content);
+    const std::string said = " *** " + inf() + " is damaged: kept as " + inf() + ".bad, a new one is started";
+    EXPECT_EQ(console, said + "\n");
+    EXPECT_EQ(testkit::read_file(tmp / "zmterror.prg"), said + "\n");
     cursor = 0;
     std::int32_t cn = 0;
     wzone_get_cn(cursor, cn);
     EXPECT_EQ(cn, 4);
+  }
+}
+
+// A header that counts fewer records than the file holds (a run killed
+// before its close, or a damaged count) is brought up to them: the file is
+// neither removed as empty after a get nor written over by a put.
+TEST_F(ZoneTest, HeaderCountingTooFewRecordsFollowsTheRecords) {
+  python_write({"EC=2", "31=gap", "PJ=Job", "CN=7"});
+  const std::string sound = python_dump();
+  for (std::int32_t lag : {0, 2}) {
+    python_write({"EC=2", "31=gap", "PJ=Job", "CN=7"});
+    patch_count(inf(), lag);
+    int cursor = 0;
+    float ec = 0;
+    wzone_get_ec(cursor, ec);
+    EXPECT_EQ(cursor, 1);
+    EXPECT_EQ(ec, 2);
+    EXPECT_EQ(python_dump(), sound) << lag;
+    cursor = 0;
+    wzone_put_cn(cursor, 8);
+    EXPECT_EQ(cursor, 5);
+    cursor = 0;
+    EXPECT_EQ(text_of(131, cursor), "gap");
   }
 }
 

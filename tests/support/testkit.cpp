@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +105,14 @@ RunResult run(const std::string& executable, const RunOptions& options) {
     std::vector<std::string> args = options.args;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::alarm(static_cast<unsigned>(options.timeout_seconds));
+    if (options.kill_after_ms > 0) {
+      itimerval timer{};
+      timer.it_value.tv_sec = options.kill_after_ms / 1000;
+      timer.it_value.tv_usec = options.kill_after_ms % 1000 * 1000;
+      ::setitimer(ITIMER_REAL, &timer, nullptr);  // kept across the exec
+    } else {
+      ::alarm(static_cast<unsigned>(options.timeout_seconds));
+    }
     ::execve(exe.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -2,6 +2,8 @@
 // the Python fixture writer and running the real programs as child processes.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,14 @@ std::vector<std::string> nonempty_lines(const std::string& text);
 // the golden-case runners.
 std::vector<std::string> subdirectories(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+// Writes the bytes of a value (a 32-bit count, a real) over the file at offset.
+template <typename T>
+void patch_file(const std::string& path, std::size_t offset, T value) {
+  std::string bytes = read_file(path);
+  bytes.resize(std::max(bytes.size(), offset + sizeof value));
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+  write_file(path, bytes);
+}
 bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);
 
@@ -44,6 +54,7 @@ struct RunOptions {
   std::string cwd;                          // empty: the current directory
   std::string input;                        // standard input (a pipe)
   int timeout_seconds = 60;
+  int kill_after_ms = 0;  // when set, the run is ended by a signal then instead
 };
 
 // Runs an executable and collects its status and output.

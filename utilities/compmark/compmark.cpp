@@ -8,6 +8,7 @@
 #include "partdata/toolpath.h"
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
+#include "system/files.h"
 #include "system/runmark.h"
 #include "system/units.h"
 
@@ -91,13 +92,17 @@ void banner() {
   }
 }
 
+// The toolpath file of tool 0, written beside the old one and put in its
+// place once whole, so that a run that fails or is killed leaves it as it was.
 void write_output(const Toolpath& path, int on_code) {
-  data::createres(output_unit, 0, path.integer, path.radius);
+  const std::string name = data::tool_file(0, ".res");
+  data::crfres(output_unit, sys::beside_name(name), path.integer, path.radius);
   for (const Move& m : mark_compensation(path.moves, on_code)) {
     data::ecores(output_unit, m.x, m.y, m.z, m.code);
   }
   // Lines still buffered reach the file here; a failure is a failed write.
   if (!rio::close(output_unit)) sys::fatalerr1("ecores", "Error writing to file on unit %", output_unit);
+  if (sys::replace_from_beside(name) != 0) sys::errfatal(toolpath_error, "cannot replace " + name);
 }
 
 }  // namespace
@@ -153,10 +158,13 @@ int run_compmark() {
   const std::string name = data::tool_file(tool, ".res");
   int status = 0;
   sys::openseq(input_unit, name, 1, status);
-  if (status != 0) {
+  if (status == sys::opensq_missing) {
     sys::errend();
     return 0;
   }
+  // A toolpath that is there but cannot be read (a directory in its place)
+  // is no toolpath without marks: the run fails.
+  if (status != 0) sys::errfatal(toolpath_error, "cannot read " + name);
   banner();
   Toolpath path;
   int line_number = 0;

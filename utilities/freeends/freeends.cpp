@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/recio.h"
+#include "system/files.h"
 #include "system/runmark.h"
 #include "system/units.h"
 #include "utilities/section_input.h"
@@ -35,9 +36,11 @@ air::SectionResult section(air::PointArray& points, int& end_flag, std::string_v
                               discard_outputs);
 }
 
+// End files are written beside their names and put in their place when
+// their pass has ended well: a pass that fails leaves them as they were.
 void open_output(int unit, std::string_view name) {
   int ignored = 0;
-  sys::openunf(unit, name, 2, ignored);
+  sys::openunf(unit, sys::beside_name(name), 2, ignored);
 }
 
 void write_end(int unit, const air::Point& p, std::string_view name,
@@ -50,6 +53,10 @@ void write_end(int unit, const air::Point& p, std::string_view name,
 
 void close_output(int unit, std::string_view name) {
   if (!rio::close(unit)) fail_on_file("cannot write file:", name);
+}
+
+void replace_output(std::string_view name) {
+  if (sys::replace_from_beside(name) != 0) fail_on_file("cannot replace file:", name);
 }
 
 // Whether P is within the squared tolerance of a segment of contour k.
@@ -143,6 +150,8 @@ void check_section_ends(const Contours& contours, const std::string& input,
   close_output(first_unit, first_output);
   close_output(last_unit, last_output);
   rio::close(input_unit);
+  replace_output(first_output);
+  replace_output(last_output);
 }
 
 int run_freeends() {

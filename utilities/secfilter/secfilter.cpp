@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/recio.h"
+#include "system/files.h"
 #include "system/runmark.h"
 #include "system/units.h"
 #include "utilities/section_input.h"
@@ -72,14 +73,17 @@ int run_secfilter() {
                                          " is neither 0 nor 1 in " + expanded_name(input_name));
   }
   bool debug = sys::fexist("$TMP/dbug.dat") == 1;
+  // The output is written beside its name and put in its place at the end
+  // of a run that went well: a run that fails leaves it as it was.
   int ignored = 0;
-  sys::openunf(output_unit, output_name, 2, ignored);
+  sys::openunf(output_unit, sys::beside_name(output_name), 2, ignored);
   if (!air::write_section_header(output_unit, h1, h2) || !air::write_end_record(output_unit)) {
     fail_output("cannot write file:", output_name);
   }
   filter_sections(h2, eps, debug);
   if (!rio::close(output_unit)) fail_on_file("cannot write file:", output_name);
   rio::close(input_unit);
+  if (sys::replace_from_beside(output_name) != 0) fail_on_file("cannot replace file:", output_name);
   sys::errend();
   return 0;
 }

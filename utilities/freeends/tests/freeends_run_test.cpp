@@ -125,8 +125,15 @@ TEST(FreeendsRun, EndFilesAreReplacedOnlyOnceThePassCanRun) {
   EXPECT_EQ(testkit::read_file(z.tmp("bordx2")), "earlier");
 }
 
+// A directory where an input file belongs.
+void directory_at(const std::string& path) {
+  std::remove(path.c_str());
+  testkit::make_dirs(path);
+}
+
 // Every bad input ends the run with a numbered error naming the problem; the
-// run marker stays, and no end file of the failing pass is left behind.
+// run marker stays, and the end files of the failing pass are left as they
+// were.
 TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
   using Zone = FreeendsZone;
   struct Case {
@@ -143,6 +150,12 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
        "file not found: $TMP/diff2.res", true},
       {"missing tolerance", [](Zone& t) { std::remove(t.tmp("distance.tmp").c_str()); },
        "file not found: $TMP/distance.tmp", false},
+      {"contours are a directory", [](Zone& t) { directory_at(t.tmp("bin.res")); },
+       "not a file: $TMP/bin.res", false},
+      {"second sections are a directory", [](Zone& t) { directory_at(t.tmp("diff2.res")); },
+       "not a file: $TMP/diff2.res", true},
+      {"tolerance is a directory", [](Zone& t) { directory_at(t.tmp("distance.tmp")); },
+       "not a file: $TMP/distance.tmp", false},
       {"tolerance without a number",
        [](Zone& t) { testkit::write_file(t.tmp("distance.tmp"), "close\n"); },
        "no number in file: $TMP/distance.tmp", false},
@@ -175,11 +188,15 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
     Zone z;
     z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
     c.spoil(z);
+    for (const char* name : {"bordx1", "bordx2", "bordy1", "bordy2"}) {
+      testkit::write_file(z.tmp(name), "earlier");
+    }
     zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
-    EXPECT_EQ(z.exists("bordx1"), c.first_pass_written);
-    EXPECT_EQ(z.exists("bordx2"), c.first_pass_written);
-    EXPECT_FALSE(z.exists("bordy1"));
-    EXPECT_FALSE(z.exists("bordy2"));
+    for (const char* name : {"bordx1", "bordx2", "bordy1", "bordy2"}) {
+      const bool written = c.first_pass_written && name[4] == 'x';
+      EXPECT_EQ(testkit::read_file(z.tmp(name)) == "earlier", !written) << name;
+      EXPECT_FALSE(z.exists(std::string(name) + ".new")) << name;
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 // partsync end to end: zones with and without entry 32, with and without
 // the part database; a second run changes nothing.
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,76 @@ TEST(PartsyncRun, ReconcilesEntry32AndIsStableOnASecondRun) {
     testkit::RunResult second = run_partsync(zone);
     EXPECT_EQ(second.status, 0) << c.name;
     EXPECT_EQ(testkit::read_file(zone.file("zone.inf")), after_first) << c.name;
+  }
+}
+
+// A zone.inf whose header counts no record (bytes 16 to 19 zero) still
+// holds its entries: the run keeps every one of them beside entry 32.
+TEST(PartsyncRun, EntriesThatTheHeaderDoesNotCountAreKept) {
+  ZoneKit zone;
+  zone.zone_entries({"EC=2", "31=gap", "PJ=Job", "CN=7"});
+  testkit::patch_file(zone.file("zone.inf"), 16, std::int32_t{0});
+  EXPECT_EQ(run_partsync(zone).status, 0);
+  EXPECT_EQ(zone.zone_dump(),
+            "records 5 last 422\n1 [ ] EC L=23 prev=0 2\n2 [ ] 31 L=100 prev=23 gap\n"
+            "3 [ ] PJ L=100 prev=100 Job\n4 [ ] CN L=23 prev=100 7\n5 [ ] 32 L=180 prev=23 " +
+                block("         0         0       200      3000       100") + "\n");
+}
+
+// A part database whose file header and header record count 44,000,000
+// records that it does not hold is read as the records it holds, at once.
+TEST(PartsyncRun, DatabaseCountBeyondItsRecordsIsCut) {
+  ZoneKit zone;
+  zone.database(R"({"block": [7, 8, 9, 10]})");
+  const std::string base = zone.file("basepart.bas");
+  std::int32_t header_length = 0;
+  std::memcpy(&header_length, testkit::read_file(base).data() + 12, 4);
+  testkit::patch_file(base, 16, std::int32_t{44000000});
+  testkit::patch_file(base, static_cast<std::size_t>(header_length) + 128, 44000000.0f);
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone.zone()}, {"ZMTTMPDIR", zone.tmp()}, {"ZMTUNITS", "mm"}};
+  options.timeout_seconds = 10;
+  EXPECT_EQ(testkit::run(testkit::program("partsync"), options).status, 0);
+  EXPECT_EQ(zone.zone_dump(), "records 1 last 160\n1 [ ] 32 L=180 prev=0 " +
+                                  block("         7         8         0         0       100") +
+                                  "\n");
+}
+
+// Valid entries 32 of the zone's dump.
+int live_blocks(const std::string& dump) {
+  int count = 0;
+  for (std::size_t at = dump.find("[ ] 32 "); at != std::string::npos; at = dump.find("[ ] 32 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Two entries 32, as a run killed between storing its new entry and
+// dropping the short one leaves them: one is kept.
+TEST(PartsyncRun, TwoEntries32BecomeOne) {
+  ZoneKit zone;
+  zone.zone_entries({"32=1 2 3 4", "EC=1", "32=" + block("         1         2         3         4       100")});
+  zone.database(R"({"block": [1, 2, 3, 4]})");
+  EXPECT_EQ(run_partsync(zone).status, 0);
+  const std::string dump = zone.zone_dump();
+  EXPECT_EQ(live_blocks(dump), 1) << dump;
+  EXPECT_NE(dump.find(block("         1         2         3         0       100")), std::string::npos) << dump;
+}
+
+// Runs at the same time on a zone whose entry 32 is stored short by another
+// writer: whatever their order, one entry 32 stays.
+TEST(PartsyncRun, RunsAtTheSameTimeLeaveOneEntry32) {
+  for (int trial = 0; trial < 8; ++trial) {
+    ZoneKit zone;
+    zone.zone_entries({"32=1 2 3 4", "EC=1"});
+    zone.database(R"({"block": [1, 2, 3, 4]})");
+    std::vector<std::thread> runs;
+    std::vector<int> statuses(8, -1);
+    for (int& status : statuses) runs.emplace_back([&zone, &status] { status = run_partsync(zone).status; });
+    for (std::thread& run : runs) run.join();
+    for (int status : statuses) EXPECT_EQ(status, 0) << trial;
+    const std::string dump = zone.zone_dump();
+    EXPECT_EQ(live_blocks(dump), 1) << trial << "\n" << dump;
   }
 }
 

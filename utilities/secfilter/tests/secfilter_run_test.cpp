@@ -95,8 +95,14 @@ TEST(SecfilterRun, PreviousErrorRefusesTheRun) {
   EXPECT_FALSE(z.exists("diff.res"));
 }
 
+// A directory where an input file belongs.
+void directory_at(const std::string& path) {
+  std::remove(path.c_str());
+  testkit::make_dirs(path);
+}
+
 // Every bad input ends the run with a numbered error naming the problem; the
-// run marker stays and no diff.res is left behind.
+// run marker stays and diff.res is left as it was.
 TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
   using Zone = SecfilterZone;
   struct Case {
@@ -108,6 +114,10 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
        "file not found: $TMP/bin.res"},
       {"missing tolerance", [](Zone& t) { std::remove(t.tmp("eps").c_str()); },
        "file not found: $TMP/eps"},
+      {"sections are a directory", [](Zone& t) { directory_at(t.tmp("bin.res")); },
+       "not a file: $TMP/bin.res"},
+      {"tolerance is a directory", [](Zone& t) { directory_at(t.tmp("eps")); },
+       "not a file: $TMP/eps"},
       {"tolerance without a number", [](Zone& t) { testkit::write_file(t.tmp("eps"), "x\n"); },
        "no number in file: $TMP/eps"},
       {"empty section file", [](Zone& t) { testkit::write_file(t.tmp("bin.res"), ""); },
@@ -133,8 +143,10 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
     Zone z;
     z.inputs("0,1", {"0,0,0;5,0,0"}, "0.5\n");
     c.spoil(z);
+    testkit::write_file(z.tmp("diff.res"), "earlier");
     zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
-    EXPECT_FALSE(z.exists("diff.res"));
+    EXPECT_EQ(testkit::read_file(z.tmp("diff.res")), "earlier");
+    EXPECT_FALSE(z.exists("diff.res.new"));
   }
 }
 

@@ -1,0 +1,85 @@
+// compmark on zones that must not lose a file: a zone.inf whose header
+// counts no record, a directory where the toolpath belongs, and the marked
+// toolpath that replaces an earlier one only once it is whole.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/testkit.h"
+
+namespace {
+
+namespace testkit = zmt::testkit;
+
+// A zone with the parameters of a curve-machining tool 7 and its toolpath.
+class CompmarkZone {
+ public:
+  CompmarkZone() {
+    testkit::make_dirs(tmp());
+    testkit::fixture("zonefix.py", {"par", tmp() + "/outil.par", "1=1", "2=7", "28=720", "34=1"});
+    testkit::fixture("zonefix.py", {"res", zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
+                                    "0,0,0,-1003", "10,0,0,-1003", "10,10,0,-1003",
+                                    "0,0,50,-1001"});
+  }
+  testkit::RunResult run() const {
+    testkit::RunOptions options;
+    options.env = {{"ZMTZONE", zone()}, {"ZMTTMPDIR", tmp()}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
+    return testkit::run(testkit::program("compmark"), options);
+  }
+  std::string zone() const { return dir_ / "zone"; }
+  std::string tmp() const { return dir_ / "zone/tmp"; }
+
+ private:
+  testkit::ScratchDir dir_;
+};
+
+TEST(CompmarkZone, EntriesTheHeaderDoesNotCountAreKept) {
+  CompmarkZone z;
+  const std::string inf = z.zone() + "/zone.inf";
+  testkit::fixture("zonefix.py", {"zone", z.zone(), "--ec", "1", "--gap", "0.5", "PJ=Job", "CN=7"});
+  const std::string sound = testkit::read_file(inf);
+  testkit::patch_file(inf, 16, std::int32_t{0});
+  ASSERT_EQ(z.run().status, 0);
+  EXPECT_EQ(testkit::read_file(inf), sound);
+  EXPECT_FALSE(testkit::file_exists(z.tmp() + "/erreur.tmp"));
+}
+
+// A directory in the toolpath's place is no missing toolpath: the run fails
+// with a numbered error naming it.
+TEST(CompmarkZone, DirectoryInPlaceOfTheToolpathFailsTheRun) {
+  CompmarkZone z;
+  std::remove((z.zone() + "/outil7.res").c_str());
+  testkit::make_dirs(z.zone() + "/outil7.res");
+  const testkit::RunResult r = z.run();
+  EXPECT_EQ(r.status, 0);
+  const std::string line = " Error number  100 : cannot read " + z.zone() + "/outil7.res\n";
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_NE(testkit::read_file(z.tmp() + "/zmterror.prg").find(line), std::string::npos);
+  EXPECT_TRUE(testkit::file_exists(z.tmp() + "/erreur.tmp"));
+  EXPECT_FALSE(testkit::file_exists(z.tmp() + "/outil.res"));
+}
+
+// The marked toolpath is written beside the earlier one: a run that fails
+// leaves that one as it was, a run that ends well replaces it and leaves
+// nothing beside it.
+TEST(CompmarkZone, EarlierOutputIsReplacedOnlyByAWholeOne) {
+  CompmarkZone z;
+  testkit::write_file(z.tmp() + "/outil.res", "earlier");
+  testkit::fixture("zonefix.py", {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
+                                  "RAW:not a move"});
+  EXPECT_EQ(z.run().status, 0);
+  EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"), "earlier");
+  std::remove((z.tmp() + "/erreur.tmp").c_str());
+  testkit::fixture("zonefix.py", {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
+                                  "0,0,0,-1003"});
+  ASSERT_EQ(z.run().status, 0);
+  EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"),
+            "      5.00         0         0     0\n"
+            "     0.000     0.000    10.000 -1001\n"
+            "     0.000     0.000     0.000 -1003\n");
+  EXPECT_FALSE(testkit::file_exists(z.tmp() + "/outil.res.new"));
+}
+
+}  // namespace
