@@ -318,6 +318,11 @@ void build_cutter_edges(Cutter& cutter) {
     build_edge_table(cutter);
     const float step = zbuf_step();
     for (Facet& f : cutter.facets) prepare_facet(cutter, f, step);
+    cutter.first_carving_vertex = cutter.nPts();
+    for (int j = std::max(cutter.first_swept, 0); j < cutter.nFacets(); ++j) {
+        const Facet& f = cutter.facets[j];
+        cutter.first_carving_vertex = std::min({cutter.first_carving_vertex, f.a, f.b, f.c});
+    }
 }
 
 void reset_facing_flags(Cutter& cutter, int value) {

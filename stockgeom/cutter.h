@@ -48,6 +48,9 @@ struct Cutter {
     std::vector<Facet> facets;
     std::vector<Edge> edges;
     int first_swept = 0;  // facets from this one on carve the stock
+    // No carving facet uses a vertex before this one (set with the edge
+    // table; 0 counts every vertex).
+    int first_carving_vertex = 0;
 
     int nPts() const { return static_cast<int>(vertices.size()); }
     int nFacets() const { return static_cast<int>(facets.size()); }
@@ -64,7 +67,7 @@ std::unique_ptr<Cutter> make_bull_cutter(float corner_radius, float radius, floa
                                          float tolerance);
 
 // Builds the edge table and prepares every facet for rasterising at the
-// current grid step.
+// current grid step; also finds the first carving vertex.
 void build_cutter_edges(Cutter& cutter);
 // Two vertices whose y differ by at most this lie on one line of the raster
 // order.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "stockgeom/zbuffer.h"
@@ -176,6 +177,27 @@ Raster raster_of(const Facet& f, const Vector3& p1, const Vector3& p2, const Vec
     return r;
 }
 
+// The grid as the painter reads it, with the centre of every column and row
+// as the scan starts its rows and spans: origin + index * step. Four
+// columns past the last hold +infinity, beyond every edge.
+struct GridView {
+    float* cells;
+    std::int64_t nx;
+    std::int64_t ny;
+    float x0;
+    float y0;
+    float step;
+    float inverse;
+    double wide_inverse;
+    float reach;  // at least every |centre x| plus four steps
+    const float* column_x;
+    const float* row_y;
+
+    std::int64_t first_beyond(float coordinate, float origin) const {
+        return index_beyond(coordinate - origin, step, inverse, wide_inverse);
+    }
+};
+
 // ---- the general path, four triangles at a time ----------------------------
 //
 // A triangle that is not a facet with its prepared data (an extruded edge,
@@ -227,6 +249,59 @@ Edges4 edges4(const Points4& from, const Points4& to, float step) {
     return {slope, slope * step, from.x - slope * from.y};
 }
 
+Edges4 choose(Lanes4 which, const Edges4& a, const Edges4& b) {
+    return {which ? a.slope : b.slope, which ? a.slope_step : b.slope_step, which ? a.x0 : b.x0};
+}
+
+struct Spans4 {
+    Floats4 ylo, yhi;
+    Edges4 left, right;
+
+    Span span(int l) const {
+        return {ylo[l], yhi[l], {left.slope[l], left.slope_step[l], left.x0[l]},
+                {right.slope[l], right.slope_step[l], right.x0[l]}};
+    }
+};
+
+// True when the edges of all four triangles have no rise and finite x and
+// y: then the normal is (0, 0, nz) up to the signs of its zeros.
+bool all_level(const Points4& e12, const Points4& e13) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const Lanes4 level = (e12.z == 0.0f) & (e13.z == 0.0f) & (magnitude(e12.x) <= kLargest) &
+                         (magnitude(e12.y) <= kLargest) & (magnitude(e13.x) <= kLargest) &
+                         (magnitude(e13.y) <= kLargest);
+    return (level[0] & level[1] & level[2] & level[3]) != 0;
+}
+
+std::int32_t sign_bits(Floats4 v, int l) {
+    std::int32_t bits;
+    std::memcpy(&bits, &v[l], sizeof bits);
+    return bits & std::numeric_limits<std::int32_t>::min();
+}
+
+// The tests and slopes of the general path for a normal (±0, ±0, nz) whose
+// squared length is nz squared: the length is its root, so the normal's z
+// over the length is nz's sign times about 1 wherever the length is finite
+// and the least length passed, and each slope, -(±0 / length) / (nz /
+// length), is a zero whose sign is that of the negated zero times nz's. Only
+// lengths near the least need the root to be compared.
+void level_plane(Floats4 nx, Floats4 ny, Floats4 nz, Floats4 squared, Lanes4& paints, Floats4& dzdx,
+                 Floats4& dzdy) {
+    constexpr float kLeast = kMinNormalLength * kMinNormalLength;
+    const Lanes4 unsure = (squared >= 0.25f * kLeast) & (squared <= 4.0f * kLeast);
+    const Lanes4 finite = squared <= std::numeric_limits<float>::max();
+    paints = squared > 4.0f * kLeast;
+    if (unsure[0] | unsure[1] | unsure[2] | unsure[3]) paints |= unsure & (root(squared) >= kMinNormalLength);
+    paints &= finite;
+    for (int l = 0; l < 4; ++l) {
+        const std::int32_t zsign = sign_bits(nz, l);
+        const std::int32_t xbits = (sign_bits(nx, l) ^ std::numeric_limits<std::int32_t>::min()) ^ zsign;
+        const std::int32_t ybits = (sign_bits(ny, l) ^ std::numeric_limits<std::int32_t>::min()) ^ zsign;
+        std::memcpy(&dzdx[l], &xbits, sizeof xbits);
+        std::memcpy(&dzdy[l], &ybits, sizeof ybits);
+    }
+}
+
 // Triangles of the general path gathered for one motion.
 class GeneralBatch {
   public:
@@ -237,19 +312,21 @@ class GeneralBatch {
         if (coordinates_[0].size() < count_ + 4) {
             for (auto& v : coordinates_) v.resize(2 * count_ + 64);
         }
-        const float values[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
-        for (std::size_t k = 0; k < 9; ++k) coordinates_[k][count_] = values[k];
+        const std::array<float, 9> values = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            ((coordinates_[k][count_] = values[k]), ...);
+        }(std::make_index_sequence<9>());
         ++count_;
     }
 
-    // The rasters of the triangles gathered, in the order added.
-    void set_up(float step, std::vector<Raster>& rasters) {
+    // The rasters of the triangles gathered that paint.
+    void set_up(const GridView& g, std::vector<Raster>& rasters) {
         // Padding lanes hold degenerate triangles, which paint nothing.
         for (std::size_t k = count_; k % 4 != 0; ++k) {
             for (auto& v : coordinates_) v[k] = 0.0f;
         }
-        rasters.resize(count_);
-        for (std::size_t first = 0; first < count_; first += 4) set_up_four(first, step, rasters);
+        rasters.clear();
+        for (std::size_t first = 0; first < count_; first += 4) set_up_four(g, first, rasters);
     }
 
   private:
@@ -259,7 +336,8 @@ class GeneralBatch {
         return v;
     }
 
-    void set_up_four(std::size_t first, float step, std::vector<Raster>& rasters) const {
+    void set_up_four(const GridView& g, std::size_t first, std::vector<Raster>& rasters) const {
+        const float step = g.step;
         Points4 p1{load(0, first), load(1, first), load(2, first)};
         Points4 p2{load(3, first), load(4, first), load(5, first)};
         Points4 p3{load(6, first), load(7, first), load(8, first)};
@@ -277,18 +355,28 @@ class GeneralBatch {
         const Floats4 nx = e12.y * e13.z - e13.y * e12.z;
         const Floats4 ny = e12.z * e13.x - e13.z * e12.x;
         const Floats4 nz = e12.x * e13.y - e12.y * e13.x;
-        const Floats4 len = root(nx * nx + ny * ny + nz * nz);
-        const Floats4 unit_x = nx / len;
-        const Floats4 unit_y = ny / len;
-        const Floats4 unit_z = nz / len;
-        const Lanes4 paints = (len >= kMinNormalLength) & (magnitude(unit_z) >= kVerticalNz);
-        const Floats4 dzdx = -unit_x / unit_z;
-        const Floats4 dzdy = -unit_y / unit_z;
+        const Floats4 squared = nx * nx + ny * ny + nz * nz;
+        Lanes4 paints;
+        Floats4 dzdx;
+        Floats4 dzdy;
+        if (all_level(e12, e13)) {
+            level_plane(nx, ny, nz, squared, paints, dzdx, dzdy);
+        } else {
+            const Floats4 len = root(squared);
+            const Floats4 unit_x = nx / len;
+            const Floats4 unit_y = ny / len;
+            const Floats4 unit_z = nz / len;
+            paints = (len >= kMinNormalLength) & (magnitude(unit_z) >= kVerticalNz);
+            dzdx = -unit_x / unit_z;
+            dzdy = -unit_y / unit_z;
+        }
         // Raster kind as classify_by_differences(y1 - y2, y2 - y3, nz).
         const Lanes4 flat_low = magnitude(e12.y) <= kSameRasterY;
         const Lanes4 flat_high = magnitude(e23y) <= kSameRasterY;
         const Lanes4 kind_if_flat_low = flat_high ? Lanes4{0, 0, 0, 0} : Lanes4{1, 1, 1, 1};
-        const Lanes4 kind_else = flat_high ? Lanes4{2, 2, 2, 2} : (unit_z > 0.0f ? Lanes4{3, 3, 3, 3} : Lanes4{4, 4, 4, 4});
+        // The normal's z over its length has nz's sign where the length is a
+        // positive number, as it is wherever the triangle paints.
+        const Lanes4 kind_else = flat_high ? Lanes4{2, 2, 2, 2} : (nz > 0.0f ? Lanes4{3, 3, 3, 3} : Lanes4{4, 4, 4, 4});
         const Lanes4 kind = paints ? (flat_low ? kind_if_flat_low : kind_else) : Lanes4{0, 0, 0, 0};
         const Edges4 e13_line = edges4(p1, p3, step);
         const Edges4 e12_line = edges4(p1, p2, step);
@@ -296,33 +384,21 @@ class GeneralBatch {
         const Floats4 c = p1.z - dzdx * p1.x - dzdy * p1.y;
         const Floats4 dzdx_step = dzdx * step;
         const Floats4 dzdy_step = dzdy * step;
+        // The spans of each kind: the lower (or only) one and the upper one.
+        const Lanes4 kind1 = kind == 1;
+        const Lanes4 kind3 = kind == 3;
+        const Spans4 lower{kind1 ? p2.y : p1.y, kind1 ? p3.y : p2.y, choose(kind1 | kind3, e13_line, e12_line),
+                           choose(kind1, e23_line, choose(kind3, e12_line, e13_line))};
+        const Spans4 upper{p2.y, p3.y, choose(kind3, e13_line, e23_line), choose(kind3, e23_line, e13_line)};
+        const Lanes4 keep_lower = kind != 0;
+        const Lanes4 keep_upper = kind >= 3;
         for (int l = 0; l < 4 && first + static_cast<std::size_t>(l) < count_; ++l) {
-            Raster& r = rasters[first + static_cast<std::size_t>(l)];
+            if (!(keep_lower[l] | keep_upper[l])) continue;
+            Raster& r = rasters.emplace_back();
             r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
-            const auto line = [l](const Edges4& e) { return EdgeLine{e.slope[l], e.slope_step[l], e.x0[l]}; };
-            switch (kind[l]) {
-                case 1:
-                    r.spans[0] = {p2.y[l], p3.y[l], line(e13_line), line(e23_line)};
-                    r.count = 1;
-                    break;
-                case 2:
-                    r.spans[0] = {p1.y[l], p2.y[l], line(e12_line), line(e13_line)};
-                    r.count = 1;
-                    break;
-                case 3:
-                    r.spans[0] = {p1.y[l], p2.y[l], line(e13_line), line(e12_line)};
-                    r.spans[1] = {p2.y[l], p3.y[l], line(e13_line), line(e23_line)};
-                    r.count = 2;
-                    break;
-                case 4:
-                    r.spans[0] = {p1.y[l], p2.y[l], line(e12_line), line(e13_line)};
-                    r.spans[1] = {p2.y[l], p3.y[l], line(e23_line), line(e13_line)};
-                    r.count = 2;
-                    break;
-                default:
-                    r.count = 0;
-                    break;
-            }
+            r.count = 0;
+            if (keep_lower[l]) r.spans[r.count++] = lower.span(l);
+            if (keep_upper[l]) r.spans[r.count++] = upper.span(l);
             r.xmin = xmin[l];
             r.xmax = xmax[l];
             r.ymin = ymin[l];
@@ -335,27 +411,6 @@ class GeneralBatch {
 };
 
 // ---- painting --------------------------------------------------------------
-
-// The grid as the painter reads it, with the centre of every column and row
-// as the scan starts its rows and spans: origin + index * step. Four
-// columns past the last hold +infinity, beyond every edge.
-struct GridView {
-    float* cells;
-    std::int64_t nx;
-    std::int64_t ny;
-    float x0;
-    float y0;
-    float step;
-    float inverse;
-    double wide_inverse;
-    float reach;  // at least every |centre x| plus four steps
-    const float* column_x;
-    const float* row_y;
-
-    std::int64_t first_beyond(float coordinate, float origin) const {
-        return index_beyond(coordinate - origin, step, inverse, wide_inverse);
-    }
-};
 
 constexpr std::int64_t kColumnPad = 4;
 
@@ -569,45 +624,44 @@ struct PlacedVertex {
     bool moved = false;
 };
 
-// The cutter's vertices placed at one point of the motion, each placed and
-// nudged when first asked for (once for every triangle that shares it).
+// Moves the coordinate off a cell centre line as nudge_coordinate does. The
+// common case, a coordinate clearly away from every line, is told in single
+// precision: its distance to the nearest line is known within a few units of
+// the last place of its offset from the origin, and only where that leaves
+// it possibly within the reach of nudge_coordinate's own test does that
+// function decide.
+inline void nudge_placed(float& v, float origin, float step, float inverse, double wide_inverse, bool& moved) {
+    const float offset = v - origin;
+    const float q = offset * inverse;
+    if (std::fabs(q) < 0x1p22f) {
+        const float nearest = static_cast<float>(static_cast<std::int32_t>(q < 0.0f ? q - 0.5f : q + 0.5f));
+        const float distance = std::fabs(q - nearest) * step;
+        const float reach = 4.0f * kNudge + 1e-6f * std::fabs(v) + 0x1p-20f * (std::fabs(offset) + step);
+        if (distance > reach) return;
+    }
+    nudge_coordinate(v, origin, step, wide_inverse, moved);
+}
+
+// The cutter's carving vertices placed at one point of the motion and
+// nudged, each once for all the triangles that share it.
 class Placement {
   public:
     void reset(const GridView& g, const Cutter& cutter, const Vector3& point) {
-        g_ = &g;
-        vertices_ = cutter.vertices.data();
-        point_ = point;
-        if (stamp_.size() != cutter.vertices.size()) {
-            placed_.resize(cutter.vertices.size());
-            stamp_.assign(cutter.vertices.size(), 0);
-            current_ = 0;
-        }
-        if (++current_ == 0) {  // the stamps wrapped round
-            std::fill(stamp_.begin(), stamp_.end(), 0);
-            current_ = 1;
+        placed_.resize(cutter.vertices.size());
+        const std::size_t first = static_cast<std::size_t>(std::clamp(cutter.first_carving_vertex, 0, cutter.nPts()));
+        for (std::size_t k = first; k < placed_.size(); ++k) {
+            PlacedVertex& pv = placed_[k];
+            pv.p = cutter.vertices[k] + point;
+            pv.moved = false;
+            nudge_placed(pv.p.x, g.x0, g.step, g.inverse, g.wide_inverse, pv.moved);
+            nudge_placed(pv.p.y, g.y0, g.step, g.inverse, g.wide_inverse, pv.moved);
         }
     }
 
-    const PlacedVertex& operator[](int v) {
-        const auto k = static_cast<std::size_t>(v);
-        PlacedVertex& pv = placed_[k];
-        if (stamp_[k] != current_) {
-            stamp_[k] = current_;
-            pv.p = vertices_[k] + point_;
-            pv.moved = false;
-            nudge_coordinate(pv.p.x, g_->x0, g_->step, g_->wide_inverse, pv.moved);
-            nudge_coordinate(pv.p.y, g_->y0, g_->step, g_->wide_inverse, pv.moved);
-        }
-        return pv;
-    }
+    const PlacedVertex& operator[](int v) const { return placed_[static_cast<std::size_t>(v)]; }
 
   private:
-    const GridView* g_ = nullptr;
-    const Vector3* vertices_ = nullptr;
-    Vector3 point_;
     std::vector<PlacedVertex> placed_;
-    std::vector<std::uint32_t> stamp_;
-    std::uint32_t current_ = 0;
 };
 
 // What the sweeps keep between calls: the measurement counter, the cell
@@ -707,7 +761,7 @@ class Painter {
     // Sets up and paints the triangles gathered.
     void flush() {
         if (s_.general.empty()) return;
-        s_.general.set_up(g_.step, s_.rasters);
+        s_.general.set_up(g_, s_.rasters);
         s_.general.clear();
         for (const Raster& r : s_.rasters) paint(r);
     }
@@ -737,7 +791,7 @@ class Painter {
 
 // Paints facet f of the cutter from its vertices placed at a point: with
 // its prepared data, or by the general path when a vertex was nudged.
-void paint_placed_facet(Painter& painter, const Facet& f, Placement& placed) {
+void paint_placed_facet(Painter& painter, const Facet& f, const Placement& placed) {
     const PlacedVertex& a = placed[f.a];
     const PlacedVertex& b = placed[f.b];
     const PlacedVertex& c = placed[f.c];
@@ -752,7 +806,7 @@ bool is_carving(const Cutter& cutter, int facet) { return facet >= cutter.first_
 
 // Extrudes every edge between a facing and a non-facing facet, one of them
 // carving, into the quadrilateral it sweeps from start to end.
-void extrude_silhouette(Painter& painter, const Cutter& cutter, Placement& start, Placement& end) {
+void extrude_silhouette(Painter& painter, const Cutter& cutter, const Placement& start, const Placement& end) {
     for (const Edge& e : cutter.edges) {
         if (!is_carving(cutter, e.facet1) && !is_carving(cutter, e.facet2)) continue;
         if (e.facet1 < 0 || e.facet2 < 0) continue;
@@ -769,7 +823,7 @@ void extrude_silhouette(Painter& painter, const Cutter& cutter, Placement& start
 bool faces(const Facet& f, const Vector3& d) { return dot(f.normal, d) > 0.0f; }
 
 // One segment of a polyline with the vertices placed at its ends.
-void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, Placement& start, Placement& end) {
+void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const Placement& start, const Placement& end) {
     for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
         Facet& f = cutter.facets[j];
         if (faces(f, d)) {
@@ -784,7 +838,7 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, Placem
     painter.flush();
 }
 
-void stamp_facing(Painter& painter, const Cutter& cutter, Placement& placed) {
+void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& placed) {
     for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
         const Facet& f = cutter.facets[j];
         if (f.facing == 1) paint_placed_facet(painter, f, placed);
