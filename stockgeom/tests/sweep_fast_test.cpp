@@ -293,6 +293,74 @@ TEST_P(FastSweep, NonFiniteAndFarMovesCarveAlike) {
     });
 }
 
+// Contours and links as levellinker sweeps them: circles flattened into long
+// polylines at one height, joined by ramping links and plunges, level after
+// level, on a grid whose cells are as coarse as the cutter's facets.
+TEST(FastSweepRuns, ContoursAndLinksOfSeveralLevelsCarveAlike) {
+    struct Run {
+        float rc, radius, step;
+    };
+    for (const Run& run : {Run{0, 5, 1.0f}, Run{0, 3, 0.5f}, Run{3, 0, 0.5f}, Run{1, 4, 0.7f}}) {
+        SCOPED_TRACE("cutter " + std::to_string(run.rc) + " " + std::to_string(run.radius) + ", step " +
+                     std::to_string(run.step));
+        reset_cutter_registry();
+        ASSERT_EQ(zbuf_create(run.step, 0, 60, 0, 60, 2.5f * (run.rc + run.radius) + 2.0f, 0.0f), 0);
+        const int cutter = zbuf_add_cutter(run.rc, run.radius, 30, 0.1f);
+        ASSERT_EQ(cutter, 0);
+        TwinGrids twins(cutter);
+        for (int level = 1; level <= 3; ++level) {
+            const float z = -1.5f * static_cast<float>(level);
+            for (const float r : {16.0f, 12.0f, 8.0f, 4.0f}) {
+                std::vector<Vector3> circle;
+                const int n = 40 + static_cast<int>(4.0f * r);
+                for (int k = 0; k <= n; ++k) {
+                    const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+                    circle.push_back({30.0f + r * std::cos(a), 30.0f + r * std::sin(a), z});
+                }
+                if (!twins.apply(polyline(circle))) return;
+                const Vector3 end = circle.back();
+                // A ramping link inward, a plunge and a lift.
+                if (!twins.apply(segment(end, {end.x - 4.0f, end.y + 0.3f, z + 0.5f}))) return;
+                if (!twins.apply(segment({end.x - 4.0f, end.y + 0.3f, z + 3.0f}, {end.x - 4.0f, end.y + 0.3f, z}))) return;
+                if (!twins.apply(segment({end.x - 4.0f, end.y + 0.3f, z}, {end.x - 4.0f, end.y + 0.3f, z + 3.0f}))) return;
+            }
+        }
+    }
+}
+
+// A grid far from the origin, where the coordinates keep fewer places below
+// the point, and a grid whose step changed after the cutter was built, so
+// that the facets' prepared steps no longer match the grid's.
+TEST(FastSweepRuns, FarGridsAndChangedStepsCarveAlike) {
+    struct Case {
+        float x, y, step, new_step;
+        Shape shape;
+    };
+    const Case cases[] = {
+        {4000, -2500, 0.1f, 0.1f, {"flat", 0, 2}},   {4000, -2500, 0.37f, 0.37f, {"ball", 2, 0}},
+        {-90000, 30000, 0.5f, 0.5f, {"bull", 0.5f, 2}}, {0, 0, 0.25f, 0.3f, {"flat", 0, 2}},
+        {0, 0, 0.25f, 0.2f, {"ball", 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape.name) + " at " + std::to_string(c.x) + ", step " + std::to_string(c.step));
+        reset_cutter_registry();
+        ASSERT_EQ(zbuf_create(c.step, c.x, c.x + 20, c.y, c.y + 15, 1, kTop), 0);
+        const int cutter = zbuf_add_cutter(c.shape.rc, c.shape.radius, 8, 0.1f);
+        ASSERT_EQ(cutter, 0);
+        zbuf_set_step(c.new_step);
+        TwinGrids twins(cutter);
+        std::mt19937 engine(7);
+        std::uniform_real_distribution<float> dx(-2, 22), dy(-2, 17), dz(0, 4);
+        Vector3 last(c.x + 10, c.y + 7, 2);
+        for (int n = 0; n < 60; ++n) {
+            const Vector3 next(c.x + dx(engine), c.y + dy(engine), n % 3 == 0 ? last.z : dz(engine));
+            const Move m = n % 4 == 0 ? polyline({last, {last.x + 0.5f, last.y, last.z}, next}) : segment(last, next);
+            if (!twins.apply(m)) return;
+            last = next;
+        }
+    }
+}
+
 const Shape kShapes[] = {{"flat 3", 0, 3},     {"flat 0.4", 0, 0.4f}, {"ball 3", 3, 0},
                          {"ball 0.5", 0.5f, 0}, {"bull 1 5", 1, 5},   {"bull 0.5 2", 0.5f, 2}};
 
