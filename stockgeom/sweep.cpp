@@ -477,8 +477,8 @@ inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, flo
 // Paints the cells whose centres lie strictly above ylo and strictly right
 // of the left edge, at or below yhi and at or left of the right edge; the
 // edges, the rows' plane height and the centres advance by addition.
-void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t& visits) {
-    std::int64_t j = std::max<std::int64_t>(g.first_beyond(s.ylo, g.y0), 0);
+void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row, std::int64_t& visits) {
+    std::int64_t j = first_row;
     if (j >= g.ny) return;
     float y = g.row_y[j];
     float left_x = s.left.x0 + s.left.slope * y;
@@ -750,9 +750,15 @@ class Painter {
 
     // Paints a raster unless it can change nothing.
     void paint(const Raster& r) {
-        if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0 || between_rows(r)) return;
+        if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
+        // The first row above the lowest vertex: no span starts before it.
+        const std::int64_t j = first_row(r.ymin);
+        if (j >= g_.ny || g_.row_y[j] > r.ymax) return;  // no row centre between the vertices
         if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
-        for (int k = 0; k < r.count; ++k) paint_span(g_, r.plane, r.spans[k], visits_);
+        for (int k = 0; k < r.count; ++k) {
+            const Span& span = r.spans[k];
+            paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo), visits_);
+        }
     }
 
     // Gathers a triangle of the general path, painted at the next flush.
@@ -767,13 +773,9 @@ class Painter {
     }
 
   private:
-    // True when no row centre lies between the raster's lowest and highest
-    // y: every span starts at or past the first row above the lowest y, whose
-    // centre then lies above every span's upper y.
-    bool between_rows(const Raster& r) const {
-        const std::int64_t j = std::max<std::int64_t>(g_.first_beyond(r.ymin, g_.y0), 0);
-        return j >= g_.ny || g_.row_y[j] > r.ymax;
-    }
+    // The first row whose centre lies strictly above y (at least row 0):
+    // where a span from y starts.
+    std::int64_t first_row(float y) const { return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0); }
 
     // True when every cell the raster of no slope can reach lies at or below
     // its height already. Bounding costs more than painting a triangle of a
@@ -854,7 +856,7 @@ void scan_triangle_rows(const ScanState& s) {
     paint_span(g, {s.a, s.b, s.c, s.a_step, s.b_step},
                {s.ylo, s.yhi, {s.left_slope, s.left_slope_step, s.left_x0},
                 {s.right_slope, s.right_slope_step, s.right_x0}},
-               visits);
+               std::max<std::int64_t>(g.first_beyond(s.ylo, g.y0), 0), visits);
     state().cell_visits += visits;
 }
 
