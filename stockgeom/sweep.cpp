@@ -511,7 +511,7 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
 // cells, so a maximum made earlier in the motion still bounds them).
 
 constexpr std::int64_t kTile = 4;     // cells a side, as many as a vector holds
-constexpr float kBoundedRows = 2.0f;  // least height, in rows, of a triangle worth bounding
+constexpr float kBoundedRows = 4.0f;  // least height, in rows, of a triangle worth bounding
 
 // An inclusive rectangle of cells.
 struct CellBox {
