@@ -231,7 +231,7 @@ struct Points4 {
 };
 
 // The vertices exchanged where out_of_raster_order(first, second) holds.
-void order_pair(Points4& first, Points4& second) {
+[[gnu::always_inline]] inline void order_pair(Points4& first, Points4& second) {
     const Floats4 dx = second.x - first.x;
     const Floats4 dy = second.y - first.y;
     const Lanes4 swap = (dy < -kSameRasterY) | ((magnitude(dy) <= kSameRasterY) & (dx < 0.0f));
@@ -273,9 +273,9 @@ bool all_level(const Points4& e12, const Points4& e13) {
     return (level[0] & level[1] & level[2] & level[3]) != 0;
 }
 
-std::int32_t sign_bits(Floats4 v, int l) {
-    std::int32_t bits;
-    std::memcpy(&bits, &v[l], sizeof bits);
+Lanes4 sign_bits(Floats4 v) {
+    Lanes4 bits;
+    std::memcpy(&bits, &v, sizeof bits);
     return bits & std::numeric_limits<std::int32_t>::min();
 }
 
@@ -293,13 +293,12 @@ void level_plane(Floats4 nx, Floats4 ny, Floats4 nz, Floats4 squared, Lanes4& pa
     paints = squared > 4.0f * kLeast;
     if (unsure[0] | unsure[1] | unsure[2] | unsure[3]) paints |= unsure & (root(squared) >= kMinNormalLength);
     paints &= finite;
-    for (int l = 0; l < 4; ++l) {
-        const std::int32_t zsign = sign_bits(nz, l);
-        const std::int32_t xbits = (sign_bits(nx, l) ^ std::numeric_limits<std::int32_t>::min()) ^ zsign;
-        const std::int32_t ybits = (sign_bits(ny, l) ^ std::numeric_limits<std::int32_t>::min()) ^ zsign;
-        std::memcpy(&dzdx[l], &xbits, sizeof xbits);
-        std::memcpy(&dzdy[l], &ybits, sizeof ybits);
-    }
+    constexpr std::int32_t kSign = std::numeric_limits<std::int32_t>::min();
+    const Lanes4 zsign = sign_bits(nz);
+    const Lanes4 xbits = (sign_bits(nx) ^ kSign) ^ zsign;
+    const Lanes4 ybits = (sign_bits(ny) ^ kSign) ^ zsign;
+    std::memcpy(&dzdx, &xbits, sizeof dzdx);
+    std::memcpy(&dzdy, &ybits, sizeof dzdy);
 }
 
 // Triangles of the general path gathered for one motion.
@@ -308,7 +307,7 @@ class GeneralBatch {
     void clear() { count_ = 0; }
     bool empty() const { return count_ == 0; }
 
-    void add(const Vector3& a, const Vector3& b, const Vector3& c) {
+    [[gnu::always_inline]] void add(const Vector3& a, const Vector3& b, const Vector3& c) {
         if (coordinates_[0].size() < count_ + 4) {
             for (auto& v : coordinates_) v.resize(2 * count_ + 64);
         }
@@ -319,14 +318,17 @@ class GeneralBatch {
         ++count_;
     }
 
-    // The rasters of the triangles gathered that paint.
-    void set_up(const GridView& g, std::vector<Raster>& rasters) {
+    // The rasters of the triangles gathered that paint, into the first of
+    // `rasters` (which only grows); returns their number.
+    std::size_t set_up(const GridView& g, std::vector<Raster>& rasters) {
         // Padding lanes hold degenerate triangles, which paint nothing.
         for (std::size_t k = count_; k % 4 != 0; ++k) {
             for (auto& v : coordinates_) v[k] = 0.0f;
         }
-        rasters.clear();
-        for (std::size_t first = 0; first < count_; first += 4) set_up_four(g, first, rasters);
+        if (rasters.size() < count_) rasters.resize(2 * count_);
+        std::size_t made = 0;
+        for (std::size_t first = 0; first < count_; first += 4) set_up_four(g, first, rasters.data(), made);
+        return made;
     }
 
   private:
@@ -336,7 +338,7 @@ class GeneralBatch {
         return v;
     }
 
-    void set_up_four(const GridView& g, std::size_t first, std::vector<Raster>& rasters) const {
+    void set_up_four(const GridView& g, std::size_t first, Raster* rasters, std::size_t& made) const {
         const float step = g.step;
         Points4 p1{load(0, first), load(1, first), load(2, first)};
         Points4 p2{load(3, first), load(4, first), load(5, first)};
@@ -394,7 +396,7 @@ class GeneralBatch {
         const Lanes4 keep_upper = kind >= 3;
         for (int l = 0; l < 4 && first + static_cast<std::size_t>(l) < count_; ++l) {
             if (!(keep_lower[l] | keep_upper[l])) continue;
-            Raster& r = rasters.emplace_back();
+            Raster& r = rasters[made++];
             r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
             r.count = 0;
             if (keep_lower[l]) r.spans[r.count++] = lower.span(l);
@@ -767,9 +769,9 @@ class Painter {
     // Sets up and paints the triangles gathered.
     void flush() {
         if (s_.general.empty()) return;
-        s_.general.set_up(g_, s_.rasters);
+        const std::size_t count = s_.general.set_up(g_, s_.rasters);
         s_.general.clear();
-        for (const Raster& r : s_.rasters) paint(r);
+        for (std::size_t k = 0; k < count; ++k) paint(s_.rasters[k]);
     }
 
   private:
