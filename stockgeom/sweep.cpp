@@ -416,16 +416,6 @@ class GeneralBatch {
 
 constexpr std::int64_t kColumnPad = 4;
 
-// The next four terms of the running sum v, v + dv, ...; v moves past them.
-inline Floats4 next_four(float& v, float dv) {
-    Floats4 terms;
-    for (int l = 0; l < 4; ++l) {
-        terms[l] = v;
-        v += dv;
-    }
-    return terms;
-}
-
 // Paints one row as the scan does: from column i on, the cells whose
 // centres, stepped from that of column i by a running sum, lie at or left of
 // right_x, each lowered to the running height z, z + dz, ... where higher.
@@ -439,31 +429,33 @@ std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, fl
     return n - i;
 }
 
-// The same four cells at a time. A centre of the table and the running sum
-// that stands for it differ by at most 4 + k units of the last place of the
+// The same four cells at a time where the height stays put along the row
+// (a height that moves is a running sum, one addition per cell whichever
+// way the cells are taken). A centre of the table and the running sum that
+// stands for it differ by at most 4 + k units of the last place of the
 // largest centre at the k-th cell, so where every centre lies farther from
 // right_x the table decides alike; elsewhere, and near the grid's last cell,
 // the row is painted again by the running sum (painting twice to the same
 // heights changes nothing). Cells past the span are stored back unchanged.
 inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z, float dz,
                               const float* cells_end) {
+    if (!same_bits(z + dz, z) || !(std::fabs(right_x) <= g.reach)) {
+        return paint_row_stepped(g, row, i, right_x, z, dz);
+    }
     float* cells = row + i;
-    if (!(std::fabs(right_x) <= g.reach)) return paint_row_stepped(g, row, i, right_x, z, dz);
     const float* centres = g.column_x + i;
     const float unit = g.reach * 0x1p-23f;  // twice half a unit of the largest centre
     float margin = 8.0f * unit;
-    const bool level = same_bits(z + dz, z);
-    const float start_z = z;
+    const Floats4 height = splat(z);
     std::int64_t painted = 0;
     for (;;) {
-        if (cells_end - cells < 4) return paint_row_stepped(g, row, i, right_x, start_z, dz);
+        if (cells_end - cells < 4) return paint_row_stepped(g, row, i, right_x, z, dz);
         Floats4 centre;
         std::memcpy(&centre, centres, sizeof centre);
         const Floats4 gap = centre - right_x;
         const Lanes4 near = (gap <= margin) & (gap >= -margin);
-        if (near[0] | near[1] | near[2] | near[3]) return paint_row_stepped(g, row, i, right_x, start_z, dz);
+        if (near[0] | near[1] | near[2] | near[3]) return paint_row_stepped(g, row, i, right_x, z, dz);
         const Lanes4 inside = centre <= right_x;
-        const Floats4 height = level ? splat(z) : next_four(z, dz);
         Floats4 cell;
         std::memcpy(&cell, cells, sizeof cell);
         const Floats4 kept = inside & (height < cell) ? height : cell;
