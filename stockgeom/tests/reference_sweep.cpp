@@ -1,5 +1,7 @@
 // The sweep as it stood before the fast path: kept unchanged, as the
-// reference that the fast sweep is proven against.
+// reference that the fast sweep is proven against. The nudge and the sort of
+// a triangle's vertices are the library's own routines, which the fast sweep
+// does not use.
 #include "stockgeom/tests/reference_sweep.h"
 
 #include <algorithm>
@@ -15,7 +17,6 @@ namespace zmt::geom::reference {
 
 namespace {
 
-constexpr float kNudge = 0.001f;
 constexpr float kMinNormalLength = 0.0001f;
 constexpr float kVerticalNz = 0.001f;
 
@@ -43,20 +44,6 @@ inline std::int64_t index_beyond(float offset, float step, double inverse) {
         if (q - static_cast<double>(f) > margin && static_cast<double>(f + 1) - q > margin) return f + 1;
     }
     return index_beyond_exact(offset, step);
-}
-
-void nudge_coordinate(float& v, float origin, float step, double inverse, bool& moved) {
-    const double q = static_cast<double>(v - origin) * inverse;
-    if (q > -1e9 && q < 1e9) {
-        const auto n = static_cast<double>(static_cast<std::int64_t>(q < 0 ? q - 0.5 : q + 0.5));
-        const double distance = std::fabs(q - n) * static_cast<double>(step);
-        if (distance > 4.0 * kNudge + 1e-6 * std::fabs(static_cast<double>(v))) return;
-    }
-    const float centre = origin + static_cast<float>(zbuf_round((v - origin) / step)) * step;
-    if (std::fabs(v - centre) < kNudge) {
-        v = centre + kNudge;
-        moved = true;
-    }
 }
 
 void scan_rows(const ScanState& s) {
@@ -91,23 +78,6 @@ void scan_rows(const ScanState& s) {
         y += step;
     }
     visit_count() += visits;
-}
-
-bool nudge_vertices(Vector3& p1, Vector3& p2, Vector3& p3) {
-    const ZBuffer& g = zbuf_grid();
-    const double inverse = 1.0 / static_cast<double>(g.step);
-    bool moved = false;
-    for (Vector3* p : {&p1, &p2, &p3}) {
-        nudge_coordinate(p->x, g.x0, g.step, inverse, moved);
-        nudge_coordinate(p->y, g.y0, g.step, inverse, moved);
-    }
-    return moved;
-}
-
-void sort_vertices(Vector3& p1, Vector3& p2, Vector3& p3) {
-    if (out_of_raster_order(p1, p2)) std::swap(p1, p2);
-    if (out_of_raster_order(p1, p3)) std::swap(p1, p3);
-    if (out_of_raster_order(p2, p3)) std::swap(p2, p3);
 }
 
 struct Edge2 {
@@ -173,8 +143,8 @@ void paint_placed_facet(const Cutter& cutter, const Facet& f, const Vector3& poi
     Vector3 p1 = cutter.vertices[f.a] + point;
     Vector3 p2 = cutter.vertices[f.b] + point;
     Vector3 p3 = cutter.vertices[f.c] + point;
-    if (nudge_vertices(p1, p2, p3)) {
-        sort_vertices(p1, p2, p3);
+    if (nudge_triangle(p1, p2, p3)) {
+        sort_triangle_vertices(p1, p2, p3);
         paint_triangle(p1, p2, p3);
     } else {
         paint_prepared(f, p1, p2, p3);
@@ -182,8 +152,8 @@ void paint_placed_facet(const Cutter& cutter, const Facet& f, const Vector3& poi
 }
 
 void paint_general(Vector3 p1, Vector3 p2, Vector3 p3) {
-    nudge_vertices(p1, p2, p3);
-    sort_vertices(p1, p2, p3);
+    nudge_triangle(p1, p2, p3);
+    sort_triangle_vertices(p1, p2, p3);
     paint_triangle(p1, p2, p3);
 }
 
