@@ -23,9 +23,9 @@ run perf record -q -o "$root/perf.data" -F 2000 "$OLDPWD/$build/bin/levellinker"
 perf report -i "$root/perf.data" --no-children --sort symbol --stdio 2>/dev/null |
   awk '/%/ && $1 ~ /%$/ {
          share = $1 + 0; line = $0
-         if (line ~ /geom::.*(sweep|rasteri|scan_|stamp|nudge|facing|set_raster|extrude|paint|raster_order|sort_triangle|zbuf_grid)/) sweeps += share
+         if (line ~ /geom::.*(sweep|rasteri|scan_|stamp|nudge|facing|set_raster|extrude|paint|raster_|sort_triangle|zbuf_grid|GeneralBatch|order_pair|Placement|index_beyond|first_beyond|tile_|box_at|cell_box|level_plane|polyline_segment|Painter)/) sweeps += share
          else if (line ~ /zbuf_max|toolz|collect|height_at|segcross|zcross|readpoly/) queries += share
-         else if (line ~ /printf|_IO_|mpn_|hack_digit|strchrnul|fputs/) output += share
+         else if (line ~ /printf|_IO_|mpn_|hack_digit|strchrnul|fputs|fwrite|to_chars|CLineBuffer|put_coordinate|put_integer|ryu|d2fixed/) output += share
          else rest += share
        }
        END {

@@ -15,15 +15,13 @@ namespace zmt::ll {
 
 using geom::Vector3;
 
-void ToolpathOut::put(const std::string& line) {
-    if (std::fputs(line.c_str(), file_) < 0) failed_ = true;
+void ToolpathOut::put(std::string_view line) {
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
 }
 
-void ToolpathOut::header(float radius) { put(data::c_header_line(radius, 0)); }
+void ToolpathOut::header(float radius) { put(line_.header(radius, 0)); }
 
-void ToolpathOut::move(float x, float y, float z, int code) {
-    put(data::c_move_line(x, y, z, code));
-}
+void ToolpathOut::move(float x, float y, float z, int code) { put(line_.move(x, y, z, code)); }
 
 void ToolpathOut::path_break() {
     const float s = data::separator_value;

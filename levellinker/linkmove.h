@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "levellinker/util.h"
+#include "partdata/toolpath.h"
 
 namespace zmt::ll {
 
-// The text toolpath file being written. A failed write is remembered so that
-// the run can report it instead of counting it as success.
+// The text toolpath file being written, its lines made in one buffer. A
+// failed write is remembered so that the run can report it instead of
+// counting it as success.
 class ToolpathOut {
  public:
     explicit ToolpathOut(std::FILE* file) : file_(file) {}
@@ -27,9 +30,10 @@ class ToolpathOut {
     std::FILE* file() const { return file_; }
 
  private:
-    void put(const std::string& line);
+    void put(std::string_view line);
 
     std::FILE* file_;
+    data::CLineBuffer line_;
     bool failed_ = false;
 };
 

@@ -1,6 +1,10 @@
 #include "partdata/toolpath.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
@@ -50,12 +54,71 @@ std::string move_line(float x, float y, float z, int code) {
   return formatted(move_format(x, y, z), {x, y, z, code});
 }
 
-std::string c_header_line(float radius, int integer) {
-  return rio::c_format("%10.3f%10d%10d%6d\n", radius, integer, 0, 0);
-}
+std::string c_header_line(float radius, int integer) { return std::string(CLineBuffer().header(radius, integer)); }
 
 std::string c_move_line(float x, float y, float z, int code) {
-  return rio::c_format("%10.3f%10.3f%10.3f%6d\n", x, y, z, code);
+  return std::string(CLineBuffer().move(x, y, z, code));
+}
+
+namespace {
+
+constexpr int coordinate_width = 10;  // "%10.3f"
+constexpr int coordinate_decimals = 3;
+constexpr int integer_width = 10;  // "%10d"
+constexpr int code_width = 6;      // "%6d"
+
+// Right-aligns the characters of [first, last) in a field of `width` at out.
+char* put_field(char* out, const char* first, const char* last, int width) {
+  const auto length = static_cast<int>(last - first);
+  if (length < width) {
+    std::memset(out, ' ', static_cast<std::size_t>(width - length));
+    out += width - length;
+  }
+  std::memcpy(out, first, static_cast<std::size_t>(length));
+  return out + length;
+}
+
+// "%10.3f" of the value as a double: to_chars gives the digits that printf
+// gives in the "C" locale (the value rounded exactly, ties to even); the C
+// library keeps the texts of infinities and NaNs.
+char* put_coordinate(char* out, const char* end, float value) {
+  const double v = value;
+  if (!std::isfinite(v)) {
+    return out + std::snprintf(out, static_cast<std::size_t>(end - out), "%*.*f", coordinate_width,
+                               coordinate_decimals, v);
+  }
+  std::array<char, 48> digits;
+  const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed,
+                               coordinate_decimals);
+  return put_field(out, digits.data(), r.ptr, coordinate_width);
+}
+
+char* put_integer(char* out, int value, int width) {
+  std::array<char, 12> digits;
+  const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  return put_field(out, digits.data(), r.ptr, width);
+}
+
+}  // namespace
+
+std::string_view CLineBuffer::header(float radius, int integer) {
+  char* const end = text_.data() + text_.size();
+  char* out = put_coordinate(text_.data(), end, radius);
+  out = put_integer(out, integer, integer_width);
+  out = put_integer(out, 0, integer_width);
+  out = put_integer(out, 0, code_width);
+  *out++ = '\n';
+  return {text_.data(), static_cast<std::size_t>(out - text_.data())};
+}
+
+std::string_view CLineBuffer::move(float x, float y, float z, int code) {
+  char* const end = text_.data() + text_.size();
+  char* out = put_coordinate(text_.data(), end, x);
+  out = put_coordinate(out, end, y);
+  out = put_coordinate(out, end, z);
+  out = put_integer(out, code, code_width);
+  *out++ = '\n';
+  return {text_.data(), static_cast<std::size_t>(out - text_.data())};
 }
 
 void createres(int unit, int tool, int integer, float radius) {

@@ -4,6 +4,7 @@
 // whole system live here.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,21 @@ std::string move_line(float x, float y, float z, int code);
 // "%10.3f%10.3f%10.3f%6d" (with their line end).
 std::string c_header_line(float radius, int integer);
 std::string c_move_line(float x, float y, float z, int code);
+
+// The same lines made in a buffer of their own, for writers of many lines:
+// the characters that the C library gives for these formats, every real
+// taken as a double, without its format parsing. A view stays valid until
+// the next line is made.
+class CLineBuffer {
+ public:
+  std::string_view header(float radius, int integer);
+  std::string_view move(float x, float y, float z, int code);
+
+ private:
+  // Four fields of up to 47 characters (the widest float with 3 decimals)
+  // and the line end.
+  std::array<char, 4 * 48 + 2> text_{};
+};
 
 // Creates the tool's toolpath file (outil<N>.res) on the unit with its header.
 void createres(int unit, int tool, int integer, float radius);

@@ -19,7 +19,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Beyond this many facets a tolerance is absurdly fine for its radius; the
 // mesh is refused as memory that cannot be had.
 constexpr double kMaxFacets = 1 << 24;
-constexpr float kSameY = 0.0001f;
 constexpr float kVerticalNz = 0.001f;
 
 [[noreturn]] void assertion_failed(const char* expression) {
@@ -232,16 +231,22 @@ std::unique_ptr<Cutter> make_bull_cutter(float corner_radius, float radius, floa
                       });
 }
 
-bool out_of_raster_order(const Vector3& first, const Vector3& second) {
-    const float dy = second.y - first.y;
-    return dy < -kSameY || (std::fabs(dy) <= kSameY && second.x < first.x);
+bool out_of_raster_order(float dx, float dy) {
+    return dy < -kSameRasterY || (std::fabs(dy) <= kSameRasterY && dx < 0.0f);
 }
 
-int classify_triangle(float y1, float y2, float y3, float nz) {
-    if (std::fabs(y1 - y2) <= kSameY) return std::fabs(y2 - y3) <= kSameY ? 0 : 1;
-    if (std::fabs(y2 - y3) <= kSameY) return 2;
+// second.x < first.x exactly when their difference is negative.
+bool out_of_raster_order(const Vector3& first, const Vector3& second) {
+    return out_of_raster_order(second.x - first.x, second.y - first.y);
+}
+
+int classify_by_differences(float y1_minus_y2, float y2_minus_y3, float nz) {
+    if (std::fabs(y1_minus_y2) <= kSameRasterY) return std::fabs(y2_minus_y3) <= kSameRasterY ? 0 : 1;
+    if (std::fabs(y2_minus_y3) <= kSameRasterY) return 2;
     return nz > 0.0f ? 3 : 4;
 }
+
+int classify_triangle(float y1, float y2, float y3, float nz) { return classify_by_differences(y1 - y2, y2 - y3, nz); }
 
 namespace {
 
@@ -313,6 +318,11 @@ void build_cutter_edges(Cutter& cutter) {
     build_edge_table(cutter);
     const float step = zbuf_step();
     for (Facet& f : cutter.facets) prepare_facet(cutter, f, step);
+    cutter.first_carving_vertex = cutter.nPts();
+    for (int j = std::max(cutter.first_swept, 0); j < cutter.nFacets(); ++j) {
+        const Facet& f = cutter.facets[j];
+        cutter.first_carving_vertex = std::min({cutter.first_carving_vertex, f.a, f.b, f.c});
+    }
 }
 
 void reset_facing_flags(Cutter& cutter, int value) {

@@ -48,6 +48,9 @@ struct Cutter {
     std::vector<Facet> facets;
     std::vector<Edge> edges;
     int first_swept = 0;  // facets from this one on carve the stock
+    // No carving facet uses a vertex before this one (set with the edge
+    // table; 0 counts every vertex).
+    int first_carving_vertex = 0;
 
     int nPts() const { return static_cast<int>(vertices.size()); }
     int nFacets() const { return static_cast<int>(facets.size()); }
@@ -64,13 +67,21 @@ std::unique_ptr<Cutter> make_bull_cutter(float corner_radius, float radius, floa
                                          float tolerance);
 
 // Builds the edge table and prepares every facet for rasterising at the
-// current grid step.
+// current grid step; also finds the first carving vertex.
 void build_cutter_edges(Cutter& cutter);
+// Two vertices whose y differ by at most this lie on one line of the raster
+// order.
+inline constexpr float kSameRasterY = 0.0001f;
+
 // Raster kind of a triangle from its vertices' y (increasing) and normal z.
 int classify_triangle(float y1, float y2, float y3, float nz);
+// The same from the differences y1 - y2 and y2 - y3.
+int classify_by_differences(float y1_minus_y2, float y2_minus_y3, float nz);
 // True when `second` must be exchanged with `first` to keep the raster
 // order: increasing y, y within 0.0001 by increasing x.
 bool out_of_raster_order(const Vector3& first, const Vector3& second);
+// The same from second - first.
+bool out_of_raster_order(float dx, float dy);
 void reset_facing_flags(Cutter& cutter, int value);
 // Fills the plane, raster kind and edge slopes of `raster` for the triangle
 // P1, P2, P3 in raster order with unit normal n, at the grid step.
