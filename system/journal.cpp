@@ -7,13 +7,10 @@
 #include "system/expand.h"
 #include "system/files.h"
 #include "system/lockfile.h"
-#include "system/zonemem.h"
 
 namespace zmt::sys {
 namespace {
 
-constexpr const char* text_descriptor = "001C 002C 001S ";
-constexpr const char* pair_descriptor = "001C 002C 002I ";
 constexpr std::size_t path_room = 4096;  // journal paths are never cut
 constexpr int slot_count = 999;
 constexpr int no_tool = -1;
@@ -21,12 +18,12 @@ constexpr int no_tool = -1;
 constexpr EntryKind journal_kind_table[] = {
     {"??", "", EntryType::none},
     {"PP", "003C 001I 004R ", EntryType::point},
-    {"IP", text_descriptor, EntryType::text},
-    {"ER", text_descriptor, EntryType::text},
-    {"CO", pair_descriptor, EntryType::pair},
-    {"CS", pair_descriptor, EntryType::pair},
-    {"CR", pair_descriptor, EntryType::pair},
-    {"00", text_descriptor, EntryType::text},
+    {"IP", entry_text_descriptor, EntryType::text},
+    {"ER", entry_text_descriptor, EntryType::text},
+    {"CO", entry_pair_descriptor, EntryType::pair},
+    {"CS", entry_pair_descriptor, EntryType::pair},
+    {"CR", entry_pair_descriptor, EntryType::pair},
+    {"00", entry_text_descriptor, EntryType::text},
 };
 
 // One lock of the table: the tool, its lock file and what the wait gave.
@@ -44,6 +41,7 @@ struct JournalState {
   int open_tool = no_tool;
   int bracket_tool = no_tool;
   bool exit_registered = false;
+  JournalStoreOf store_of = nullptr;  // stores in place of the file, or null
 };
 
 JournalState& journal_state() {
@@ -127,51 +125,32 @@ void journal_close(int& err) {
   journal_close_file(err);
 }
 
-// One access: open, work, close; the close's error replaces a success.
-template <typename Work>
-void journal_access(int tool, int& cursor, Work work) {
-  int err = 0;
-  if (!journal_open(tool, err)) {
-    cursor = err;
-    return;
-  }
-  work(journal_state().file);
-  int closed = 0;
-  journal_close(closed);
-  if (cursor >= 0 && closed != 0) cursor = closed;
+// A tool's journal as the file store reaches it: one access, or the bracket's.
+class JournalOpener : public EntryOpener {
+ public:
+  bool open(int& err) override { return journal_open(tool, err); }
+  void close(int& err) override { journal_close(err); }
+  int remove() override { return journal_delete_file(tool); }
+  EntryFile& file() override { return journal_state().file; }
+  int tool = 0;
+};
+
+JournalOpener journal_opener;
+FileEntryStore journal_file_store{
+    journal_opener, {.numbered_code_refused = true, .binary_get_needs_more = true}};
+
+// The store of a tool's call of code: the copy in memory when one holds the
+// tool's journal, else the file. Code 107 names no entry of a copy: it is
+// always the file's.
+EntryStore& journal_store(int tool, int code = 0) {
+  JournalStoreOf store_of = journal_state().store_of;
+  EntryStore* store = store_of ? store_of(tool) : nullptr;
+  if (store && code != 100 + journal_kind::numbered) return *store;
+  journal_opener.tool = tool;
+  return journal_file_store;
 }
 
-Entry journal_get_entry(int tool, int kind, int& cursor) {
-  Entry entry;
-  journal_access(tool, cursor, [&](EntryFile& file) { file.get(kind, cursor, entry); });
-  return entry;
-}
-
-void journal_put_entry(int tool, int kind, int& cursor, const Entry& entry, const char key[2]) {
-  journal_access(tool, cursor, [&](EntryFile& file) { file.put(kind, cursor, entry, key); });
-}
-
-// Kinds of the code-based calls; 107 is none of them.
-int journal_kind_of_code(int code, int& cursor) {
-  if (code > 100 && code < 107) return code - 100;
-  if (code == 107 || code < 0) {
-    cursor = code == 107 ? -31 : -13;
-    return 0;
-  }
-  return journal_kind::numbered;
-}
-
-// Whether the tool's journal is served from memory (after moving the copy
-// in memory to this tool when another one is there).
-bool in_memory(int tool) {
-  journal_memory_switch(tool);
-  return journal_memory_tool() == tool && tool >= 0;
-}
-
-void digits_of(int code, char key[2]) {
-  key[0] = static_cast<char>('0' + (code % 100) / 10);
-  key[1] = static_cast<char>('0' + code % 10);
-}
+EntryType type_of(int kind) { return journal_kind_table[kind].type; }
 
 }  // namespace
 
@@ -255,39 +234,23 @@ void journal_release() {
   if (journal_state().open_tool != no_tool) journal_end(err);
 }
 
+void journal_use_stores(JournalStoreOf store_of) { journal_state().store_of = store_of; }
+
 int journal_get_text(int tool, int kind, int& cursor, char* buffer, int length) {
-  if (in_memory(tool)) return journal_memory_get_code(cursor, 100 + kind, buffer, length);
-  if (length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
-  Entry entry = journal_get_entry(tool, kind, cursor);
-  if (cursor <= 0) return 0;
-  entry_copy_text(entry.text, buffer, length);
-  return static_cast<int>(std::strlen(buffer));
+  return journal_store(tool).get(cursor, 100 + kind, buffer, length, false);
 }
 
 void wjournal_get_text(int tool, int kind, int& cursor, char* field, int length) {
-  if (in_memory(tool)) {
-    int code = 100 + kind;
-    wjournal_memory_get_code(tool, cursor, code, field, length);
-    return;
-  }
-  int got = journal_get_text(tool, kind, cursor, field, length);
-  entry_blank_after(field, length, cursor > 0 ? got : 0);
+  int code = 100 + kind;
+  wjournal_get_code(tool, cursor, code, field, length);
 }
 
 void wjournal_put_text(int tool, int kind, int& cursor, const char* text, int length) {
-  if (in_memory(tool)) {
-    journal_memory_put_code(cursor, 100 + kind, text, length);
-    return;
-  }
-  Entry entry;
-  entry.text.assign(text, static_cast<std::size_t>(length > 0 ? length : 0));
-  journal_put_entry(tool, kind, cursor, entry, journal_kind_table[kind].key);
+  journal_store(tool).put(cursor, 100 + kind, text, length);
 }
 
 void wjournal_get_pair(int tool, int kind, int& cursor, std::int32_t& first, std::int32_t& second) {
-  Entry entry;
-  if (in_memory(tool)) journal_memory_get_code(cursor, 100 + kind, reinterpret_cast<char*>(entry.ints), 8);
-  else entry = journal_get_entry(tool, kind, cursor);
+  Entry entry = get_binary_entry(journal_store(tool), cursor, 100 + kind, type_of(kind));
   if (cursor <= 0) return;
   first = entry.ints[0];
   second = entry.ints[1];
@@ -297,24 +260,13 @@ void wjournal_put_pair(int tool, int kind, int& cursor, std::int32_t first, std:
   Entry entry;
   entry.ints[0] = first;
   entry.ints[1] = second;
-  if (in_memory(tool)) {
-    journal_memory_put_code(cursor, 100 + kind, reinterpret_cast<const char*>(entry.ints), 8);
-    return;
-  }
-  journal_put_entry(tool, kind, cursor, entry, journal_kind_table[kind].key);
+  put_binary_entry(journal_store(tool), cursor, 100 + kind, type_of(kind), entry);
 }
 
 void wjournal_get_pp(int& tool, int& cursor, float& x, float& y, float& zmax, float& zmin,
                      std::int32_t& type) {
-  Entry entry;
-  if (in_memory(tool)) {
-    char bytes[20];
-    journal_memory_get_code(cursor, 100 + journal_kind::pp, bytes, sizeof bytes);
-    std::memcpy(entry.reals, bytes, 16);
-    std::memcpy(&entry.ints[0], bytes + 16, 4);
-  } else {
-    entry = journal_get_entry(tool, journal_kind::pp, cursor);
-  }
+  const int kind = journal_kind::pp;
+  Entry entry = get_binary_entry(journal_store(tool), cursor, 100 + kind, type_of(kind));
   if (cursor <= 0) return;
   x = entry.reals[0];
   y = entry.reals[1];
@@ -325,136 +277,58 @@ void wjournal_get_pp(int& tool, int& cursor, float& x, float& y, float& zmax, fl
 
 void wjournal_put_pp(int& tool, int& cursor, const float& x, const float& y, const float& zmax,
                      const float& zmin, const std::int32_t& type) {
+  const int kind = journal_kind::pp;
   Entry entry;
   entry.reals[0] = x;
   entry.reals[1] = y;
   entry.reals[2] = zmax;
   entry.reals[3] = zmin;
   entry.ints[0] = type;
-  if (in_memory(tool)) {
-    char bytes[20];
-    std::memcpy(bytes, entry.reals, 16);
-    std::memcpy(bytes + 16, &entry.ints[0], 4);
-    journal_memory_put_code(cursor, 100 + journal_kind::pp, bytes, sizeof bytes);
-    return;
-  }
-  journal_put_entry(tool, journal_kind::pp, cursor, entry, "PP");
+  put_binary_entry(journal_store(tool), cursor, 100 + kind, type_of(kind), entry);
 }
 
 void wjournal_delete_kind(int tool, int kind, int& cursor) {
-  if (in_memory(tool)) {
-    journal_memory_delete_code(cursor, 100 + kind);
-    return;
-  }
-  journal_access(tool, cursor, [&](EntryFile& file) { file.delete_kind(cursor, kind); });
+  journal_store(tool).erase(cursor, 100 + kind);
 }
 
 int journal_get_code(int tool, int& cursor, int code, char* buffer, int length) {
-  if (in_memory(tool) && code != 107) return journal_memory_get_code(cursor, code, buffer, length);
-  int kind = journal_kind_of_code(code, cursor);
-  if (kind == 0) return 0;
-  if (kind == journal_kind::numbered) journal_state().file.set_shared_key(code);
-  EntryType type = journal_kind_table[kind].type;
-  if (type == EntryType::text) return journal_get_text(tool, kind, cursor, buffer, length);
-  int size = entry_value_size(type, 0);
-  if (length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
-  if (length <= size) {
-    cursor = -32;
-    return size;
-  }
-  Entry entry = journal_get_entry(tool, kind, cursor);
-  if (cursor <= 0) return size;
-  if (type == EntryType::point) {
-    std::memcpy(buffer, entry.reals, 16);
-    std::memcpy(buffer + 16, &entry.ints[0], 4);
-  } else {
-    std::memcpy(buffer, entry.ints, 8);
-  }
-  return size;
+  return journal_store(tool, code).get(cursor, code, buffer, length, false);
 }
 
 int wjournal_get_code(int& tool, int& cursor, int& code, char* buffer, int length) {
-  if (in_memory(tool) && code != 107) return wjournal_memory_get_code(tool, cursor, code, buffer, length);
-  int got = journal_get_code(tool, cursor, code, buffer, length);
+  int got = journal_store(tool, code).get(cursor, code, buffer, length, true);
   entry_blank_after(buffer, length, cursor > 0 ? got : 0);
   return got;
 }
 
 void wjournal_put_code(int& tool, int& cursor, int& code, const char* text, int length) {
-  if (in_memory(tool) && code != 107) {
-    journal_memory_put_code(cursor, code, text, length);
-    return;
-  }
-  int kind = journal_kind_of_code(code, cursor);
-  if (kind == 0) return;
-  EntryType type = journal_kind_table[kind].type;
-  if (type == EntryType::text) {
-    char key[2];
-    if (kind == journal_kind::numbered) digits_of(code, key);
-    else std::memcpy(key, journal_kind_table[kind].key, 2);
-    Entry entry;
-    entry.text.assign(text, static_cast<std::size_t>(length > 0 ? length : 0));
-    journal_put_entry(tool, kind, cursor, entry, key);
-    return;
-  }
-  int size = entry_value_size(type, 0);
-  if (length < size) {
-    cursor = -32;
-    return;
-  }
-  Entry entry;
-  if (type == EntryType::point) {
-    std::memcpy(entry.reals, text, 16);
-    std::memcpy(&entry.ints[0], text + 16, 4);
-  } else {
-    std::memcpy(entry.ints, text, 8);
-  }
-  journal_put_entry(tool, kind, cursor, entry, journal_kind_table[kind].key);
+  journal_store(tool, code).put(cursor, code, text, length);
 }
 
 void journal_put_code(int tool, int& cursor, int code, const char* text) {
   // A binary value is the first bytes of the text, which may hold zeros.
   int length = static_cast<int>(std::strlen(text));
-  if (code > 100 && code < 107) {
-    EntryType type = journal_kind_table[code - 100].type;
-    if (type != EntryType::text) length = entry_value_size(type, 0);
-  }
+  if (code > 100 && code < 100 + journal_kind::numbered && type_of(code - 100) != EntryType::text)
+    length = entry_value_size(type_of(code - 100), 0);
   wjournal_put_code(tool, cursor, code, text, length);
 }
 
 void wjournal_delete_code(int& tool, int& cursor, int& code) {
-  if (in_memory(tool) && code != 107) {
-    journal_memory_delete_code(cursor, code);
-    return;
-  }
-  if (code == -1) {
-    cursor = journal_delete_file(tool);
-    return;
-  }
-  int kind = journal_kind_of_code(code, cursor);
-  if (kind == 0) return;
-  if (kind == journal_kind::numbered) journal_state().file.set_shared_key(code);
-  wjournal_delete_kind(tool, kind, cursor);
+  journal_store(tool, code).erase(cursor, code);
 }
 
 void wjournal_next_code(int& tool, int& cursor, int& code) {
-  if (in_memory(tool) && code != 107) {
-    char text[entry_text_limit + 2];
-    journal_memory_get_code(cursor, code, text, sizeof text);
-    return;
-  }
-  int kind = code == 107 ? journal_kind::numbered : journal_kind_of_code(code, cursor);
-  if (kind == 0) return;
-  if (kind == journal_kind::numbered && code != 107) journal_state().file.set_shared_key(code);
-  journal_access(tool, cursor, [&](EntryFile& file) { file.next(kind, cursor); });
+  journal_store(tool, code).next(cursor, code);
 }
 
 void wjournal_record_size(int& tool, int& cursor, int& size) {
-  journal_access(tool, cursor, [&](EntryFile& file) { file.record_size(cursor, size); });
+  journal_opener.tool = tool;
+  journal_file_store.access(cursor, [&](EntryFile& file) { file.record_size(cursor, size); });
 }
 
 void journal_delete_after(int tool, int& cursor) {
-  journal_access(tool, cursor, [&](EntryFile& file) { file.delete_after(cursor); });
+  journal_opener.tool = tool;
+  journal_file_store.access(cursor, [&](EntryFile& file) { file.delete_after(cursor); });
 }
 
 int journal_delete_file(int tool) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "system/entrystore.h"
 #include "system/zone.h"
 
 namespace zmt::sys {
@@ -20,6 +21,11 @@ enum : int { pp = 1, ip, er, co, cs, cr, numbered };
 std::span<const EntryKind> journal_kinds();
 // The keyed-entry file of the journals (in-memory mode).
 EntryFile& journal_entry_file();
+// Puts entry stores in place of the file for the journal calls (the in-memory
+// mode): the function gives the store of a tool's calls, or null for the
+// file; a null function gives every call back to the file.
+using JournalStoreOf = EntryStore* (*)(int tool);
+void journal_use_stores(JournalStoreOf store_of);
 // The journal's path and its lock's path in the zone directory, expanded.
 int journal_names(int tool, std::string& journal, std::string& lock);
 int journal_key_kind(const char key[2]);
@@ -54,7 +60,7 @@ void journal_delete_after(int tool, int& cursor);
 // Closes and removes the journal; 0 or the error.
 int journal_delete_file(int tool);
 
-// ---- Kind-based calls ----
+// ---- Kind-based calls (typed kinds 1 to 6, through the store by their code) ----
 void wjournal_get_pp(int& tool, int& cursor, float& x, float& y, float& zmax, float& zmin,
                      std::int32_t& type);
 void wjournal_put_pp(int& tool, int& cursor, const float& x, const float& y, const float& zmax,

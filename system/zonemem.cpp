@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "system/entrystore.h"
 #include "system/files.h"
 #include "system/journal.h"
 #include "system/zone.h"
@@ -97,37 +98,6 @@ EntryType type_of_code(const MemoryFile& mf, int code) {
   return mf.kinds[kind_of_code(mf, code)].type;
 }
 
-std::string value_bytes(const Entry& entry, EntryType type) {
-  auto bytes = [](const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); };
-  switch (type) {
-    case EntryType::text: return entry.text;
-    case EntryType::integer: return bytes(entry.ints, 4);
-    case EntryType::real: return bytes(entry.reals, 4);
-    case EntryType::pair: return bytes(entry.ints, 8);
-    case EntryType::point: return bytes(entry.reals, 16) + bytes(entry.ints, 4);
-    case EntryType::none: break;
-  }
-  return {};
-}
-
-Entry entry_of(const std::string& value, EntryType type) {
-  Entry entry;
-  switch (type) {
-    case EntryType::text: entry.text = value; break;
-    case EntryType::integer:
-    case EntryType::pair:
-      std::memcpy(entry.ints, value.data(), std::min(value.size(), sizeof entry.ints));
-      break;
-    case EntryType::real: std::memcpy(entry.reals, value.data(), 4); break;
-    case EntryType::point:
-      std::memcpy(entry.reals, value.data(), 16);
-      std::memcpy(entry.ints, value.data() + 16, 4);
-      break;
-    case EntryType::none: break;
-  }
-  return entry;
-}
-
 void read_table(const MemoryFile& mf, MemoryTable& table, int& err) {
   table = MemoryTable{};
   mf.file().reset_shared_key();
@@ -140,7 +110,7 @@ void read_table(const MemoryFile& mf, MemoryTable& table, int& err) {
     err = file.read_any(n, entry, slot.size);
     if (err != 0) break;
     if (entry.status == ' ') slot.code = code_of_key(mf, entry.key);
-    if (slot.code != free_code) slot.value = value_bytes(entry, type_of_code(mf, slot.code));
+    if (slot.code != free_code) slot.value = entry_value_bytes(entry, type_of_code(mf, slot.code));
     slot.loaded_status = entry.status;
     slot.loaded_key[0] = entry.key[0];
     slot.loaded_key[1] = entry.key[1];
@@ -317,7 +287,7 @@ int write_slot(const MemoryFile& mf, EntryFile& file, int record, const Slot& sl
     key[0] = static_cast<char>('0' + slot.code / 10);
     key[1] = static_cast<char>('0' + slot.code % 10);
   }
-  file.put(kind, cursor, entry_of(slot.value, mf.kinds[kind].type), key);
+  file.put(kind, cursor, entry_from_value(slot.value, mf.kinds[kind].type), key);
   return cursor < 0 ? cursor : 0;
 }
 
@@ -376,7 +346,7 @@ void print_slot(const MemoryFile& mf, int n, const Slot& slot) {
     return;
   }
   const char* key = mf.kinds[kind].key;
-  Entry e = entry_of(slot.value, mf.kinds[kind].type);
+  Entry e = entry_from_value(slot.value, mf.kinds[kind].type);
   switch (mf.kinds[kind].type) {
     case EntryType::integer: std::printf("[%3d] '%s' : %d\n", n, key, e.ints[0]); break;
     case EntryType::real: std::printf("[%3d] '%s' : %.4f\n", n, key, e.reals[0]); break;
@@ -399,14 +369,60 @@ int by_reference_get(int got, int& cursor, char* buffer, int length) {
   return got;
 }
 
+// The entry calls served by a copy in memory.
+class MemoryEntryStore : public EntryStore {
+ public:
+  MemoryEntryStore(const MemoryFile& mf, MemoryTable& table) : mf_(mf), table_(table) {}
+  int get(int& cursor, int code, char* buffer, int length, bool by_reference) override {
+    return get_code(mf_, table_, cursor, code, buffer, length, by_reference);
+  }
+  void put(int& cursor, int code, const char* value, int length) override {
+    put_code(mf_, table_, cursor, code, value, length);
+  }
+  void erase(int& cursor, int code) override { delete_code(mf_, table_, cursor, code); }
+  void next(int& cursor, int code) override {
+    char text[entry_text_limit + 2];
+    get_code(mf_, table_, cursor, code, text, sizeof text);
+  }
+
+ private:
+  const MemoryFile& mf_;
+  MemoryTable& table_;
+};
+
+MemoryEntryStore zone_memory_store{zone_memory_file, memory_state().zone};
+MemoryEntryStore journal_memory_store{journal_memory_file, memory_state().journal};
+
+// The zone's calls go to the copy while the mode is on (a freed copy stays
+// in force without entries until the next load or flush).
+void choose_zone_store() { zone_use_store(memory_state().zone.mode ? &zone_memory_store : nullptr); }
+
+// A journal call goes to the copy when it holds the tool's journal, after the
+// copy has moved to that tool.
+EntryStore* journal_copy_of(int tool) {
+  journal_memory_switch(tool);
+  return journal_memory_tool() == tool && tool >= 0 ? &journal_memory_store : nullptr;
+}
+
+void hold_journal_of(int tool) {
+  memory_state().journal_tool = tool;
+  journal_use_stores(tool >= 0 ? journal_copy_of : nullptr);
+}
+
 }  // namespace
 
 // ---- zone.inf ----
 
-void zone_memory_read(int& err) { read_table(zone_memory_file, memory_state().zone, err); }
+void zone_memory_read(int& err) {
+  read_table(zone_memory_file, memory_state().zone, err);
+  choose_zone_store();
+}
 void wzone_memory_load(int& err) { zone_memory_read(err); }
 void zone_memory_flush(int& err) { flush_table(zone_memory_file, memory_state().zone, err); }
-void wzone_memory_flush(int& err) { flush_and_leave(zone_memory_file, memory_state().zone, err); }
+void wzone_memory_flush(int& err) {
+  flush_and_leave(zone_memory_file, memory_state().zone, err);
+  choose_zone_store();
+}
 void wzone_memory_free(int& err) { free_table(zone_memory_file, memory_state().zone, err); }
 bool zone_memory_mode() { return memory_state().zone.mode; }
 
@@ -438,7 +454,7 @@ void zone_dump() {
 void journal_memory_read(int tool, int& err) {
   memory_state().journal_tool_to_open = tool;
   read_table(journal_memory_file, memory_state().journal, err);
-  memory_state().journal_tool = memory_state().journal.mode ? tool : -1;
+  hold_journal_of(memory_state().journal.mode ? tool : -1);
 }
 
 void wjournal_memory_load(int& tool, int& err) { journal_memory_read(tool, err); }
@@ -451,7 +467,7 @@ void journal_memory_flush(int& err) {
 void wjournal_memory_flush(int& err) {
   memory_state().journal_tool_to_open = memory_state().journal_tool;
   flush_and_leave(journal_memory_file, memory_state().journal, err);
-  memory_state().journal_tool = -1;
+  hold_journal_of(-1);
 }
 
 void wjournal_memory_free(int& err) { free_table(journal_memory_file, memory_state().journal, err); }
@@ -495,6 +511,8 @@ void journal_dump() {
 
 void zone_memory_reset() {
   memory_state() = MemoryState{};
+  choose_zone_store();
+  hold_journal_of(-1);
 }
 
 }  // namespace zmt::sys
