@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,16 @@ struct Link {
         write_lead_move(out, p.x, p.y, r, size, s.x, s.y, 0.0f, 0.0f, kLeadApproach,
                         target.tolerance);
     }
+    // Where the rapid from `height` down onto the approach start stops: a
+    // lead length above the level, or higher where the tool would meet
+    // material left there, resting on it. The stock model is filled a level
+    // step above the material's top (the part's top and its allowance), the
+    // height the first level is entered from: that margin is not material.
+    float descent_stop(float height) const {
+        const RunValues& v = run_values();
+        const float rest = tool_rest_height(approach, v.stock_top - v.level_step);
+        return std::min(height, std::max(r + e, rest));
+    }
     // The vertical entry at the contour start, swept from 10 above.
     void plunge_to_start() const {
         out.move(p.x, p.y, r, data::move_plunge);
@@ -152,7 +163,7 @@ void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free
     k.out.move(last.x, last.y, height, data::move_rapid);
     k.out.path_break();
     k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
-    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_rapid);
+    k.out.move(k.approach.x, k.approach.y, k.descent_stop(height), data::move_rapid);
     sweep(k.p.x, k.p.y, height, k.p.x, k.p.y, k.r + k.e);
     k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
@@ -189,7 +200,9 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
     write_lead_move(k.out, k.approach.x, k.approach.y, top, hop, k.s.x, k.s.y, j.x, j.y,
                     kLeadHopDown, k.target.tolerance);
     k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
-    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_rapid);
+    const float stop = k.descent_stop(height);
+    k.out.move(k.approach.x, k.approach.y, stop, data::move_rapid);
+    if (stop > k.r + k.e) k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
     sweep(k.state.x, k.state.y, height, k.p.x, k.p.y, height);
     return {k.p.x, k.p.y, height};
@@ -299,6 +312,37 @@ float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e) {
         first = u;
     }
     return first * e;
+}
+
+// Each cell within the tool's radius meets the tool's lower surface over it:
+// the flat of the end a corner radius below the reference point, the corner's
+// round beyond.
+float tool_rest_height(Point2 p, float material_top) {
+    const RunValues& v = run_values();
+    const geom::ZBuffer& g = geom::zbuf_grid();
+    float rest = geom::kNoStock;
+    if (g.cells.empty() || !(g.step > 0.0f) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return rest;
+    }
+    const float radius = v.tool_radius;
+    const float rc = v.corner_radius;
+    const float flat = radius - rc;
+    const std::int64_t i0 = std::max<std::int64_t>(0, g.column_of(p.x - radius));
+    const std::int64_t i1 = std::min<std::int64_t>(g.nx - 1, g.column_of(p.x + radius));
+    const std::int64_t j0 = std::max<std::int64_t>(0, g.row_of(p.y - radius));
+    const std::int64_t j1 = std::min<std::int64_t>(g.ny - 1, g.row_of(p.y + radius));
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        const float dy = g.y0 + static_cast<float>(j) * g.step - p.y;
+        for (std::int64_t i = i0; i <= i1; ++i) {
+            const float dx = g.x0 + static_cast<float>(i) * g.step - p.x;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d > radius) continue;
+            const float round = std::max(0.0f, d - flat);
+            const float lift = std::sqrt(std::max(0.0f, rc * rc - round * round));
+            rest = std::max(rest, std::min(g.at(i, j), material_top) + lift);
+        }
+    }
+    return rest;
 }
 
 void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,

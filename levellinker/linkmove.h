@@ -109,6 +109,11 @@ struct LinkLevel {
 // back to p - e s with a contour of the level beyond p.
 float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e);
 
+// Lowest height of the tool's reference point standing at p over the stock
+// grid, below -90000 when no cell lies under the tool; stock above
+// material_top is taken at that height.
+float tool_rest_height(Point2 p, float material_top);
+
 // Writes the link from the writer state's last point to the target and
 // sweeps it; clears level.first_move after the first link of a level.
 void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
