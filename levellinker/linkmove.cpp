@@ -46,8 +46,43 @@ float path_base_max(float x1, float y1, float x2, float y2, float floor) {
 
 namespace {
 
-// A crossing this near a contour's first point is the point itself.
+// A crossing this near a contour's first point is the point itself, and a
+// point this near a contour lies on it.
 constexpr float kBeyondStart = 0.001f;
+
+// The first crossing of p + u d, u up to `first`, with the pieces of a
+// flattened contour, leaving out those with u x scale at or below `after`;
+// `first` when there is none.
+float first_crossing(const std::vector<Point2>& points, Point2 p, Point2 d, float scale,
+                     float after, float first) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Point2 q = points[i] - points[i - 1];
+        const float denominator = cross_2d(d.x, q.x, d.y, q.y);
+        if (std::fabs(denominator) < 1e-9f) continue;
+        const Point2 w = points[i - 1] - p;
+        const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
+        const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
+        if (v < 0.0f || v > 1.0f || u > first || u * scale <= after) continue;
+        first = u;
+    }
+    return first;
+}
+
+// Whether p lies in the region the closed polyline runs round, or on it.
+bool in_or_on(const std::vector<Point2>& points, Point2 p) {
+    int winding = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point2 a = points[i];
+        const Point2 b = points[(i + 1) % points.size()];
+        Point2 foot = p;
+        int flag = 0;
+        if (segment_distance(a, b, foot, flag) <= kBeyondStart) return true;
+        const float side = cross_2d(b.x - a.x, p.x - a.x, b.y - a.y, p.y - a.y);
+        if (a.y <= p.y && b.y > p.y && side > 0.0f) ++winding;
+        if (a.y > p.y && b.y <= p.y && side < 0.0f) --winding;
+    }
+    return winding != 0;
+}
 
 int lead_code(int kind) {
     switch (kind) {
@@ -99,10 +134,11 @@ struct Link {
     Point2 p;         // contour start
     Point2 s;         // its direction
     Point2 approach;  // approach start, the approach size behind p
-    Point2 retract;   // retract end, e past the last point
+    Point2 retract;   // retract end, the retract size past the last point
     float r = 0.0f;   // working height
     float e = 0.0f;   // lead length
     float size = 0.0f;  // approach size: e, or less where e would reach beyond a contour
+    float retract_size = 0.0f;  // e, or less where e would leave the level's region
 
     // The descent from r + e at the approach start, then the curve onto p.
     void approach_curve() const {
@@ -155,9 +191,13 @@ void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free
         sweep(last.x, last.y, height, k.p.x, k.p.y, k.r);
         return;
     }
-    const float lead = link_move_state().final_lead_length;
-    write_lead_move(k.out, k.state.x, k.state.y, za, lead, k.state.dx, k.state.dy, 0.0f, 0.0f,
-                    kLeadRetract, k.target.tolerance);
+    const LinkMoveState& previous = link_move_state();
+    const float lead = previous.final_lead_length;
+    const float retract = std::min(lead, previous.final_retract);
+    if (retract > 0.0f) {
+        write_lead_move(k.out, k.state.x, k.state.y, za, retract, k.state.dx, k.state.dy, 0.0f,
+                        0.0f, kLeadRetract, k.target.tolerance);
+    }
     height = std::max(height, za + lead);
     if (part > height) height = part + v.safety_distance;
     k.out.move(last.x, last.y, height, data::move_rapid);
@@ -178,8 +218,11 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
     // leads, and never goes below the safe height.
     float hop = std::max(0.0f, v.hop_height);
     if (2.0f * hop >= dist - 2.0f * k.e) hop = std::max(0.0f, (dist - 2.0f * k.e) / 2.0f);
-    write_lead_move(k.out, k.state.x, k.state.y, za, k.e, k.state.dx, k.state.dy, 0.0f, 0.0f,
-                    kLeadRetract, k.target.tolerance);
+    // A shortened retract is followed by a rise straight up to its full height.
+    if (k.retract_size > 0.0f) {
+        write_lead_move(k.out, k.state.x, k.state.y, za, k.retract_size, k.state.dx, k.state.dy,
+                        0.0f, 0.0f, kLeadRetract, k.target.tolerance);
+    }
     k.out.move(k.retract.x, k.retract.y, za + k.e, data::move_rapid);
     if (za + k.e >= height) {
         height = za + k.e + v.level_step;
@@ -299,19 +342,32 @@ float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e) {
     if (level.contours == nullptr || !(e > 0.0f)) return e;
     // Crossings of p + u (-e s), 0 < u <= 1, with the pieces of the contours;
     // one at p itself (the contour's own ends) is not beyond it.
-    const Point2 d = -e * s;
     float first = 1.0f;
-    for (const PathSegment& piece : *level.contours) {
-        const Point2 q = piece.b - piece.a;
-        const float denominator = cross_2d(d.x, q.x, d.y, q.y);
-        if (std::fabs(denominator) < 1e-9f) continue;
-        const Point2 w = piece.a - p;
-        const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
-        const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
-        if (v < 0.0f || v > 1.0f || u > first || u * e <= kBeyondStart) continue;
-        first = u;
+    for (const FlatContour& contour : *level.contours) {
+        first = first_crossing(contour.points, p, -e * s, e, kBeyondStart, first);
     }
     return first * e;
+}
+
+float retract_size(const LinkLevel& level, Point2 p, Point2 w, float e) {
+    if (level.contours == nullptr || !(e > 0.0f)) return e;
+    const Point2 end = p + e * w;
+    bool start_in = false;
+    for (const FlatContour& contour : *level.contours) {
+        if (!contour.bounds_region) continue;
+        if (in_or_on(contour.points, end)) return e;
+        start_in = start_in || in_or_on(contour.points, p);
+    }
+    if (!start_in) return e;
+    // Where p + u e w first meets a bounding contour, from p itself on.
+    const float none = 2.0f;
+    float first = none;
+    for (const FlatContour& contour : *level.contours) {
+        if (contour.bounds_region) {
+            first = first_crossing(contour.points, p, e * w, e, -kBeyondStart, first);
+        }
+    }
+    return first == none ? 0.0f : std::max(0.0f, first) * e;
 }
 
 // Each cell within the tool's radius meets the tool's lower surface over it:
@@ -351,7 +407,12 @@ void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& tar
            target.z, target.lead};
     k.size = approach_size(level, k.p, k.s, k.e);
     k.approach = k.p - k.size * k.s;
-    k.retract = Point2{state.x, state.y} + k.e * Point2{state.dx, state.dy};
+    // The first link of a level retracts from the previous level's end, whose
+    // retract that level's end has sized.
+    const Point2 last{state.x, state.y};
+    const Point2 w{state.dx, state.dy};
+    k.retract_size = level.first_move == 1 ? k.e : retract_size(level, last, w, k.e);
+    k.retract = last + k.retract_size * w;
     float za = state.z;
     float height = 0.0f;
     bool free = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -251,7 +252,10 @@ TEST(LeadInFromBox, StraightLeadFromTheNearestSideWhereNoPartIs) {
 TEST(WriteLevel, OpenSpecialPassesLeaveAFinalLeadOfHalfAUnit) {
     test::flat_tool_over_stock(5.0f);
     run_values().level_step = 2;
-    Niveau level = test::level_of({open_contour({{0, 50}, {100, 50}}, -2), test::square(50, 30, 5)});
+    // The ordinary contour runs clockwise (round an island): its end on a
+    // corner keeps the whole final retract.
+    const Contour ring = test::polygon({{45, 25}, {45, 35}, {55, 35}, {55, 25}});
+    Niveau level = test::level_of({open_contour({{0, 50}, {100, 50}}, -2), ring});
     level.set_z(-5);
     MoveSink sink;
     WriterState state;
@@ -269,6 +273,30 @@ TEST(WriteLevel, OpenSpecialPassesLeaveAFinalLeadOfHalfAUnit) {
     }
     EXPECT_TRUE(left);
     EXPECT_TRUE(right);
+}
+
+TEST(WriteLevel, FinalRetractNeverLeavesTheRegionTheContoursBound) {
+    // A square pocket contour, counter-clockwise from its corner (40, 40),
+    // ends on that corner going down its left side: a retract on down would
+    // leave the pocket. Inside a wider pocket contour it keeps its length.
+    for (const bool wider : {false, true}) {
+        test::flat_tool_over_stock(5.0f);
+        Niveau level = wider ? test::level_of({test::square(50, 50, 10), test::square(50, 50, 20)})
+                             : test::level_of({test::square(50, 50, 10)});
+        level.set_z(-5);
+        MoveSink sink;
+        WriterState state;
+        LevelWriter writer(sink.out(), state, kBox);
+        float last_x = 0, last_y = 0;
+        writer.write_level(level, 0, {0}, 2.5f, 1, last_x, last_y, 1);
+        const float retract = wider ? 2.5f : 0.0f;
+        EXPECT_NEAR(state.x, 40, 1e-5f);
+        EXPECT_NEAR(state.y, 40, 1e-5f);
+        EXPECT_NEAR(last_x, 40, 1e-5f) << wider;
+        EXPECT_NEAR(last_y, 40 - retract, 1e-5f) << wider;
+        EXPECT_FLOAT_EQ(link_move_state().final_lead_length, 2.5f);
+        EXPECT_FLOAT_EQ(std::min(2.5f, link_move_state().final_retract), retract);
+    }
 }
 
 TEST(WriteLevel, OrdinaryContourIsLeftOutOnlyWhenNoStockLiesAboveTheToolTip) {

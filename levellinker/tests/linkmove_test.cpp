@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -233,22 +234,25 @@ TEST(ToolRestHeight, EachToolRestsOnTheStockUnderItsOwnShape) {
     EXPECT_LT(tool_rest_height({500, 500}, 10), -90000.0f);
 }
 
+// A contour of the level made of one straight piece.
+FlatContour piece(Point2 a, Point2 b) { return FlatContour{{a, b}}; }
+
 TEST(ApproachSize, ShortenedToTheFirstContourCrossedBehindTheStart) {
     struct Case {
-        std::vector<PathSegment> contours;
+        std::vector<FlatContour> contours;
         float expected;
     };
     // A contour starting at (40, 10) along +y, lead length 2.5: the approach
     // would start at (40, 7.5).
     const std::vector<Case> cases = {
         {{}, 2.5f},
-        {{{{30, 9}, {50, 9}}}, 1.0f},                          // crossed 1 behind
-        {{{{30, 9}, {50, 9}}, {{30, 8}, {50, 8}}}, 1.0f},      // the first crossing
-        {{{{30, 6}, {50, 6}}}, 2.5f},                          // beyond the approach
-        {{{{30, 9}, {39, 9}}}, 2.5f},                          // passes beside it
-        {{{{40, 10}, {50, 10}}, {{30, 10}, {40, 10}}}, 2.5f},  // through the start only
-        {{{{40, 12}, {40, 4}}}, 2.5f},                         // along the approach
-        {{{{30, 7.5f}, {50, 7.5f}}}, 2.5f}};                   // at its very start
+        {{piece({30, 9}, {50, 9})}, 1.0f},                           // crossed 1 behind
+        {{piece({30, 9}, {50, 9}), piece({30, 8}, {50, 8})}, 1.0f},  // the first crossing
+        {{piece({30, 6}, {50, 6})}, 2.5f},                           // beyond the approach
+        {{piece({30, 9}, {39, 9})}, 2.5f},                           // passes beside it
+        {{FlatContour{{{30, 10}, {40, 10}, {50, 10}}}}, 2.5f},       // through the start only
+        {{piece({40, 12}, {40, 4})}, 2.5f},                          // along the approach
+        {{piece({30, 7.5f}, {50, 7.5f})}, 2.5f}};                    // at its very start
     for (const Case& c : cases) {
         LinkLevel level{0, 0, 0, 0, &c.contours};
         EXPECT_NEAR(approach_size(level, {40, 10}, {0, 1}, 2.5f), c.expected, 1e-5f)
@@ -258,10 +262,61 @@ TEST(ApproachSize, ShortenedToTheFirstContourCrossedBehindTheStart) {
     EXPECT_FLOAT_EQ(approach_size(untested, {40, 10}, {0, 1}, 2.5f), 2.5f);
 }
 
+// The square (0, 0)-(20, 20) run counter-clockwise round the region inside it.
+FlatContour bounding_square() {
+    return FlatContour{{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, true};
+}
+
+TEST(RetractSize, ShortenedWhereTheRetractWouldLeaveTheRegionOfTheLevel) {
+    struct Case {
+        Point2 p, w;
+        std::vector<FlatContour> contours;
+        float expected;
+    };
+    const FlatContour square = bounding_square();
+    const FlatContour wider{{{-10, -10}, {30, -10}, {30, 30}, {-10, 30}}, true};
+    // Lead length 2.5.
+    const std::vector<Case> cases = {
+        {{0, 0}, {0, -1}, {square}, 0},           // off a convex corner: not at all
+        {{0, 10}, {0, -1}, {square}, 2.5f},       // along a side
+        {{10, 10}, {1, 0}, {square}, 2.5f},       // inside
+        {{19.5f, 10}, {1, 0}, {square}, 0.5f},    // to where it leaves the region
+        {{0, 0}, {0, -1}, {square, wider}, 2.5f},  // into the region of another contour
+        {{-5, 10}, {-1, 0}, {square}, 2.5f},      // from beyond the region already
+        {{0, 0}, {0, -1}, {FlatContour{square.points, false}}, 2.5f},  // bounds no region
+        {{0, 0}, {0, -1}, {}, 2.5f}};
+    for (const Case& c : cases) {
+        LinkLevel level{0, 0, 0, 0, &c.contours};
+        EXPECT_NEAR(retract_size(level, c.p, c.w, 2.5f), c.expected, 1e-5f)
+            << c.p.x << " " << c.p.y << " " << c.contours.size();
+    }
+    LinkLevel untested{0, 0, 0, 0};
+    EXPECT_FLOAT_EQ(retract_size(untested, {0, 0}, {0, -1}, 2.5f), 2.5f);
+}
+
+TEST(WriteLinkMove, RetractOffAConvexCornerOfTheRegionRisesStraightUp) {
+    // The tool ends a pocket contour on its corner (0, 0), going down its
+    // left side: instead of a retract on down, a rise at the corner to a lead
+    // length above the level, then the lifted link as before.
+    const std::vector<FlatContour> pocket = {bounding_square()};
+    test::flat_tool_over_stock(0.0f);
+    MoveSink sink;
+    WriterState state{0, 0, -5, 0, -1, 0, 0};
+    LinkLevel level{0, 0, 0, 0, &pocket};
+    write_link_move(sink.out(), state, target_at({30, 10}, {30, 20}, -5), level);
+    const auto moves = sink.moves();
+    ASSERT_FALSE(moves.empty());
+    expect_move(moves[0], 0, 0, -2.5f, kRapid);
+    EXPECT_NEAR(moves[1].x, 0, 1e-5f);
+    EXPECT_NEAR(moves[1].y, 0, 1e-5f);
+    EXPECT_EQ(moves[1].code, kRapid);
+    for (const Move& m : moves) EXPECT_GE(m.y, 0 - 1e-4f) << m.x << " " << m.z;
+}
+
 TEST(WriteLinkMove, ApproachNeverStartsBeyondAContourOfTheLevel) {
     // A contour of the level runs along y = 9, 1 behind the contour start
     // (40, 10): the approach starts on it instead of 2.5 behind the start.
-    const std::vector<PathSegment> wall = {{{0, 9}, {100, 9}}};
+    const std::vector<FlatContour> wall = {piece({0, 9}, {100, 9})};
     test::flat_tool_over_stock(0.0f);
     MoveSink lifted;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
