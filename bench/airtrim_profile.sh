@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 root=$(mktemp -d "${TMPDIR:-/tmp}/airtrim-profile.XXXXXX")
+trap 'rm -rf "$root"' EXIT
 # shellcheck disable=SC2046
 python3 tests/fixtures/atzone.py roughing "$root/zone.json" $(cat bench/airtrim_zone.args)
 python3 tests/fixtures/atzone.py zone "$root" "$root/zone.json"
@@ -37,4 +38,3 @@ perf report -i "$root/perf.data" --children --sort symbol --stdio 2>/dev/null |
                 part["escape"], part["handle"] - part["escape"] - part["cut"] - part["output"], part["cut"],
                 part["output"], part["total"] - part["handle"]
        }'
-rm -rf "$root"

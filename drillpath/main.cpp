@@ -7,6 +7,7 @@
 
 #include "drillpath/drill.h"
 #include "drillpath/drillparam.h"
+#include "system/profile.h"
 #include "system/runmark.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr float kHigherVariant = 3.0f;
 
 int main() {
   using namespace zmt::drill;
+  zmt::sys::select_profile(zmt::sys::ProgramId::drillpath);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   zmt::sys::errident(0, kIdentification);
   float clearance_base = initial_clearance_base;

@@ -415,19 +415,42 @@ bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z,
 
 namespace {
 
-// The curves of every contour of the level, flattened as they are written.
-std::vector<PathSegment> flattened_contours(const Niveau& level) {
-    std::vector<PathSegment> pieces;
+// Twice the signed area of the closed polyline: positive counter-clockwise.
+float twice_area(const std::vector<Point2>& points) {
+    float area = 0.0f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point2 a = points[i];
+        const Point2 b = points[(i + 1) % points.size()];
+        area += cross_2d(a.x, b.x, a.y, b.y);
+    }
+    return area;
+}
+
+// Every contour of the level, flattened as it is written; one whose curves
+// do not follow on from each other gives one piece per stretch that does.
+// Ordinary contours other than the open ones of status 0 were closed when the
+// level was read; those that run counter-clockwise bound the region the tool
+// works in, which lies on their left.
+std::vector<FlatContour> flattened_contours(const Niveau& level) {
+    std::vector<FlatContour> contours;
     for (const Contour& contour : level.items()) {
         const float tolerance = std::max(contour.toler(), 0.01f);
+        const std::size_t first = contours.size();
+        contours.emplace_back();
         for (const Courbe& curve : contour.items()) {
             const std::vector<Point2> points = flatten_curve(curve, tolerance);
-            for (std::size_t i = 1; i < points.size(); ++i) {
-                pieces.push_back({points[i - 1], points[i]});
-            }
+            if (points.empty()) continue;
+            std::vector<Point2>& run = contours.back().points;
+            if (!run.empty() && !(run.back() == points.front())) contours.emplace_back();
+            std::vector<Point2>& to = contours.back().points;
+            to.insert(to.end(), points.begin() + (to.empty() ? 0 : 1), points.end());
         }
+        FlatContour& flat = contours.back();
+        flat.bounds_region = contours.size() == first + 1 && !is_special(contour) &&
+                             contour.status() != 0 && flat.points.size() >= 3 &&
+                             twice_area(flat.points) > 0.0f;
     }
-    return pieces;
+    return contours;
 }
 
 }  // namespace
@@ -484,9 +507,13 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
         }
     }
     if (special_passes) lead_ = 0.5f;
-    last_x = state_.x + lead_ * state_.dx;
-    last_y = state_.y + lead_ * state_.dy;
+    // The next level's first link retracts from here; the retract never
+    // leaves the region this level's contours bound.
+    const float retract = retract_size(link_, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_);
+    last_x = state_.x + retract * state_.dx;
+    last_y = state_.y + retract * state_.dy;
     link_move_state().final_lead_length = lead_;
+    link_move_state().final_retract = retract;
 }
 
 }  // namespace zmt::ll

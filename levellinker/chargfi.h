@@ -105,7 +105,7 @@ class LevelWriter {
     WriterState& state_;
     WindowBox box_;
     LinkLevel link_;
-    std::vector<PathSegment> level_contours_;  // the level's contours, flattened
+    std::vector<FlatContour> level_contours_;  // the level's contours, flattened
     float lead_ = 0.0f;
     std::vector<float> sweep_x_, sweep_y_, sweep_z_;
 };

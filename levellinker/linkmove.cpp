@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,43 @@ float path_base_max(float x1, float y1, float x2, float y2, float floor) {
 
 namespace {
 
-// A crossing this near a contour's first point is the point itself.
+// A crossing this near a contour's first point is the point itself, and a
+// point this near a contour lies on it.
 constexpr float kBeyondStart = 0.001f;
+
+// The first crossing of p + u d, u up to `first`, with the pieces of a
+// flattened contour, leaving out those with u x scale at or below `after`;
+// `first` when there is none.
+float first_crossing(const std::vector<Point2>& points, Point2 p, Point2 d, float scale,
+                     float after, float first) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Point2 q = points[i] - points[i - 1];
+        const float denominator = cross_2d(d.x, q.x, d.y, q.y);
+        if (std::fabs(denominator) < 1e-9f) continue;
+        const Point2 w = points[i - 1] - p;
+        const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
+        const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
+        if (v < 0.0f || v > 1.0f || u > first || u * scale <= after) continue;
+        first = u;
+    }
+    return first;
+}
+
+// Whether p lies in the region the closed polyline runs round, or on it.
+bool in_or_on(const std::vector<Point2>& points, Point2 p) {
+    int winding = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point2 a = points[i];
+        const Point2 b = points[(i + 1) % points.size()];
+        Point2 foot = p;
+        int flag = 0;
+        if (segment_distance(a, b, foot, flag) <= kBeyondStart) return true;
+        const float side = cross_2d(b.x - a.x, p.x - a.x, b.y - a.y, p.y - a.y);
+        if (a.y <= p.y && b.y > p.y && side > 0.0f) ++winding;
+        if (a.y > p.y && b.y <= p.y && side < 0.0f) --winding;
+    }
+    return winding != 0;
+}
 
 int lead_code(int kind) {
     switch (kind) {
@@ -96,16 +132,27 @@ struct Link {
     Point2 p;         // contour start
     Point2 s;         // its direction
     Point2 approach;  // approach start, the approach size behind p
-    Point2 retract;   // retract end, e past the last point
+    Point2 retract;   // retract end, the retract size past the last point
     float r = 0.0f;   // working height
     float e = 0.0f;   // lead length
     float size = 0.0f;  // approach size: e, or less where e would reach beyond a contour
+    float retract_size = 0.0f;  // e, or less where e would leave the level's region
 
     // The descent from r + e at the approach start, then the curve onto p.
     void approach_curve() const {
         if (size < e) out.move(approach.x, approach.y, r + size, data::move_plunge);
         write_lead_move(out, p.x, p.y, r, size, s.x, s.y, 0.0f, 0.0f, kLeadApproach,
                         target.tolerance);
+    }
+    // Where the rapid from `height` down onto the approach start stops: a
+    // lead length above the level, or higher where the tool would meet
+    // material left there, resting on it. The stock model is filled a level
+    // step above the material's top (the part's top and its allowance), the
+    // height the first level is entered from: that margin is not material.
+    float descent_stop(float height) const {
+        const RunValues& v = run_values();
+        const float rest = tool_rest_height(approach, v.stock_top - v.level_step);
+        return std::min(height, std::max(r + e, rest));
     }
     // The vertical entry at the contour start, swept from 10 above.
     void plunge_to_start() const {
@@ -142,15 +189,19 @@ void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free
         sweep(last.x, last.y, height, k.p.x, k.p.y, k.r);
         return;
     }
-    const float lead = link_move_state().final_lead_length;
-    write_lead_move(k.out, k.state.x, k.state.y, za, lead, k.state.dx, k.state.dy, 0.0f, 0.0f,
-                    kLeadRetract, k.target.tolerance);
+    const LinkMoveState& previous = link_move_state();
+    const float lead = previous.final_lead_length;
+    const float retract = std::min(lead, previous.final_retract);
+    if (retract > 0.0f) {
+        write_lead_move(k.out, k.state.x, k.state.y, za, retract, k.state.dx, k.state.dy, 0.0f,
+                        0.0f, kLeadRetract, k.target.tolerance);
+    }
     height = std::max(height, za + lead);
     if (part > height) height = part + v.safety_distance;
     k.out.move(last.x, last.y, height, data::move_rapid);
     k.out.path_break();
     k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
-    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_rapid);
+    k.out.move(k.approach.x, k.approach.y, k.descent_stop(height), data::move_rapid);
     sweep(k.p.x, k.p.y, height, k.p.x, k.p.y, k.r + k.e);
     k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
@@ -165,8 +216,11 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
     // leads, and never goes below the safe height.
     float hop = std::max(0.0f, v.hop_height);
     if (2.0f * hop >= dist - 2.0f * k.e) hop = std::max(0.0f, (dist - 2.0f * k.e) / 2.0f);
-    write_lead_move(k.out, k.state.x, k.state.y, za, k.e, k.state.dx, k.state.dy, 0.0f, 0.0f,
-                    kLeadRetract, k.target.tolerance);
+    // A shortened retract is followed by a rise straight up to its full height.
+    if (k.retract_size > 0.0f) {
+        write_lead_move(k.out, k.state.x, k.state.y, za, k.retract_size, k.state.dx, k.state.dy,
+                        0.0f, 0.0f, kLeadRetract, k.target.tolerance);
+    }
     k.out.move(k.retract.x, k.retract.y, za + k.e, data::move_rapid);
     if (za + k.e >= height) {
         height = za + k.e + v.level_step;
@@ -187,7 +241,9 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
     write_lead_move(k.out, k.approach.x, k.approach.y, top, hop, k.s.x, k.s.y, j.x, j.y,
                     kLeadHopDown, k.target.tolerance);
     k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
-    k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_rapid);
+    const float stop = k.descent_stop(height);
+    k.out.move(k.approach.x, k.approach.y, stop, data::move_rapid);
+    if (stop > k.r + k.e) k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
     sweep(k.state.x, k.state.y, height, k.p.x, k.p.y, height);
     return {k.p.x, k.p.y, height};
@@ -284,19 +340,63 @@ float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e) {
     if (level.contours == nullptr || !(e > 0.0f)) return e;
     // Crossings of p + u (-e s), 0 < u <= 1, with the pieces of the contours;
     // one at p itself (the contour's own ends) is not beyond it.
-    const Point2 d = -e * s;
     float first = 1.0f;
-    for (const PathSegment& piece : *level.contours) {
-        const Point2 q = piece.b - piece.a;
-        const float denominator = cross_2d(d.x, q.x, d.y, q.y);
-        if (std::fabs(denominator) < 1e-9f) continue;
-        const Point2 w = piece.a - p;
-        const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
-        const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
-        if (v < 0.0f || v > 1.0f || u > first || u * e <= kBeyondStart) continue;
-        first = u;
+    for (const FlatContour& contour : *level.contours) {
+        first = first_crossing(contour.points, p, -e * s, e, kBeyondStart, first);
     }
     return first * e;
+}
+
+float retract_size(const LinkLevel& level, Point2 p, Point2 w, float e) {
+    if (level.contours == nullptr || !(e > 0.0f)) return e;
+    const Point2 end = p + e * w;
+    bool start_in = false;
+    for (const FlatContour& contour : *level.contours) {
+        if (!contour.bounds_region) continue;
+        if (in_or_on(contour.points, end)) return e;
+        start_in = start_in || in_or_on(contour.points, p);
+    }
+    if (!start_in) return e;
+    // Where p + u e w first meets a bounding contour, from p itself on.
+    const float none = 2.0f;
+    float first = none;
+    for (const FlatContour& contour : *level.contours) {
+        if (contour.bounds_region) {
+            first = first_crossing(contour.points, p, e * w, e, -kBeyondStart, first);
+        }
+    }
+    return first == none ? 0.0f : std::max(0.0f, first) * e;
+}
+
+// Each cell within the tool's radius meets the tool's lower surface over it:
+// the flat of the end a corner radius below the reference point, the corner's
+// round beyond.
+float tool_rest_height(Point2 p, float material_top) {
+    const RunValues& v = run_values();
+    const geom::ZBuffer& g = geom::zbuf_grid();
+    float rest = geom::kNoStock;
+    if (g.cells.empty() || !(g.step > 0.0f) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return rest;
+    }
+    const float radius = v.tool_radius;
+    const float rc = v.corner_radius;
+    const float flat = radius - rc;
+    const std::int64_t i0 = std::max<std::int64_t>(0, g.column_of(p.x - radius));
+    const std::int64_t i1 = std::min<std::int64_t>(g.nx - 1, g.column_of(p.x + radius));
+    const std::int64_t j0 = std::max<std::int64_t>(0, g.row_of(p.y - radius));
+    const std::int64_t j1 = std::min<std::int64_t>(g.ny - 1, g.row_of(p.y + radius));
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        const float dy = g.y0 + static_cast<float>(j) * g.step - p.y;
+        for (std::int64_t i = i0; i <= i1; ++i) {
+            const float dx = g.x0 + static_cast<float>(i) * g.step - p.x;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d > radius) continue;
+            const float round = std::max(0.0f, d - flat);
+            const float lift = std::sqrt(std::max(0.0f, rc * rc - round * round));
+            rest = std::max(rest, std::min(g.at(i, j), material_top) + lift);
+        }
+    }
+    return rest;
 }
 
 void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
@@ -305,7 +405,12 @@ void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& tar
            target.z, target.lead};
     k.size = approach_size(level, k.p, k.s, k.e);
     k.approach = k.p - k.size * k.s;
-    k.retract = Point2{state.x, state.y} + k.e * Point2{state.dx, state.dy};
+    // The first link of a level retracts from the previous level's end, whose
+    // retract that level's end has sized.
+    const Point2 last{state.x, state.y};
+    const Point2 w{state.dx, state.dy};
+    k.retract_size = level.first_move == 1 ? k.e : retract_size(level, last, w, k.e);
+    k.retract = last + k.retract_size * w;
     float za = state.z;
     float height = 0.0f;
     bool free = true;

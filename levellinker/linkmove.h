@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ struct LinkMoveState {
     // Lead length of the previous level's end; the first link of a level
     // retracts with it.
     float final_lead_length = 0.0f;
+    // Size of that retract where it is shorter than the lead length (the
+    // lead length would leave the region the level's contours bound).
+    float final_retract = std::numeric_limits<float>::infinity();
     // Highest part height of the path-base profile along a segment (the
     // points after the first), below -90000 when the profile finds nothing.
     // Set when a path base is loaded.
@@ -91,10 +95,12 @@ struct LinkTarget {
     float tolerance = 0.01f;  // flattening tolerance of the lead curves
 };
 
-// A straight piece of a flattened contour.
-struct PathSegment {
-    Point2 a;
-    Point2 b;
+// A contour of the level flattened as it is written: its points in order.
+struct FlatContour {
+    std::vector<Point2> points;
+    // An ordinary closed contour that runs counter-clockwise round the region
+    // it bounds (closed from its last point back to its first).
+    bool bounds_region = false;
 };
 
 // The level-wide inputs of a link.
@@ -104,14 +110,26 @@ struct LinkLevel {
     int first_level = 1;  // 1 during the first level
     int first_move = 1;   // 1 until the first link of the level is written
     // The contours of the level, flattened: an approach never starts beyond
-    // one of them (none given: approaches are not shortened).
-    const std::vector<PathSegment>* contours = nullptr;
+    // one of them, a retract never ends beyond those that bound the region
+    // (none given: approaches and retracts are not shortened).
+    const std::vector<FlatContour>* contours = nullptr;
 };
 
 // The approach size of a link to a contour starting at p in direction s:
 // the lead length e, shortened to the first crossing of the segment from p
 // back to p - e s with a contour of the level beyond p.
 float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e);
+
+// The size of a retract of lead length e from p (where a contour ends) along
+// w: e, unless its end lies outside every contour that bounds the level's
+// region while p lies in it or on it: then the distance to where it leaves
+// that region, 0 when it leaves at p itself (a convex corner).
+float retract_size(const LinkLevel& level, Point2 p, Point2 w, float e);
+
+// Lowest height of the tool's reference point standing at p over the stock
+// grid, below -90000 when no cell lies under the tool; stock above
+// material_top is taken at that height.
+float tool_rest_height(Point2 p, float material_top);
 
 // Writes the link from the writer state's last point to the target and
 // sweeps it; clears level.first_move after the first link of a level.

@@ -88,6 +88,23 @@ TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
   }
 }
 
+// drillpath carries the older system library's texts: an unreadable work
+// number of the zone is reported as that build reports it.
+TEST(DrillpathProfile, TheOlderLibraryTextsAreShown) {
+  testkit::ScratchDir root;
+  testkit::fixture("drzone.py", {"zone", root.path(), cases_dir() + "/flat_grid/zone.json"});
+  const std::string zone = root / "zone";
+  testkit::write_file(zone + "/workzone.num", "\n");
+
+  testkit::RunOptions options;
+  options.env = {{"ZMTZONE", zone}, {"ZMTTMP", root / "tmproot"}, {"ZMTUNITS", "mm"},
+                 {"ZMTLANG", "ang"}, {"CFGPATH", root / "cfg"}};
+  options.cwd = root / "work";
+  const testkit::RunResult run = testkit::run(testkit::program("drillpath"), options);
+  EXPECT_NE((run.out + run.err).find("Error reading '" + zone + "/workzone.num' file"), std::string::npos)
+      << run.out << run.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DrillpathCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 

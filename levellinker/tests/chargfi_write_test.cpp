@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -248,27 +249,58 @@ TEST(LeadInFromBox, StraightLeadFromTheNearestSideWhereNoPartIs) {
     EXPECT_EQ(over_part.count(), 1);
 }
 
+// A level written at z -5 with a lead length of 2.5 and a drilling point,
+// and the position after it.
+struct WrittenLevel {
+    MoveSink sink;
+    WriterState state;
+    float last_x = 0;
+    float last_y = 0;
+    WrittenLevel(Niveau level, const std::vector<int>& sequence, int first_level) {
+        level.set_z(-5);
+        LevelWriter writer(sink.out(), state, kBox);
+        const int m = static_cast<int>(sequence.size()) - 1;
+        writer.write_level(level, m, sequence, 2.5f, first_level, last_x, last_y, 1);
+    }
+};
+
 TEST(WriteLevel, OpenSpecialPassesLeaveAFinalLeadOfHalfAUnit) {
     test::flat_tool_over_stock(5.0f);
     run_values().level_step = 2;
-    Niveau level = test::level_of({open_contour({{0, 50}, {100, 50}}, -2), test::square(50, 30, 5)});
-    level.set_z(-5);
-    MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
-    float last_x = 0, last_y = 0;
-    writer.write_level(level, 1, {0, 1}, 2.5f, 1, last_x, last_y, 1);
+    // The ordinary contour runs clockwise (round an island): its end on a
+    // corner keeps the whole final retract.
+    const Contour ring = test::polygon({{45, 25}, {45, 35}, {55, 35}, {55, 25}});
+    WrittenLevel w(test::level_of({open_contour({{0, 50}, {100, 50}}, -2), ring}), {0, 1}, 1);
     EXPECT_FLOAT_EQ(link_move_state().final_lead_length, 0.5f);
-    EXPECT_NEAR(last_x, state.x + 0.5f * state.dx, 1e-5f);
-    EXPECT_NEAR(last_y, state.y + 0.5f * state.dy, 1e-5f);
+    EXPECT_NEAR(w.last_x, w.state.x + 0.5f * w.state.dx, 1e-5f);
+    EXPECT_NEAR(w.last_y, w.state.y + 0.5f * w.state.dy, 1e-5f);
     // The special contour was extended by the tool radius through both sides.
     bool left = false, right = false;
-    for (const Move& m : sink.moves()) {
+    for (const Move& m : w.sink.moves()) {
         left = left || (m.code == kCut && std::fabs(m.x + 3) < 1e-3f);
         right = right || (m.code == kCut && std::fabs(m.x - 103) < 1e-3f);
     }
     EXPECT_TRUE(left);
     EXPECT_TRUE(right);
+}
+
+TEST(WriteLevel, FinalRetractNeverLeavesTheRegionTheContoursBound) {
+    // A square pocket contour, counter-clockwise from its corner (40, 40),
+    // ends on that corner going down its left side: a retract on down would
+    // leave the pocket. Inside a wider pocket contour it keeps its length.
+    for (const bool wider : {false, true}) {
+        test::flat_tool_over_stock(5.0f);
+        WrittenLevel w(wider ? test::level_of({test::square(50, 50, 10), test::square(50, 50, 20)})
+                             : test::level_of({test::square(50, 50, 10)}),
+                       {0}, 1);
+        const float retract = wider ? 2.5f : 0.0f;
+        EXPECT_NEAR(w.state.x, 40, 1e-5f);
+        EXPECT_NEAR(w.state.y, 40, 1e-5f);
+        EXPECT_NEAR(w.last_x, 40, 1e-5f) << wider;
+        EXPECT_NEAR(w.last_y, 40 - retract, 1e-5f) << wider;
+        EXPECT_FLOAT_EQ(link_move_state().final_lead_length, 2.5f);
+        EXPECT_FLOAT_EQ(std::min(2.5f, link_move_state().final_retract), retract);
+    }
 }
 
 TEST(WriteLevel, OrdinaryContourIsLeftOutOnlyWhenNoStockLiesAboveTheToolTip) {
@@ -286,14 +318,8 @@ TEST(WriteLevel, OrdinaryContourIsLeftOutOnlyWhenNoStockLiesAboveTheToolTip) {
         test::flat_tool_over_stock(c.stock);
         run_values().tool_radius = 6;
         run_values().corner_radius = c.corner_radius;
-        Niveau level = test::level_of({test::square(50, 50, 10)});
-        level.set_z(-5);
-        MoveSink sink;
-        WriterState state;
-        LevelWriter writer(sink.out(), state, kBox);
-        float last_x = 0, last_y = 0;
-        writer.write_level(level, 0, {0}, 2.5f, 0, last_x, last_y, 1);
-        EXPECT_EQ(!sink.moves().empty(), c.written) << c.corner_radius << " " << c.stock;
+        WrittenLevel w(test::level_of({test::square(50, 50, 10)}), {0}, 0);
+        EXPECT_EQ(!w.sink.moves().empty(), c.written) << c.corner_radius << " " << c.stock;
     }
 }
 

@@ -48,12 +48,20 @@ TEST_P(LevellinkerReplay, NothingGoesIntoStockOrPartAndEveryContourIsCutOnce) {
 }
 
 // Sloped walls (tool radius above the lateral step), nested rings of fine
-// polylines and a pocket with islands, with flat, ball and bull-nose ends.
+// polylines, a pocket with islands, the example pocket (offsets that split
+// into pieces round its island) and two pockets linked over the wall between
+// them at a lateral step below twice the level step, entered from a drilling
+// point or down a ramp (a slot's one contour then ends on its corner), with
+// flat, ball and bull-nose ends.
 INSTANTIATE_TEST_SUITE_P(Designs, LevellinkerReplay,
                          testing::Values(Design{"slopes", "flat", 6}, Design{"slopes", "ball", 6},
                                          Design{"slopes", "bull", 6}, Design{"rings", "flat", 6},
-                                         Design{"rings", "bull", 6}, Design{"islands", "flat", 4},
-                                         Design{"islands", "ball", 4}),
+                                         Design{"rings", "ball", 6}, Design{"rings", "bull", 6},
+                                         Design{"islands", "flat", 4},
+                                         Design{"islands", "ball", 4}, Design{"pocket", "flat", 4},
+                                         Design{"twin", "flat", 4}, Design{"twin", "ball", 4},
+                                         Design{"twin_ramp", "flat", 4},
+                                         Design{"twin_ramp", "bull", 4}),
                          [](const testing::TestParamInfo<Design>& info) {
                              return std::string(info.param.design) + "_" + info.param.tool;
                          });

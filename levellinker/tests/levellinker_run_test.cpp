@@ -146,8 +146,9 @@ TEST(LevellinkerRun, SingleSquareWithADrillingPoint) {
     const auto moves = zone.moves();
     // Path break, rapid to clearance and safety height above the approach
     // start (half a lateral step before the start), plunge 2.5 above the
-    // level, the approach curve, the start, the square, the final rapid 2.5
-    // past the last point along the last side.
+    // level, the approach curve, the start, the square, the final rapid
+    // straight up from the last point: 2.5 on along the last side would leave
+    // the square from its corner.
     ASSERT_GE(moves.size(), 12u);
     test::expect_move(moves[0], 99999, 99999, 99999, kBreak);
     test::expect_move(moves[1], -2.5f, 0, 5, kRapid);
@@ -163,7 +164,7 @@ TEST(LevellinkerRun, SingleSquareWithADrillingPoint) {
     test::expect_move(moves[i], 0, 0, -5, kPlunge);
     const float corners[5][2] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
     for (int k = 0; k < 5; ++k) test::expect_move(moves[i + 1 + k], corners[k][0], corners[k][1], -5, kCut);
-    test::expect_move(moves[i + 6], 0, -2.5f, 12, kRapid);
+    test::expect_move(moves[i + 6], 0, 0, 12, kRapid);
 }
 
 TEST(LevellinkerRun, RingsAreLinkedWithoutRapidsInsideTheLevel) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -149,11 +150,14 @@ TEST(WriteLinkMove, StockCutToTheLevelLetsAFarLinkCutDirectly) {
 }
 
 // A lifted link from (10, 10) going along +x to a contour starting at
-// (40, 10) going along +y, over stock at 0 (H = 0 + level step 2); the
-// approach of `size` (the lead length unless shortened).
+// (40, 10) going along +y, over stock at `stock` (H = stock + level step 2);
+// the approach of `size` (the lead length unless shortened).
 std::vector<Anchor> lifted_anchors(float height, float hop, float lead = 2.5f,
-                                   float size = -1.0f) {
+                                   float size = -1.0f, float stock = 0.0f) {
     if (size < 0.0f) size = lead;
+    // The rapid down onto the approach start stops on the stock when that
+    // lies above a lead length over the level, and a plunge goes on down.
+    const float stop = std::max(stock, -5 + lead);
     const Point2 retract{10 + lead, 10};
     const Point2 approach{40, 10 - size};
     const Point2 j = unit(approach - retract);
@@ -164,9 +168,9 @@ std::vector<Anchor> lifted_anchors(float height, float hop, float lead = 2.5f,
                                    {up.x, up.y, height + hop, kRapid, kRapid},
                                    {down.x, down.y, height + hop, kRapid},
                                    {approach.x, approach.y, height, kRapid, kRapid},
-                                   {approach.x, approach.y, -5 + lead, kRapid}};
-    // The rapid stops a lead length above the level; a shortened approach
-    // goes on down to its own size.
+                                   {approach.x, approach.y, stop, kRapid}};
+    if (stop > -5 + lead) anchors.push_back({approach.x, approach.y, -5 + lead, kPlunge});
+    // A shortened approach goes on down to its own size.
     if (size < lead) anchors.push_back({approach.x, approach.y, -5 + size, kPlunge});
     anchors.push_back({40, 10, -5, kPlunge, kPlunge});
     return anchors;
@@ -185,22 +189,70 @@ TEST(WriteLinkMove, LinkOverStockRisesHopsAndComesDown) {
     EXPECT_NEAR(geom::zbuf_max_in_disc(40, 10, 0.5f), -5.0f, 1e-3f);
 }
 
+TEST(WriteLinkMove, RapidDownOntoTheApproachStopsOnTheStockLeftThere) {
+    // Stock below a lead length over the level (-2.5) leaves the descent as
+    // it is; stock above it stops the rapid on it, and a plunge goes on.
+    for (const float stock : {-3.5f, -1.0f, 0.0f}) {
+        test::flat_tool_over_stock(stock);
+        MoveSink sink;
+        WriterState state{10, 10, -5, 1, 0, 0, 0};
+        LinkLevel level{0, 0, 0, 0};
+        write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+        expect_anchored(sink.moves(), lifted_anchors(stock + 2.0f, 0.0f, 2.5f, -1.0f, stock));
+    }
+}
+
+TEST(ToolRestHeight, EachToolRestsOnTheStockUnderItsOwnShape) {
+    struct Case {
+        float corner;
+        float dx;         // distance of the one raised cell from the tool axis
+        float material;   // height above which stock is not material
+        float expected;
+    };
+    // Tool radius 3 over a grid at -10 whose cell (60, 50) is raised to 0:
+    // the ball (corner 3) meets a point at distance d sqrt(9 - d^2) above its
+    // lowest point, the bull nose (corner 1) beyond its flat of radius 2.
+    const std::vector<Case> cases = {
+        {0, 0, 10, 0},                         // flat end, under the axis
+        {0, 3, 10, 0},                         // flat end, at the rim
+        {0, 4, 10, -10},                       // beyond the rim
+        {3, 0, 10, 3},                         // ball, under its centre
+        {3, 2, 10, std::sqrt(5.0f)},           // ball, on its round
+        {3, 3, 10, 0},                         // ball, at its equator
+        {1, 1, 10, 1},                         // bull nose, on its flat
+        {1, 2.5f, 10, std::sqrt(0.75f)},       // bull nose, on its round
+        {0, 0, -4, -4},                        // stock above the material's top
+    };
+    for (const Case& c : cases) {
+        test::flat_tool_over_stock(-10.0f);
+        run_values().corner_radius = c.corner;
+        geom::zbuf_raise_cell(60, 50, 0);
+        EXPECT_NEAR(tool_rest_height({60 - c.dx, 50}, c.material), c.expected, 1e-5f)
+            << c.corner << " " << c.dx << " " << c.material;
+    }
+    // Far off the grid nothing lies under the tool.
+    EXPECT_LT(tool_rest_height({500, 500}, 10), -90000.0f);
+}
+
+// A contour of the level made of one straight piece.
+FlatContour piece(Point2 a, Point2 b) { return FlatContour{{a, b}}; }
+
 TEST(ApproachSize, ShortenedToTheFirstContourCrossedBehindTheStart) {
     struct Case {
-        std::vector<PathSegment> contours;
+        std::vector<FlatContour> contours;
         float expected;
     };
     // A contour starting at (40, 10) along +y, lead length 2.5: the approach
     // would start at (40, 7.5).
     const std::vector<Case> cases = {
         {{}, 2.5f},
-        {{{{30, 9}, {50, 9}}}, 1.0f},                          // crossed 1 behind
-        {{{{30, 9}, {50, 9}}, {{30, 8}, {50, 8}}}, 1.0f},      // the first crossing
-        {{{{30, 6}, {50, 6}}}, 2.5f},                          // beyond the approach
-        {{{{30, 9}, {39, 9}}}, 2.5f},                          // passes beside it
-        {{{{40, 10}, {50, 10}}, {{30, 10}, {40, 10}}}, 2.5f},  // through the start only
-        {{{{40, 12}, {40, 4}}}, 2.5f},                         // along the approach
-        {{{{30, 7.5f}, {50, 7.5f}}}, 2.5f}};                   // at its very start
+        {{piece({30, 9}, {50, 9})}, 1.0f},                           // crossed 1 behind
+        {{piece({30, 9}, {50, 9}), piece({30, 8}, {50, 8})}, 1.0f},  // the first crossing
+        {{piece({30, 6}, {50, 6})}, 2.5f},                           // beyond the approach
+        {{piece({30, 9}, {39, 9})}, 2.5f},                           // passes beside it
+        {{FlatContour{{{30, 10}, {40, 10}, {50, 10}}}}, 2.5f},       // through the start only
+        {{piece({40, 12}, {40, 4})}, 2.5f},                          // along the approach
+        {{piece({30, 7.5f}, {50, 7.5f})}, 2.5f}};                    // at its very start
     for (const Case& c : cases) {
         LinkLevel level{0, 0, 0, 0, &c.contours};
         EXPECT_NEAR(approach_size(level, {40, 10}, {0, 1}, 2.5f), c.expected, 1e-5f)
@@ -210,10 +262,61 @@ TEST(ApproachSize, ShortenedToTheFirstContourCrossedBehindTheStart) {
     EXPECT_FLOAT_EQ(approach_size(untested, {40, 10}, {0, 1}, 2.5f), 2.5f);
 }
 
+// The square (0, 0)-(20, 20) run counter-clockwise round the region inside it.
+FlatContour bounding_square() {
+    return FlatContour{{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, true};
+}
+
+TEST(RetractSize, ShortenedWhereTheRetractWouldLeaveTheRegionOfTheLevel) {
+    struct Case {
+        Point2 p, w;
+        std::vector<FlatContour> contours;
+        float expected;
+    };
+    const FlatContour square = bounding_square();
+    const FlatContour wider{{{-10, -10}, {30, -10}, {30, 30}, {-10, 30}}, true};
+    // Lead length 2.5.
+    const std::vector<Case> cases = {
+        {{0, 0}, {0, -1}, {square}, 0},           // off a convex corner: not at all
+        {{0, 10}, {0, -1}, {square}, 2.5f},       // along a side
+        {{10, 10}, {1, 0}, {square}, 2.5f},       // inside
+        {{19.5f, 10}, {1, 0}, {square}, 0.5f},    // to where it leaves the region
+        {{0, 0}, {0, -1}, {square, wider}, 2.5f},  // into the region of another contour
+        {{-5, 10}, {-1, 0}, {square}, 2.5f},      // from beyond the region already
+        {{0, 0}, {0, -1}, {FlatContour{square.points, false}}, 2.5f},  // bounds no region
+        {{0, 0}, {0, -1}, {}, 2.5f}};
+    for (const Case& c : cases) {
+        LinkLevel level{0, 0, 0, 0, &c.contours};
+        EXPECT_NEAR(retract_size(level, c.p, c.w, 2.5f), c.expected, 1e-5f)
+            << c.p.x << " " << c.p.y << " " << c.contours.size();
+    }
+    LinkLevel untested{0, 0, 0, 0};
+    EXPECT_FLOAT_EQ(retract_size(untested, {0, 0}, {0, -1}, 2.5f), 2.5f);
+}
+
+TEST(WriteLinkMove, RetractOffAConvexCornerOfTheRegionRisesStraightUp) {
+    // The tool ends a pocket contour on its corner (0, 0), going down its
+    // left side: instead of a retract on down, a rise at the corner to a lead
+    // length above the level, then the lifted link as before.
+    const std::vector<FlatContour> pocket = {bounding_square()};
+    test::flat_tool_over_stock(0.0f);
+    MoveSink sink;
+    WriterState state{0, 0, -5, 0, -1, 0, 0};
+    LinkLevel level{0, 0, 0, 0, &pocket};
+    write_link_move(sink.out(), state, target_at({30, 10}, {30, 20}, -5), level);
+    const auto moves = sink.moves();
+    ASSERT_FALSE(moves.empty());
+    expect_move(moves[0], 0, 0, -2.5f, kRapid);
+    EXPECT_NEAR(moves[1].x, 0, 1e-5f);
+    EXPECT_NEAR(moves[1].y, 0, 1e-5f);
+    EXPECT_EQ(moves[1].code, kRapid);
+    for (const Move& m : moves) EXPECT_GE(m.y, 0 - 1e-4f) << m.x << " " << m.z;
+}
+
 TEST(WriteLinkMove, ApproachNeverStartsBeyondAContourOfTheLevel) {
     // A contour of the level runs along y = 9, 1 behind the contour start
     // (40, 10): the approach starts on it instead of 2.5 behind the start.
-    const std::vector<PathSegment> wall = {{{0, 9}, {100, 9}}};
+    const std::vector<FlatContour> wall = {piece({0, 9}, {100, 9})};
     test::flat_tool_over_stock(0.0f);
     MoveSink lifted;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
@@ -315,11 +418,12 @@ TEST(WriteLinkMove, FirstLinkOfALaterLevelFarAwayRetractsWithThePreviousLead) {
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{10.5f, 10, 0, 1};
     write_link_move(sink.out(), state, target_at({60, 60}, {60, 70}, -7), level);
-    // H: stock 0 + level step 2 = 2, above za + 0.5.
+    // H: stock 0 + level step 2 = 2, above za + 0.5. The rapid down stops on
+    // the stock, and the plunge goes on to a lead length above the level.
     expect_anchored(sink.moves(), {{10.5f, 10, 2, kRapid, kCut},
                                    {99999, 99999, 99999, kBreak},
                                    {60, 57.5f, 2, kRapid},
-                                   {60, 57.5f, -4.5f, kRapid},
+                                   {60, 57.5f, 0, kRapid},
                                    {60, 57.5f, -4.5f, kPlunge},
                                    {60, 60, -7, kPlunge, kPlunge}});
 }

@@ -67,9 +67,10 @@ class MoveSink {
     ToolpathOut out_;
 };
 
-// A flat cutter of radius 3 over a 100 x 100 grid of step 1 holding stock up
-// to `stock`, and the run values of a tool with lateral step 5, level step 2,
-// clearance 10, safety distance 2 and no hop.
+// A flat cutter of radius 3 over a 100 x 100 grid of step 1 holding material
+// up to `stock` (the stock top a level step above it, as a run sets it), and
+// the run values of a tool with lateral step 5, level step 2, clearance 10,
+// safety distance 2 and no hop.
 inline void flat_tool_over_stock(float stock) {
     reset_run_values();
     reset_link_move_state();
@@ -86,7 +87,7 @@ inline void flat_tool_over_stock(float stock) {
     v.clearance = 10.0f;
     v.safety_distance = 2.0f;
     v.ramp_angle = 5.0f;
-    v.stock_top = stock;
+    v.stock_top = stock + v.level_step;
     v.cutter_index = geom::zbuf_add_cutter(0.0f, 3.0f, 30.0f, 0.1f);
     ASSERT_GE(v.cutter_index, 0);
 }
