@@ -14,6 +14,7 @@
 #include "stockgeom/zbuffer.h"
 #include "system/files.h"
 #include "system/runmark.h"
+#include "system/separator.h"
 #include "system/units.h"
 
 namespace zmt::air {
@@ -73,7 +74,7 @@ void trim_levels(const RunSetup& s, ToolpathLines& in, Trimmer& trimmer) {
     ++levels;
     rio::write_free(rio::console, {"NZ: ", levels, std::int32_t{level.count()}});
     if (trimmer.started()) {
-      data::ecores(output_unit, data::separator_value, data::separator_value, data::separator_value,
+      data::ecores(output_unit, sys::separator_value, sys::separator_value, sys::separator_value,
                    data::move_path_break);
     }
     const LevelStatus status = process_level(level, trimmer, samples);

@@ -5,6 +5,7 @@
 #include "partdata/toolpath.h"
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
+#include "system/separator.h"
 
 namespace zmt::air {
 namespace rio = platform::rio;
@@ -75,8 +76,8 @@ LineRead ToolpathLines::move(Move& m) {
 }
 
 bool is_sentinel(const Move& m) {
-  return m.x >= data::separator_threshold || m.y >= data::separator_threshold ||
-         m.z >= data::separator_threshold;
+  return m.x >= sys::separator_threshold || m.y >= sys::separator_threshold ||
+         m.z >= sys::separator_threshold;
 }
 
 LevelEnd lecture_niveau(ToolpathLines& in, Level& level) {

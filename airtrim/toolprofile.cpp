@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "airtrim/profile_grid.h"
+#include "partdata/toolpath.h"
 #include "platform/recio.h"
 #include "stockgeom/c_file.h"
 #include "stockgeom/zbuffer.h"
+#include "system/separator.h"
 
 namespace zmt::air {
 namespace rio = platform::rio;
@@ -68,7 +70,10 @@ void write_move(std::FILE* f, float x, float y, float z, int code) {
   std::fprintf(f, "%10.3f%10.3f%10.3f%6d\n", x, y, z, code);
 }
 
-void write_polyline_end(std::FILE* f) { write_move(f, 99999.0f, 99999.0f, 99999.0f, 9999); }
+void write_polyline_end(std::FILE* f) {
+  const float s = sys::separator_value;
+  write_move(f, s, s, s, data::move_polyline_end);
+}
 
 // Columns (or rows, when `by_rows`) of the cells from first to last.
 void write_lines(std::FILE* f, const geom::ZBuffer& g, const CellSquare& w, bool by_rows,

@@ -9,6 +9,7 @@
 #include "drillpath/projsearch.h"
 #include "partdata/toolpath.h"
 #include "system/files.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -44,8 +45,6 @@ float peck_depth(float top, int i, float step) { return top - static_cast<float>
 constexpr int kernel_mode = 2;
 // The thinning length of a point query.
 constexpr float point_thinning = 1.0f;
-// Heights from this on (in size) are no contact.
-constexpr float no_contact = 90000.0f;
 // The kernel's point flag at the start of a run.
 constexpr int first_point_flag = 2;
 
@@ -65,8 +64,8 @@ void contact_pass(DrillRun& run, int count, BottomRule rule) {
     DrillPoint& p = run.points[static_cast<std::size_t>(i)];
     float x1 = p.x, y1 = p.y, x2 = p.x, y2 = p.y;
     proj_segment(x1, y1, x2, y2, point_thinning, answer, flag);
-    const float z = answer.empty() ? data::separator_value : answer.front().z;
-    if (std::fabs(z) >= no_contact || z >= run.top) {
+    const float z = answer.empty() ? sys::separator_value : answer.front().z;
+    if (std::fabs(z) >= sys::separator_threshold || z >= run.top) {
       drop(p);
       continue;
     }

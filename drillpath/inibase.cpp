@@ -17,6 +17,7 @@
 #include "platform/recio.h"
 #include "system/recfile.h"
 #include "system/reperes.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -50,7 +51,7 @@ void close_files(WindowedBase& w) {
   close_file(w.tmp_res);
 }
 
-bool is_separator(const Point3& p) { return p[0] >= data::separator_threshold; }
+bool is_separator(const Point3& p) { return p[0] >= sys::separator_threshold; }
 
 // Points into CALCUL but the separators; the vector as a direction, divided
 // by the unit factor.

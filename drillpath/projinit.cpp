@@ -20,6 +20,7 @@
 #include "system/files.h"
 #include "system/recfile.h"
 #include "system/reperes.h"
+#include "system/separator.h"
 #include "system/units.h"
 
 namespace zmt::drill {
@@ -194,7 +195,7 @@ struct Point {
 };
 
 bool is_position(const Point& p) {
-  return p.x < data::separator_threshold && p.z < data::separator_threshold;
+  return p.x < sys::separator_threshold && p.z < sys::separator_threshold;
 }
 
 // An XY box that starts empty.
@@ -356,7 +357,7 @@ bool read_section_bundles(int& record, float unit, float c, float f, float offse
       if (is_position(p)) {
         offset_point(unit, p.x, p.y, p.z, n.x, n.y, n.z, c, f, offset);
       } else {
-        p = {data::separator_value, data::separator_value, data::separator_value};
+        p = {sys::separator_value, sys::separator_value, sys::separator_value};
       }
       line.push_back(p);
     }
@@ -448,7 +449,7 @@ void read_curve(int first, float radius, std::int32_t mode, float f) {
   Point p;
   for (int record = first; read_point(data::sat_usib, record, p); ++record) {
     if (data::word_round(p.x) == end_kind) break;
-    const bool separator = p.x >= data::separator_threshold;
+    const bool separator = p.x >= sys::separator_threshold;
     if (separator && !piece.has_point) continue;
     if (!separator) {
       data::axispt(p.x, p.y, p.z, p.x, p.y, p.z, sys::cad_system);

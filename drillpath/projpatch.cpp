@@ -8,6 +8,7 @@
 #include "partdata/toolpath.h"
 #include "platform/recio.h"
 #include "system/runmark.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -43,7 +44,7 @@ int segment_meets_box(float x1, float y1, float x2, float y2, float xmin, float 
 namespace {
 
 bool is_missing(const PatchPoints& patch, std::size_t i) {
-  return patch.u[i] >= data::separator_threshold || patch.z[i] >= data::separator_threshold;
+  return patch.u[i] >= sys::separator_threshold || patch.z[i] >= sys::separator_threshold;
 }
 
 // The crossings of one cell, walked a -> b -> c -> d -> a; a corner within

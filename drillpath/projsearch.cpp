@@ -9,6 +9,7 @@
 #include "drillpath/projinit.h"
 #include "drillpath/projwalk.h"
 #include "partdata/toolpath.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -23,7 +24,7 @@ constexpr float piece_margin = 0.2f;
 // First element of a matrix that stands for no frame.
 constexpr float no_frame = -9999.0f;
 
-bool is_separator_x(float x) { return x > data::separator_threshold; }
+bool is_separator_x(float x) { return x > sys::separator_threshold; }
 
 }  // namespace
 
@@ -100,7 +101,7 @@ struct Crossing {
   float v, z;
 };
 
-bool is_valid(const Crossing& c) { return c.v < data::separator_threshold; }
+bool is_valid(const Crossing& c) { return c.v < sys::separator_threshold; }
 
 // The sections of one polyline's crossings: two make one section; more are
 // cleared of near duplicates, sorted by v and paired, an odd count none.
@@ -111,11 +112,11 @@ void pair_crossings(std::vector<Crossing>& crossings) {
     return;
   }
   for (std::size_t i = 0; i < crossings.size(); ++i) {
-    if (crossings[i].v > data::separator_threshold) continue;
+    if (crossings[i].v > sys::separator_threshold) continue;
     for (std::size_t j = i + 1; j < crossings.size(); ++j) {
       if (std::fabs(crossings[i].z - crossings[j].z) + std::fabs(crossings[i].v - crossings[j].v) <=
           duplicate_distance) {
-        crossings[i].v = crossings[j].v = data::separator_value;
+        crossings[i].v = crossings[j].v = sys::separator_value;
         break;
       }
     }
@@ -138,11 +139,11 @@ CPointRef polyline_crossings(CPointRef node, int k, float u, const SegmentFrame&
     cpoint_get(node, x, y, z, node);
     FramePoint q{x, y, z};
     if (i == 0) {
-      if (z < data::separator_threshold) to_frame(frame, x, y, q.u, q.v);
-    } else if (z <= data::separator_threshold) {
+      if (z < sys::separator_threshold) to_frame(frame, x, y, q.u, q.v);
+    } else if (z <= sys::separator_threshold) {
       to_frame(frame, x, y, q.u, q.v);
       Crossing c{};
-      if (p.z <= data::separator_threshold && cross_plane(p, q, u, c.v, c.z)) crossings.push_back(c);
+      if (p.z <= sys::separator_threshold && cross_plane(p, q, u, c.v, c.z)) crossings.push_back(c);
     }
     p = q;
   }
@@ -186,7 +187,7 @@ void load_patch(const KernelEntity& e, const SegmentFrame& frame, PatchPoints& p
   for (std::size_t i = 0; i < n; ++i) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     cpoint_get(node, x, y, z, node);
-    if (x < data::separator_threshold) to_frame(frame, x, y, patch.u[i], patch.v[i]);
+    if (x < sys::separator_threshold) to_frame(frame, x, y, patch.u[i], patch.v[i]);
     else {
       patch.u[i] = x;
       patch.v[i] = y;
@@ -225,7 +226,7 @@ void curve_piece(const KernelEntity& e, const PieceQuery& q) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     cpoint_get(node, x, y, z, node);
     if (i == 0) {
-      p_separator = !(x < data::separator_threshold);
+      p_separator = !(x < sys::separator_threshold);
       p = {x, y, z};
       if (!p_separator) {
         to_frame(q.frame, x, y, p.u, p.v);

@@ -5,6 +5,7 @@
 #include "partdata/toolpath.h"
 #include "partdata/transfrm.h"
 #include "system/reperes.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -102,7 +103,7 @@ ProfileHeights profile_heights(float r0, float f, float h) {
 
 void offset_point(float unit, float& x, float& y, float& z, float& nx, float& ny, float& nz,
                   float c, float f, float offset) {
-  if (x > data::separator_threshold || z > data::separator_threshold) return;
+  if (x > sys::separator_threshold || z > sys::separator_threshold) return;
   data::axispt(x, y, z, x, y, z, sys::cad_system);
   sys::Point3 normal{nx, ny, nz};
   int error = 0;

@@ -10,6 +10,7 @@
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
 #include "system/runmark.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -76,8 +77,9 @@ void candidate_height(ProfileSample& sample, const SpillTable<Candidate>& candid
 
 void combine_height(ProfileSample& sample, const WalkRange& range, float& profile_result) {
   float& z = sample.z;
-  if (z < no_height_found && range.depth_flag == 1) z = sample.reference = range.depth_reference;
-  if (z >= no_height_found) {
+  if (z < -sys::separator_threshold && range.depth_flag == 1)
+    z = sample.reference = range.depth_reference;
+  if (z >= -sys::separator_threshold) {
     if (z < range.depth_reference) z = range.depth_reference;
     if (z > profile_result) profile_result = z;
     sample.reference = z;
@@ -278,7 +280,6 @@ float slope_angle(const ProfileSample& p, const ProfileSample& q) {
   return std::atan(dz / dv);
 }
 
-constexpr float separator_v = 90000.0f;
 constexpr int run_limit = 100;
 constexpr int fold_after = 20;
 constexpr float fold_limit_code4 = 0.000001f;
@@ -303,7 +304,8 @@ void thin_profile(std::vector<ProfileSample>& profile, float tolerance, float le
   for (int j = anchor + 2; j < count; ++j) {
     path += step(j - 1);
     const float limit = path > length ? far_limit : near_limit;
-    bool keep = at(j).v > separator_v || at(anchor).v > separator_v || j - first_unchecked > run_limit ||
+    bool keep = at(j).v > sys::separator_threshold || at(anchor).v > sys::separator_threshold ||
+                j - first_unchecked > run_limit ||
                 std::fabs(slope_angle(at(j - 1), at(j)) - slope_angle(at(j - 2), at(j - 1))) > turn_limit;
     float deviation4 = 0.0f, deviation = 0.0f;
     for (int m = first_unchecked; m < j && !keep; ++m) {

@@ -15,8 +15,6 @@ namespace zmt::drill {
 // the checked range), and of a sample on a section of code 40.
 inline constexpr float no_contact = 99999.0f;
 inline constexpr float code40_height = 99998.0f;
-// Below this a height is "none found".
-inline constexpr float no_height_found = -90000.0f;
 inline constexpr std::int16_t code_no_depth = 3;
 inline constexpr std::int16_t code_no_height = 40;
 

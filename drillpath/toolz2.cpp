@@ -9,6 +9,7 @@
 #include "partdata/transfrm.h"
 #include "partdata/unitview.h"
 #include "platform/recio.h"
+#include "system/separator.h"
 
 namespace zmt::drill {
 
@@ -24,8 +25,8 @@ constexpr float point_run = 0.02f;
 constexpr std::string_view dump_name = "outil900.res";
 
 bool is_separator(const Point3& p) {
-  return p[0] > data::separator_threshold || p[1] > data::separator_threshold ||
-         p[2] > data::separator_threshold;
+  return p[0] > sys::separator_threshold || p[1] > sys::separator_threshold ||
+         p[2] > sys::separator_threshold;
 }
 
 // The windowed copy: entries 1 to the number made, already in CALCUL.
@@ -60,7 +61,7 @@ class WindowedPaths final : public data::HeightPaths {
     }
     for (Point3& p : points) {
       if (is_separator(p)) {
-        p = {data::separator_value, data::separator_value, data::separator_value};
+        p = {sys::separator_value, sys::separator_value, sys::separator_value};
       } else {
         data::frameapply(Point3(p), p, frame);
       }
@@ -91,7 +92,7 @@ void dumpbase2(int unit, float p, float b) {
                  {2.0f, std::int32_t{0}, std::int32_t{0}, std::int32_t{0}});
   const auto end_record = [unit] {
     rio::write_fmt(unit, "(3F10.3,I6)",
-                   {data::separator_value, data::separator_value, data::separator_value,
+                   {sys::separator_value, sys::separator_value, sys::separator_value,
                     std::int32_t{data::move_polyline_end}});
   };
   std::vector<Point3> points;
@@ -107,7 +108,7 @@ void dumpbase2(int unit, float p, float b) {
       if (!wingetpoly(index, points, vector)) break;
       data::offset_polyline(points, vector, reals[6] + p, b);
       for (const Point3& point : points) {
-        if (point[0] > data::separator_threshold) {
+        if (point[0] > sys::separator_threshold) {
           end_record();
         } else {
           rio::write_fmt(unit, "(3F10.3,I6)",

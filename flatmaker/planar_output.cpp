@@ -8,13 +8,11 @@
 #include "flatmaker/output_file.h"
 #include "flatmaker/textlines.h"
 #include "platform/fs.h"
+#include "system/separator.h"
 
 namespace zmt::flat {
 namespace {
 
-// A point with this value in a coordinate does not count for the normal of
-// the whole file: it marks the end of a section in the suite's files.
-constexpr float separator_coordinate = 99999.0f;
 // A curve gives a plane when its normalised normal is a unit vector (the
 // normal of a degenerate polygon stays zero).
 constexpr float plane_norm2_threshold = 0.5f;
@@ -131,8 +129,10 @@ MVector CurveNormal(const std::string& curve_name) {
   std::string line;
   while (file.next(line)) {
     if (!is_point_line(line, q)) continue;
-    if (have_previous && (q[0] == separator_coordinate || q[1] == separator_coordinate ||
-                          q[2] == separator_coordinate))
+    // A separator point marks the end of a section in the suite's files: it
+    // does not count for the normal of the whole file.
+    if (have_previous && (q[0] == sys::separator_value || q[1] == sys::separator_value ||
+                          q[2] == sys::separator_value))
       continue;
     if (have_previous) {
       nx += (double{p[1]} - q[1]) * (double{p[2]} + q[2]);

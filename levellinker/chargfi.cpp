@@ -10,6 +10,7 @@
 #include "partdata/toolpath.h"
 #include "stockgeom/sweep.h"
 #include "stockgeom/zbuffer.h"
+#include "system/separator.h"
 
 namespace zmt::ll {
 
@@ -226,7 +227,7 @@ int lead_in_from_box(const WindowBox& box, Contour& contour, float length) {
     const Point2 start = contour_start(contour);
     nearest_box_side(box, start, dir);
     const Point2 q = start + length * dir;
-    if (part_height_at(q.x, q.y) >= -90000.0f) return 0;
+    if (part_height_at(q.x, q.y) >= -sys::separator_threshold) return 0;
     contour.prepend(straight_curve(q, start));
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "partdata/toolpath.h"
 #include "stockgeom/sweep.h"
 #include "stockgeom/zbuffer.h"
+#include "system/separator.h"
 
 namespace zmt::ll {
 
@@ -71,7 +72,7 @@ void trace_level_toolpath(const Niveau& level, const std::string& name) {
         out.move(points[0].x, points[0].y, z + 10.0f, data::move_rapid);
         out.move(points[0].x, points[0].y, z, data::move_plunge);
         for (const Point2& p : points) out.move(p.x, p.y, z, data::move_cut);
-        const float s = data::separator_value;
+        const float s = sys::separator_value;
         out.move(s, s, s, data::move_polyline_end);
     }
     std::fclose(file);

@@ -11,6 +11,7 @@
 #include "stockgeom/bezier.h"
 #include "stockgeom/sweep.h"
 #include "stockgeom/zbuffer.h"
+#include "system/separator.h"
 
 namespace zmt::ll {
 
@@ -25,7 +26,7 @@ void ToolpathOut::header(float radius) { put(line_.header(radius, 0)); }
 void ToolpathOut::move(float x, float y, float z, int code) { put(line_.move(x, y, z, code)); }
 
 void ToolpathOut::path_break() {
-    const float s = data::separator_value;
+    const float s = sys::separator_value;
     move(s, s, s, data::move_path_break);
 }
 
@@ -113,7 +114,8 @@ bool trimmed_link_height(Point2 a, Point2 b, float r, float& height) {
         return false;
     }
     const float stock = stock_max_along(ta, tb);
-    height = (std::fabs(stock) > 90000.0f ? r : stock) + v.level_step + v.corner_radius;
+    height = (std::fabs(stock) > sys::separator_threshold ? r : stock) + v.level_step +
+             v.corner_radius;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "levellinker/ranger.h"
 #include "levellinker/runvalues.h"
 #include "stockgeom/bezier.h"
+#include "system/separator.h"
 
 namespace zmt::ll {
 
@@ -560,7 +561,7 @@ void add_straight_lead_in(Contour& contour, float x) {
     const Point2 probe = p0 + 2.0f * radius * left;
     // Where part lies beside the start the lead comes in from x away;
     // otherwise from just beyond the tool's radius.
-    const bool part_beside = part_height_at(probe.x, probe.y) >= -90000.0f;
+    const bool part_beside = part_height_at(probe.x, probe.y) >= -sys::separator_threshold;
     const Point2 start = p0 + (part_beside ? x : 1.2f * radius) * left;
     contour.prepend(make_curve({start, p0}));
 }

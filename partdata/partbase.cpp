@@ -14,6 +14,7 @@
 #include "system/files.h"
 #include "system/recfile.h"
 #include "system/recvalue.h"
+#include "system/separator.h"
 #include "system/units.h"
 #include "system/zone.h"
 
@@ -28,7 +29,6 @@ constexpr int create_mode = 2;
 constexpr int update_mode = 3;
 constexpr std::size_t name_field = 200;
 constexpr int split_limit = 5000000;
-constexpr float no_box_limit = 90000.0f;
 
 // One file of the database: open flag, record-file number, the last record
 // number as the library counts it, and the error variable registered with
@@ -492,7 +492,7 @@ void dimread(int record, PartBox& box, int& status) {
 }
 
 void dimwrite(int record, const PartBox& box, int& status) {
-  if (box[0] > no_box_limit || box[0] < -no_box_limit) {
+  if (box[0] > sys::separator_threshold || box[0] < -sys::separator_threshold) {
     basputstate(record, 2, status);
   }
   satopen(sat_dim, status);

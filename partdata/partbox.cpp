@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "partdata/transfrm.h"
+#include "system/separator.h"
 
 namespace zmt::data {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr float accumulator_start = 9999999.0f;
 constexpr float stored_box_start = 999999.0f;
-constexpr float separator_limit = 90000.0f;
 constexpr int class_left_out = 3;
 
 // Every minimum above and every maximum below any point added.
@@ -24,7 +24,9 @@ PartBox& accumulator() {
   return box;
 }
 
-bool is_position(float x, float z) { return x < separator_limit && z < separator_limit; }
+bool is_position(float x, float z) {
+  return x < sys::separator_threshold && z < sys::separator_threshold;
+}
 
 void add_from(int system, float x, float y, float z) {
   float cx, cy, cz;
@@ -183,7 +185,9 @@ void partbox(int mode, PartBox& box) {
     if (mode == 1 && words[5] == class_left_out) continue;
     PartBox stored{};
     dimread(record, stored, status);
-    if (status != 0 || stored[0] > separator_limit || stored[0] < -separator_limit) continue;
+    if (status != 0 || stored[0] > sys::separator_threshold ||
+        stored[0] < -sys::separator_threshold)
+      continue;
     PartBox carried{};
     framebox(stored, carried, 1);
     widen(box, carried);

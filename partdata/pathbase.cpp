@@ -15,13 +15,13 @@
 #include "system/recfile.h"
 #include "system/recvalue.h"
 #include "system/reperes.h"
+#include "system/separator.h"
 
 namespace zmt::data {
 
 namespace {
 
 constexpr float base_tolerance = 0.06f;
-constexpr float separator_limit = 90000.0f;
 constexpr float vertex_nudge = 0.001f;
 constexpr float cancel_distance = 0.002f;
 
@@ -98,7 +98,8 @@ bool entity_active(int entity, bool& readable) {
 }
 
 bool is_separator(const Point3& p) {
-  return p[0] > separator_limit || p[1] > separator_limit || p[2] > separator_limit;
+  return p[0] > sys::separator_threshold || p[1] > sys::separator_threshold ||
+         p[2] > sys::separator_threshold;
 }
 
 void load_directory(PathBase& b) {
@@ -163,7 +164,7 @@ void near_segments(const std::vector<Point3>& points, float x, float y, float z,
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const Point3& a = points[i];
     const Point3& c = points[i + 1];
-    if (a[0] > separator_limit || c[0] > separator_limit) continue;
+    if (a[0] > sys::separator_threshold || c[0] > sys::separator_threshold) continue;
     if (std::max(a[0], c[0]) < x - reach || std::min(a[0], c[0]) > x + reach) continue;
     if (std::max(a[1], c[1]) < y - reach || std::min(a[1], c[1]) > y + reach) continue;
     Point3 d{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
@@ -198,7 +199,7 @@ void near_plane(std::vector<Point3> points, const Point3& vector, float x, float
   Point3 u, v;
   plane_axes(n, u, v);
   for (Point3& p : points) {
-    p = is_separator(p) ? Point3{separator_value, separator_value, separator_value}
+    p = is_separator(p) ? Point3{sys::separator_value, sys::separator_value, sys::separator_value}
                         : Point3{dot(p, u), dot(p, v), 100.0f};
   }
   float fu = dot(foot, u);
@@ -326,7 +327,8 @@ void segcross(Point3& a, Point3& b, float c, float& second, float& third, int& f
 void zcross(std::span<Point3> points, float c, std::vector<CrossingPair>& pairs) {
   std::vector<std::array<float, 2>> crossings;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    if (points[i][2] > separator_limit || points[i + 1][2] > separator_limit) continue;
+    if (points[i][2] > sys::separator_threshold || points[i + 1][2] > sys::separator_threshold)
+      continue;
     float second = 0, third = 0;
     int found = 0;
     segcross(points[i], points[i + 1], c, second, third, found);
@@ -335,11 +337,11 @@ void zcross(std::span<Point3> points, float c, std::vector<CrossingPair>& pairs)
   if (crossings.empty()) return;
   // Two crossings at one place (a vertex grazing the plane) cancel.
   for (std::size_t i = 0; i < crossings.size(); ++i) {
-    if (crossings[i][0] > separator_limit) continue;
+    if (crossings[i][0] > sys::separator_threshold) continue;
     for (std::size_t j = i + 1; j < crossings.size(); ++j) {
       if (std::fabs(crossings[j][0] - crossings[i][0]) <= cancel_distance) {
-        crossings[i][0] = separator_value;
-        crossings[j][0] = separator_value;
+        crossings[i][0] = sys::separator_value;
+        crossings[j][0] = sys::separator_value;
         break;
       }
     }
@@ -347,7 +349,8 @@ void zcross(std::span<Point3> points, float c, std::vector<CrossingPair>& pairs)
   std::stable_sort(crossings.begin(), crossings.end(),
                    [](const auto& p, const auto& q) { return p[0] < q[0]; });
   std::size_t counted = static_cast<std::size_t>(std::count_if(
-      crossings.begin(), crossings.end(), [](const auto& p) { return p[0] < separator_limit; }));
+      crossings.begin(), crossings.end(),
+      [](const auto& p) { return p[0] < sys::separator_threshold; }));
   if (counted % 2 != 0) return;
   for (std::size_t i = 0; i + 1 < counted; i += 2) {
     pairs.push_back({crossings[i][0], crossings[i][1], crossings[i + 1][0], crossings[i + 1][1]});
@@ -450,7 +453,7 @@ void nearpath(float x, float y, float z, float r, float& best, int& entity, Poin
       points.resize(raw.size());
       for (std::size_t i = 0; i < raw.size(); ++i) {
         if (is_separator(raw[i])) {
-          points[i] = {separator_value, separator_value, separator_value};
+          points[i] = {sys::separator_value, sys::separator_value, sys::separator_value};
         } else {
           topathframe(raw[i], points[i], none);
         }

@@ -11,6 +11,7 @@
 #include "system/fixtext.h"
 #include "system/files.h"
 #include "system/runmark.h"
+#include "system/separator.h"
 #include "system/units.h"
 
 namespace zmt::data {
@@ -28,7 +29,7 @@ constexpr std::size_t message_name_width = 80;
 
 // Separators and far points do not fit 3 decimals in 10 columns.
 std::string_view move_format(float x, float y, float z) {
-  const bool fine = z < 90000.0f && z > -10000.0f && y > -10000.0f && x > -10000.0f;
+  const bool fine = z < sys::separator_threshold && z > -10000.0f && y > -10000.0f && x > -10000.0f;
   return fine ? fine_move_format : coarse_move_format;
 }
 

@@ -22,19 +22,16 @@ inline constexpr int move_stock_grid = -1010;
 inline constexpr int move_path_base = -2;
 inline constexpr int move_polyline_end = 9999;
 
-// Coordinates of separator records; readers take any value from
-// separator_threshold upwards as a separator.
-inline constexpr float separator_value = 99999.0f;
+// Coordinates of compensation marker records (separators: system/separator.h).
 inline constexpr float marker_value = 99999.99f;
-inline constexpr float separator_threshold = 90000.0f;
 
 // The name toolfname gives to a file of the tool ($TMP/outil<ext> for tool 0).
 std::string tool_file(int tool, std::string_view extension);
 
 // The header line of the numeric-layer writers: "(F10.2,2I10,I6)".
 std::string header_line(float radius, int integer);
-// A move line of the numeric-layer writers: "(3F10.3,I6)" while z < 90000
-// and x, y, z > -10000, else "(3F10.2,I6)".
+// A move line of the numeric-layer writers: "(3F10.3,I6)" while z is below
+// the separator threshold and x, y, z > -10000, else "(3F10.2,I6)".
 std::string move_line(float x, float y, float z, int code);
 // The renderings of the other writers: "%10.3f%10d%10d%6d" and
 // "%10.3f%10.3f%10.3f%6d" (with their line end).

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "partdata/partbase.h"
+#include "partdata/toolpath.h"
 #include "platform/recio.h"
+#include "system/separator.h"
 
 namespace zmt::data {
 
@@ -16,7 +18,6 @@ namespace rio = platform::rio;
 
 namespace {
 
-constexpr float separator_limit = 90000.0f;
 constexpr float chunk_length = 100.0f;
 constexpr float short_segment = 0.01f;
 constexpr float minimum_sphere = 0.2f;
@@ -82,8 +83,9 @@ class ZonePaths final : public HeightPaths {
     out.resize(t.raw.size());
     for (std::size_t i = 0; i < t.raw.size(); ++i) {
       const Point3& p = t.raw[i];
-      if (p[0] > separator_limit || p[1] > separator_limit || p[2] > separator_limit) {
-        out[i] = {separator_value, separator_value, separator_value};
+      if (p[0] > sys::separator_threshold || p[1] > sys::separator_threshold ||
+          p[2] > sys::separator_threshold) {
+        out[i] = {sys::separator_value, sys::separator_value, sys::separator_value};
       } else {
         topathframe(p, out[i], frame);
       }
@@ -100,7 +102,7 @@ Frame no_frame_matrix() {
   return m;
 }
 
-bool is_separator(const Point3& p) { return p[0] > separator_limit; }
+bool is_separator(const Point3& p) { return p[0] > sys::separator_threshold; }
 
 // The division points of segment p-q that can fall in [from, to] of
 // coordinate `axis`, as a range of division indices 0..parts.
@@ -346,7 +348,7 @@ float profile_highest(const std::vector<Point3>& profile, float fallback) {
   float highest = fallback;
   bool first = true;
   for (const Point3& point : profile) {
-    float z = point[2] < -separator_limit ? fallback : point[2];
+    float z = point[2] < -sys::separator_threshold ? fallback : point[2];
     highest = first ? z : std::max(highest, z);
     first = false;
   }
@@ -398,10 +400,12 @@ void dumpbase(int unit, float p, float b) {
       for (const Point3& point : points) {
         bool separator = is_separator(point);
         rio::write_fmt(unit, "(3F10.3,I6)",
-                       {point[0], point[1], point[2], std::int32_t{separator ? 9999 : -2}});
+                       {point[0], point[1], point[2],
+                        std::int32_t{separator ? move_polyline_end : move_path_base}});
       }
       rio::write_fmt(unit, "(3F10.3,I6)",
-                     {separator_value, separator_value, separator_value, std::int32_t{9999}});
+                     {sys::separator_value, sys::separator_value, sys::separator_value,
+                      std::int32_t{move_polyline_end}});
     }
   }
   rio::close(unit);
@@ -411,7 +415,7 @@ bool profile_lift(std::vector<Point3>& profile, float fallback, bool swap_xy, Pr
   bool changed = false;
   bool default_above = true;
   for (Point3& point : profile) {
-    if (point[2] < -separator_limit) {
+    if (point[2] < -sys::separator_threshold) {
       point[2] = fallback;
       changed = true;
     } else if (point[2] >= fallback) {

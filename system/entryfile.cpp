@@ -94,9 +94,9 @@ int read_raw(int number, int record, RawRecord& raw) {
   rec::RecordHead head;
   if (int err = rec::read_record_head(*desc, head); err != 0) return err;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(head.length));
-  if (!rec::read(*desc, bytes.data(), bytes.size())) return -25;
+  if (!rec::read(*desc, bytes.data(), bytes.size())) return WF_READERR;
   int length = rec::descriptor_length(bytes.data(), head.length);
-  if (length < 0 || length + 4 > head.length) return -25;
+  if (length < 0 || length + 4 > head.length) return WF_READERR;
   raw.descriptor.assign(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(length));
   raw.status = static_cast<char>(bytes[static_cast<std::size_t>(length) + 1]);
   raw.key[0] = static_cast<char>(bytes[static_cast<std::size_t>(length) + 2]);
@@ -118,7 +118,7 @@ int status_and_key(int number, int record, char& status, char key[2]) {
 // What is written under the lock reaches the file before the lock can go.
 int flushed(int number, int result) {
   fb_desc* desc = open_desc(number);
-  if (desc && std::fflush(desc->stream) != 0 && result == 0) return -26;
+  if (desc && std::fflush(desc->stream) != 0 && result == 0) return WF_WRITEERR;
   return result;
 }
 
@@ -126,7 +126,7 @@ int mark(int number, int record, char status) {
   RawRecord raw;
   if (int err = read_raw(number, record, raw); err != 0) return err;
   fb_desc* desc = open_desc(number);
-  if (!rec::seek(*desc, raw.status_offset) || !rec::write(*desc, &status, 1)) return -26;
+  if (!rec::seek(*desc, raw.status_offset) || !rec::write(*desc, &status, 1)) return WF_WRITEERR;
   return flushed(number, 0);
 }
 
@@ -155,7 +155,7 @@ int read(int number, int record, const char* descriptor, EntryType type, Entry& 
     case EntryType::point:
       fb_read_fields(number, record, descriptor, error, s, k0, k1, i, r, r + 1, r + 2, r + 3);
       break;
-    case EntryType::none: return -31;
+    case EntryType::none: return WF_BADDESC;
   }
   return error;
 }
@@ -179,7 +179,7 @@ int write(int number, int& record, const char* descriptor, EntryType type, const
     case EntryType::point:
       fb_write_fields(number, record, descriptor, error, c, d, e, i, r, r + 1, r + 2, r + 3);
       break;
-    case EntryType::none: return -31;
+    case EntryType::none: return WF_BADDESC;
   }
   return flushed(number, error);
 }
@@ -190,10 +190,10 @@ bool is_deleted(char status) { return status == 'X' || status == 'x'; }
 
 // A file that an update open proved not to be a sequential record file.
 bool proven_invalid(const std::string& path, int err) {
-  if (err == -27) return true;
+  if (err == WF_BADMAGIC) return true;
   // -13 also refuses a name too long for the record layer: no proof then.
-  if (err == -13) return path.size() <= static_cast<std::size_t>(fb_max_name);
-  if (err != -25) return false;
+  if (err == WF_BADMODE) return path.size() <= static_cast<std::size_t>(fb_max_name);
+  if (err != WF_READERR) return false;
   auto size = platform::file_size(path);
   return (size && *size < fb_header_size) || fb_records_missing(path);
 }
@@ -265,7 +265,7 @@ bool EntryFile::open_with_fallbacks(int& err) {
   if (mode_ == 3) {
     // An existing file is replaced only when it is proven not to be a record
     // file, and then only once it is kept aside.
-    bool replace = older ? err == -21 && !platform::path_exists(path_)
+    bool replace = older ? err == WF_OPENERR && !platform::path_exists(path_)
                          : proven_invalid(path_, err) && set_aside(path_);
     if (replace) {
       mode_ = 2;
@@ -303,9 +303,9 @@ void EntryFile::close(EntryLock& lock, int& err, bool remove_file) {
     int closed = records::close(number_);
     if (closed != 0) err = closed;
     if ((remove_file || (empty && !put_)) && lock.valid()) {
-      if (!platform::remove_file(path_) && remove_file && err == 0) err = -26;
+      if (!platform::remove_file(path_) && remove_file && err == 0) err = WF_WRITEERR;
     } else if (remove_file && err == 0) {
-      err = -13;  // without the lock the file was only read: it stays
+      err = WF_BADMODE;  // without the lock the file was only read: it stays
     }
   }
   number_ = 0;
@@ -336,13 +336,13 @@ int EntryFile::find_kind(int kind, int& cursor, int& err) {
       return n;
     }
   }
-  err = -23;
+  err = WF_NOREC;
   return 0;
 }
 
 void EntryFile::get(int kind, int& cursor, Entry& entry) {
   if (cursor < 0) {
-    cursor = -23;
+    cursor = WF_NOREC;
     return;
   }
   int err = 0;
@@ -368,7 +368,7 @@ void EntryFile::put(int kind, int& cursor, const Entry& value, const char key[2]
   put_ = true;
   int length = static_cast<int>(value.text.size());
   if (k.type == EntryType::text && length > entry_text_limit) {
-    cursor = -42;
+    cursor = WF_TOOLONG;
     return;
   }
   if (cursor < 0) {
@@ -406,10 +406,10 @@ void EntryFile::delete_kind(int& cursor, int kind) {
   auto delete_record = [&](int n, bool strict) {
     Entry entry;
     int err = records::read(number_, n, k.descriptor, k.type, entry);
-    if (err != 0) return strict || err != -31 ? err : 0;
+    if (err != 0) return strict || err != WF_BADDESC ? err : 0;
     if (entry.status != ' ') return 0;  // deleted already
-    if (kind_of_key(entry.key) != kind) return strict ? -33 : 0;
-    return records::mark(number_, n, 'X') != 0 ? -26 : 0;
+    if (kind_of_key(entry.key) != kind) return strict ? WF_BADTYPE : 0;
+    return records::mark(number_, n, 'X') != 0 ? WF_WRITEERR : 0;
   };
   if (cursor > 0) {
     int err = records::seek(number_, cursor);
@@ -429,7 +429,7 @@ void EntryFile::delete_kind(int& cursor, int kind) {
 
 void EntryFile::next(int kind, int& cursor) {
   if (cursor < 0) {
-    cursor = -23;
+    cursor = WF_NOREC;
     return;
   }
   int err = 0;
@@ -450,7 +450,7 @@ void EntryFile::delete_after(int& cursor) {
   int total = records::count(number_);
   for (int n = std::max(cursor, 0) + 1; n <= total; ++n) {
     if (records::mark(number_, n, 'X') != 0) {
-      cursor = -26;
+      cursor = WF_WRITEERR;
       return;
     }
   }

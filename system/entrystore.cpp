@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "system/recfile.h"
+
 namespace zmt::sys {
 namespace {
 
@@ -76,13 +78,13 @@ int FileEntryStore::kind_of_code(int code, int& cursor, bool for_next) {
   if (code > 100 && code < numbered_code) return code - 100;
   if (code == numbered_code) {
     if (rules_.numbered_code_refused && !for_next) {
-      cursor = -31;
+      cursor = WF_BADDESC;
       return 0;
     }
     return numbered;
   }
   if (code < 0) {
-    cursor = -13;
+    cursor = WF_BADMODE;
     return 0;
   }
   return numbered;
@@ -112,7 +114,7 @@ int FileEntryStore::get(int& cursor, int code, char* buffer, int length, bool /*
   int size = entry_value_size(type, 0);
   if (rules_.binary_get_needs_more && length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
   if (rules_.binary_get_needs_more ? length <= size : length < size) {
-    cursor = -32;
+    cursor = WF_OVERFLOW;
     return size;
   }
   Entry entry;
@@ -141,7 +143,7 @@ void FileEntryStore::put(int& cursor, int code, const char* value, int length) {
   } else {
     int size = entry_value_size(k.type, 0);
     if (length < size) {
-      cursor = -32;
+      cursor = WF_OVERFLOW;
       return;
     }
     entry = entry_from_value(std::string_view(value, static_cast<std::size_t>(size)), k.type);

@@ -7,6 +7,7 @@
 #include "system/expand.h"
 #include "system/files.h"
 #include "system/lockfile.h"
+#include "system/recfile.h"
 
 namespace zmt::sys {
 namespace {
@@ -91,7 +92,7 @@ bool journal_open_file(int tool, int& err) {
 void journal_close_file(int& err, bool always_remove = false) {
   JournalState& j = journal_state();
   if (j.open_tool == no_tool) {
-    err = -12;
+    err = WF_NOTOPEN;
     return;
   }
   JournalLock lock(j.open_tool);

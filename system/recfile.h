@@ -35,6 +35,7 @@ constexpr int WF_OVERFLOW = -32;
 constexpr int WF_BADTYPE = -33;
 constexpr int WF_ENDREC = -34;
 constexpr int WF_NOMEM = -41;
+constexpr int WF_TOOLONG = -42;  // a text longer than a zone entry holds
 
 constexpr int fb_header_size = 160;
 constexpr int fb_header_record_size = 128;  // record 0 of a direct file

@@ -9,6 +9,7 @@
 #include "system/files.h"
 #include "system/fixtext.h"
 #include "system/hooks.h"
+#include "system/separator.h"
 
 namespace zmt::sys {
 
@@ -26,7 +27,6 @@ constexpr int transfo_kind = 1022;  // ZEMTRA_AXIS_SYSTEM
 // Room for the expanded path of the zone's axis-system file; generous, so that
 // a deep zone directory never makes MACHINE silently the identity.
 constexpr std::size_t machine_path_size = 4096;
-constexpr float separator_x = 90000.0f;
 
 struct AxisSlot {
   std::string name;
@@ -258,8 +258,8 @@ int get_calcul_matrix(int n, Matrix& matrix, Matrix AxisSlot::*which) {
 using Transform = void (*)(const Point3&, const Matrix&, Point3&);
 
 // Separators: above 90000 for one point, 90000 or more in an array.
-bool single_separator(const Point3& p) { return p[0] > separator_x; }
-bool array_separator(const Point3& p) { return p[0] >= separator_x; }
+bool single_separator(const Point3& p) { return p[0] > separator_threshold; }
+bool array_separator(const Point3& p) { return p[0] >= separator_threshold; }
 
 int convert(int n, Matrix AxisSlot::*which, Transform transform,
             bool (*is_separator)(const Point3&), std::span<Point3> items) {

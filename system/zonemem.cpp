@@ -9,6 +9,7 @@
 #include "system/entrystore.h"
 #include "system/files.h"
 #include "system/journal.h"
+#include "system/recfile.h"
 #include "system/zone.h"
 
 namespace zmt::sys {
@@ -129,20 +130,20 @@ void read_table(const MemoryFile& mf, MemoryTable& table, int& err) {
 int get_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, char* buffer,
              int length, bool by_reference = false) {
   if (!table.loaded) {  // freed: no copy to act on until the next load
-    cursor = -13;
+    cursor = WF_BADMODE;
     return 0;
   }
   if (cursor < 0) cursor = 0;
   int total = static_cast<int>(table.slots.size());
   if (cursor >= total) {
-    cursor = -23;
+    cursor = WF_NOREC;
     return 0;
   }
   int wanted = slot_code(mf, code);
   int n = cursor + 1;
   while (n <= total && table.slots[n - 1].code != wanted) ++n;
   if (n > total || code < 0) {
-    cursor = -23;
+    cursor = WF_NOREC;
     return 0;
   }
   const Slot& slot = table.slots[n - 1];
@@ -152,7 +153,7 @@ int get_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, ch
   if (text && !by_reference ? size >= length : size > length) {
     if (text && mf.prints_too_long)
       std::printf("(MemZone : WF_TOOLONG) nbcar = %d, chaine_len = %d\n", size, length);
-    cursor = -42;
+    cursor = WF_TOOLONG;
     return 0;
   }
   std::memcpy(buffer, slot.value.data(), static_cast<std::size_t>(size));
@@ -168,23 +169,23 @@ int needed_size(EntryType type, int length) {
 void put_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, const char* text,
               int length) {
   if (!table.loaded) {
-    cursor = -13;
+    cursor = WF_BADMODE;
     return;
   }
   if (code == 100 || code < 0) {
-    cursor = -33;
+    cursor = WF_BADTYPE;
     return;
   }
   int wanted = slot_code(mf, code, mf.put_sets_shared_key);
   EntryType type = type_of_code(mf, wanted);
   if (type == EntryType::text && length > entry_text_limit) {
-    cursor = -42;
+    cursor = WF_TOOLONG;
     return;
   }
   int need = needed_size(type, length);
   int value_size = type == EntryType::text ? length : need;
   if (type != EntryType::text && length < need) {
-    cursor = -32;
+    cursor = WF_OVERFLOW;
     return;
   }
   int total = static_cast<int>(table.slots.size());
@@ -200,7 +201,7 @@ void put_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code, c
   } else if (cursor > 0 && cursor <= total) {
     n = cursor;
     if (table.slots[n - 1].size < need) {
-      cursor = -32;
+      cursor = WF_OVERFLOW;
       return;
     }
   }
@@ -232,7 +233,7 @@ void free_slot(Slot& slot) {
 
 void delete_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code) {
   if (!table.loaded) {
-    cursor = -13;
+    cursor = WF_BADMODE;
     return;
   }
   table.changed = true;
@@ -248,14 +249,14 @@ void delete_code(const MemoryFile& mf, MemoryTable& table, int& cursor, int code
     for (Slot& s : table.slots)
       if (s.code == wanted) free_slot(s);
   } else if (cursor > total || cursor < 0) {
-    cursor = -25;
+    cursor = WF_READERR;
     return;
   } else {
     Slot& s = table.slots[cursor - 1];
     if (s.code == free_code) {
       cursor = 0;
     } else if (s.code != wanted) {
-      cursor = -33;
+      cursor = WF_BADTYPE;
       return;
     } else {
       free_slot(s);
@@ -271,9 +272,9 @@ int write_slot(const MemoryFile& mf, EntryFile& file, int record, const Slot& sl
   if (slot.code == free_code && append) return 0;
   if (!append) {
     char status, key[2];
-    if (file.key_at(record, status, key) != 0) return -25;
+    if (file.key_at(record, status, key) != 0) return WF_READERR;
     if (status != slot.loaded_status || key[0] != slot.loaded_key[0] || key[1] != slot.loaded_key[1])
-      return -33;
+      return WF_BADTYPE;
   }
   int cursor = append ? 0 : record;
   if (slot.code == free_code) {
@@ -321,7 +322,7 @@ void flush_and_leave(const MemoryFile& mf, MemoryTable& table, int& err) {
 // Drops the copy; its lock is not kept for a copy that is gone.
 void free_table(const MemoryFile& mf, MemoryTable& table, int& err) {
   if (!table.loaded) {
-    err = -13;
+    err = WF_BADMODE;
     return;
   }
   table.loaded = false;

@@ -16,6 +16,7 @@
 
 #include "partdata/toolpath.h"
 
+#include "system/separator.h"
 namespace zmt::data {
 namespace {
 
@@ -122,7 +123,7 @@ TEST(ToolpathLineBuffer, WholeFilesAreTheSame) {
     float x = xy(engine), y = xy(engine), h = z(engine);
     int code = codes[k % 5];
     if (k % 997 == 0) {
-      x = y = h = separator_value;
+      x = y = h = sys::separator_value;
       code = move_path_break;
     }
     expected += c_library_move(x, y, h, code);
