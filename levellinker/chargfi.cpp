@@ -235,8 +235,9 @@ int lead_in_from_box(const WindowBox& box, Contour& contour, float length) {
 // ---------------------------------------------------------------------------
 // Contour writers
 
-LevelWriter::LevelWriter(ToolpathOut& out, WriterState& state, const WindowBox& box)
-    : out_(out), state_(state), box_(box) {}
+LevelWriter::LevelWriter(ToolpathOut& out, const RunValues& values, LevelHandover& handover,
+                         const WindowBox& box)
+    : out_(out), v_(values), state_(handover.state), link_(handover.link), box_(box) {}
 
 void LevelWriter::begin_pass() {
     sweep_x_.clear();
@@ -272,7 +273,7 @@ void LevelWriter::cut(Point2 p, float z, bool swept) {
 void LevelWriter::end_pass() {
     if (sweep_x_.size() >= 2) {
         geom::zbuf_sweep_polyline(static_cast<int>(sweep_x_.size()), sweep_x_, sweep_y_, sweep_z_,
-                                  run_values().cutter_index);
+                                  v_.cutter_index);
     }
     begin_pass();
 }
@@ -286,7 +287,7 @@ void LevelWriter::link_to(const Contour& contour, float height, float tolerance,
     target.z = height;
     target.lead = lead;
     target.tolerance = tolerance;
-    write_link_move(out_, state_, target, link_);
+    write_link_move(out_, v_, state_, target, link_);
 }
 
 void LevelWriter::write_contour(const Contour& contour, float height, float tolerance) {
@@ -340,7 +341,7 @@ void LevelWriter::write_curves(const std::vector<std::vector<Point2>>& curves, f
             end_pass();
             LinkTarget target{start, points.size() > 1 ? points[1] : start, height, lead_,
                               tolerance};
-            write_link_move(out_, state_, target, link_);
+            write_link_move(out_, v_, state_, target, link_);
         }
         for (std::size_t k = 0; k + 1 < points.size(); ++k) cut(points[k], height);
         last = points.back();
@@ -354,7 +355,7 @@ void LevelWriter::write_curves(const std::vector<std::vector<Point2>>& curves, f
 // a last pass at z when the steps do not end there. The first pass never
 // lies below z, and a step that is not positive gives one pass at z.
 void LevelWriter::write_stepped(const Contour& contour, float z, float tolerance, bool open) {
-    const RunValues& v = run_values();
+    const RunValues& v = v_;
     const float s = v.intermediate_step != 0.0f ? v.intermediate_step : v.level_step;
     float top = z;
     if (s > 0.0f) top = std::max(z, z + v.level_step - s);
@@ -388,7 +389,7 @@ void LevelWriter::neighbour_test(const Contour& contour, const Contour* other) {
     if (other == nullptr || other->is_empty()) return;
     const Point2 p = contour_start(*other);
     const float d = distance_to_contour_curves(contour, p.x, p.y);
-    if (d < run_values().lateral_step) lead_ = d / 2.0f;
+    if (d < v_.lateral_step) lead_ = d / 2.0f;
 }
 
 // A status -2 contour: stepped passes or, closed on a geometry-3 level, a
@@ -408,7 +409,7 @@ bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z,
         write_stepped_closed(c, z, tolerance);
         return false;
     }
-    extend_to_box(box_, c, run_values().tool_radius, 2);
+    extend_to_box(box_, c, v_.tool_radius, 2);
     neighbour_test(c, next);
     write_stepped_open(c, z, tolerance);
     return true;
@@ -457,14 +458,14 @@ std::vector<FlatContour> flattened_contours(const Niveau& level) {
 }  // namespace
 
 void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
-                              float lead_length, int first_level, float& last_x, float& last_y,
-                              int has_drill_point) {
-    const RunValues& v = run_values();
+                              float lead_length, int has_drill_point) {
+    const RunValues& v = v_;
     const float z = level.z();
     const int g = level.geometry_type();
     lead_ = lead_length;
     level_contours_ = flattened_contours(level);
-    link_ = LinkLevel{last_x, last_y, first_level, 1, &level_contours_};
+    link_.first_move = 1;
+    link_.contours = &level_contours_;
     bool special_passes = false;
     const int last = std::min(m, static_cast<int>(link_sequence.size()) - 1);
     auto contour_at = [&](int i) -> Contour* {
@@ -511,10 +512,10 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     // The next level's first link retracts from here; the retract never
     // leaves the region this level's contours bound.
     const float retract = retract_size(link_, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_);
-    last_x = state_.x + retract * state_.dx;
-    last_y = state_.y + retract * state_.dy;
-    link_move_state().final_lead_length = lead_;
-    link_move_state().final_retract = retract;
+    link_.last_x = state_.x + retract * state_.dx;
+    link_.last_y = state_.y + retract * state_.dy;
+    link_.final_lead_length = lead_;
+    link_.final_retract = retract;
 }
 
 }  // namespace zmt::ll

@@ -10,6 +10,7 @@
 
 #include "levellinker/linkmove.h"
 #include "levellinker/niveau.h"
+#include "levellinker/runvalues.h"
 #include "levellinker/ugvstream.h"
 #include "levellinker/util.h"
 
@@ -55,16 +56,18 @@ int extend_to_box(const WindowBox& box, Contour& contour, float length, int both
 // under the tool there. The number of curves prepended.
 int lead_in_from_box(const WindowBox& box, Contour& contour, float length);
 
-// Writes the contours of a linked level and keeps the writer state.
+// Writes the contours of a linked level with the run values, carrying the
+// writer state and the link state through the handover from level to level.
 class LevelWriter {
  public:
-    LevelWriter(ToolpathOut& out, WriterState& state, const WindowBox& box);
+    LevelWriter(ToolpathOut& out, const RunValues& values, LevelHandover& handover,
+                const WindowBox& box);
 
-    // The whole level in the order of link_sequence[0 .. m]; last_x, last_y
-    // become the position after the level's final retract.
+    // The whole level in the order of link_sequence[0 .. m]; the handover's
+    // last point becomes the position after the level's final retract, its
+    // final lead length and retract those of this level's end.
     void write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
-                     float lead_length, int first_level, float& last_x, float& last_y,
-                     int has_drill_point);
+                     float lead_length, int has_drill_point);
 
     // The contour writers; `height` is the working height.
     void write_contour(const Contour& contour, float height, float tolerance);
@@ -102,9 +105,10 @@ class LevelWriter {
                          Point2 crossing_vertex, Point2 crossing);
 
     ToolpathOut& out_;
-    WriterState& state_;
+    const RunValues& v_;
+    WriterState& state_;  // the handover's
+    LinkLevel& link_;     // the handover's
     WindowBox box_;
-    LinkLevel link_;
     std::vector<FlatContour> level_contours_;  // the level's contours, flattened
     float lead_ = 0.0f;
     std::vector<float> sweep_x_, sweep_y_, sweep_z_;

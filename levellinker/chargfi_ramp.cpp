@@ -22,9 +22,9 @@ constexpr float kFlattestRamp = 1e-6f;
 constexpr double kMaxRampPoints = 100000.0;
 constexpr int kMaxRampPasses = 1000;
 
-float ramp_slope() {
+float ramp_slope(const RunValues& v) {
     // The angle in degrees, converted with pi taken as 3.14.
-    return static_cast<float>(std::tan(run_values().ramp_angle * 3.14 / 180.0));
+    return static_cast<float>(std::tan(v.ramp_angle * 3.14 / 180.0));
 }
 
 struct RampPoint {
@@ -111,8 +111,8 @@ std::vector<RampPoint> walk_ramp_back(const Contour& contour, float tolerance, i
 }  // namespace
 
 void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, const Ramp& ramp) {
-    const RunValues& v = run_values();
-    const float slope = ramp_slope();
+    const RunValues& v = v_;
+    const float slope = ramp_slope(v);
     const float top = z + v.level_step;
     std::vector<RampPoint> points;
     if (slope > kFlattestRamp && top > z) {
@@ -136,7 +136,7 @@ void LevelWriter::write_ramp(const Contour& contour, float z, float tolerance, c
             const RampPoint& t = points.back();
             const Point2 along = unit(points[points.size() - 2].p - t.p);
             LinkTarget target{t.p, t.p + along, t.z, 0.5f, tolerance};
-            write_link_move(out_, state_, target, link_);
+            write_link_move(out_, v_, state_, target, link_);
         }
         // Down the ramp to the bottom of this pass, then on at that height
         // to the entry; neither is swept.
@@ -243,8 +243,8 @@ void LevelWriter::write_ramp_special(const Contour& contour, float z, float tole
 
 void LevelWriter::write_ramp_closed(const Contour& contour, float z, float tolerance) {
     if (contour.is_empty()) return;
-    const float slope = ramp_slope();
-    const float top = z + run_values().level_step;
+    const float slope = ramp_slope(v_);
+    const float top = z + v_.level_step;
     // No slope, or no height above the level to come down from: no ramp.
     if (!(slope > kFlattestRamp) || !(top > z)) {
         write_contour(contour, z, tolerance);

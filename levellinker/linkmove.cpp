@@ -30,19 +30,6 @@ void ToolpathOut::path_break() {
     move(s, s, s, data::move_path_break);
 }
 
-LinkMoveState& link_move_state() {
-    static LinkMoveState state;
-    return state;
-}
-
-void reset_link_move_state() { link_move_state() = LinkMoveState{}; }
-
-float path_base_max(float x1, float y1, float x2, float y2, float floor) {
-    const auto& profile = link_move_state().path_profile_max;
-    if (!profile) return floor;
-    return std::max(floor, profile(x1, y1, x2, y2));
-}
-
 namespace {
 
 // A crossing this near a contour's first point is the point itself, and a
@@ -91,29 +78,28 @@ int lead_code(int kind) {
     }
 }
 
-void sweep(float x1, float y1, float z1, float x2, float y2, float z2) {
-    geom::zbuf_sweep_cutter(x1, y1, z1, x2, y2, z2, run_values().cutter_index);
+void sweep(const RunValues& v, float x1, float y1, float z1, float x2, float y2, float z2) {
+    geom::zbuf_sweep_cutter(x1, y1, z1, x2, y2, z2, v.cutter_index);
 }
 
 // Highest stock along the segment under the tool, as the link queries see it:
 // the disc radius is one grid step short of the tool radius because the grid
 // query adds one step.
-float stock_max_along(Point2 a, Point2 b) {
-    const float r = run_values().tool_radius - geom::zbuf_step();
+float stock_max_along(const RunValues& v, Point2 a, Point2 b) {
+    const float r = v.tool_radius - geom::zbuf_step();
     return geom::zbuf_max_along_segment(a.x, a.y, b.x, b.y, r);
 }
 
 // Link height over the trimmed segment a-b: the stock under it plus a level
 // step and the corner radius, or the working height plus the same when no
 // stock lies there. false when the segment is too short to trim.
-bool trimmed_link_height(Point2 a, Point2 b, float r, float& height) {
-    const RunValues& v = run_values();
+bool trimmed_link_height(const RunValues& v, Point2 a, Point2 b, float r, float& height) {
     Point2 ta, tb;
     const float t = 3.0f * geom::zbuf_step();
     if (trim_link_segment(a.x, a.y, b.x, b.y, t, v.tool_radius - v.corner_radius, ta, tb) == 0) {
         return false;
     }
-    const float stock = stock_max_along(ta, tb);
+    const float stock = stock_max_along(v, ta, tb);
     height = (std::fabs(stock) > sys::separator_threshold ? r : stock) + v.level_step +
              v.corner_radius;
     return true;
@@ -121,14 +107,15 @@ bool trimmed_link_height(Point2 a, Point2 b, float r, float& height) {
 
 // The way is free at the working height: the part stays below it and the
 // stock under the link is one level step above it, within half a step.
-bool stock_allows_direct(float part, float floor, float height) {
-    const float step = run_values().level_step;
+bool stock_allows_direct(const RunValues& v, float part, float floor, float height) {
+    const float step = v.level_step;
     return part <= floor && std::fabs(height - step - floor) <= step / 2.0f;
 }
 
 // Everything one link needs, gathered once.
 struct Link {
     ToolpathOut& out;
+    const RunValues& v;
     WriterState& state;
     const LinkTarget& target;
     Point2 p;         // contour start
@@ -152,48 +139,46 @@ struct Link {
     // step above the material's top (the part's top and its allowance), the
     // height the first level is entered from: that margin is not material.
     float descent_stop(float height) const {
-        const RunValues& v = run_values();
-        const float rest = tool_rest_height(approach, v.stock_top - v.level_step);
+        const float rest = tool_rest_height(v, approach, v.stock_top - v.level_step);
         return std::min(height, std::max(r + e, rest));
     }
     // The vertical entry at the contour start, swept from 10 above.
     void plunge_to_start() const {
         out.move(p.x, p.y, r, data::move_plunge);
-        sweep(p.x, p.y, r + 10.0f, p.x, p.y, r);
+        sweep(v, p.x, p.y, r + 10.0f, p.x, p.y, r);
     }
 };
 
 void first_link_first_level(Link& k) {
-    const RunValues& v = run_values();
+    const RunValues& v = k.v;
     const float high = k.r + v.clearance;
     const float safe = k.r + v.safety_distance;
     k.out.path_break();
     k.out.move(k.approach.x, k.approach.y, high, data::move_rapid);
     k.out.move(k.approach.x, k.approach.y, safe, data::move_rapid);
-    sweep(k.p.x, k.p.y, high, k.p.x, k.p.y, safe);
+    sweep(v, k.p.x, k.p.y, high, k.p.x, k.p.y, safe);
     k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
     k.plunge_to_start();
 }
 
 void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free) {
-    const RunValues& v = run_values();
+    const RunValues& v = k.v;
     const Point2 last{level.last_x, level.last_y};
-    float height = stock_max_along(last, k.approach) + v.level_step + v.corner_radius;
+    float height = stock_max_along(v, last, k.approach) + v.level_step + v.corner_radius;
     const float dist = distance_2d(last, k.p);
-    const float part = path_base_max(k.retract.x, k.retract.y, k.approach.x, k.approach.y,
-                                     k.target.z);
+    const float part = v.path_base_max(k.retract.x, k.retract.y, k.approach.x, k.approach.y,
+                                       k.target.z);
     const float floor = std::min(k.target.z, za);
-    if (!free || dist <= 2.0f * v.tool_radius || stock_allows_direct(part, floor, height)) {
+    if (!free || dist <= 2.0f * v.tool_radius || stock_allows_direct(v, part, floor, height)) {
         k.out.path_break();
         if (k.r < za) k.out.move(k.p.x, k.p.y, za, data::move_cut);
         k.out.move(k.p.x, k.p.y, k.r, data::move_cut);
-        sweep(last.x, last.y, height, k.p.x, k.p.y, k.r);
+        sweep(v, last.x, last.y, height, k.p.x, k.p.y, k.r);
         return;
     }
-    const LinkMoveState& previous = link_move_state();
-    const float lead = previous.final_lead_length;
-    const float retract = std::min(lead, previous.final_retract);
+    const float lead = level.final_lead_length;
+    const float retract = std::min(lead, level.final_retract);
     if (retract > 0.0f) {
         write_lead_move(k.out, k.state.x, k.state.y, za, retract, k.state.dx, k.state.dy, 0.0f,
                         0.0f, kLeadRetract, k.target.tolerance);
@@ -204,7 +189,7 @@ void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free
     k.out.path_break();
     k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
     k.out.move(k.approach.x, k.approach.y, k.descent_stop(height), data::move_rapid);
-    sweep(k.p.x, k.p.y, height, k.p.x, k.p.y, k.r + k.e);
+    sweep(v, k.p.x, k.p.y, height, k.p.x, k.p.y, k.r + k.e);
     k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
     k.plunge_to_start();
@@ -213,7 +198,7 @@ void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free
 // Retract, rise to `height`, hop across and descend onto the approach; the
 // return value is where the final sweep starts.
 Vector3 lifted_link(Link& k, float za, float height, float dist) {
-    const RunValues& v = run_values();
+    const RunValues& v = k.v;
     // The hop never rises more than half the free stretch between the two
     // leads, and never goes below the safe height.
     float hop = std::max(0.0f, v.hop_height);
@@ -237,7 +222,7 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
                     kLeadHopUp, k.target.tolerance);
     const Point2 up = k.retract + hop * j;
     k.out.move(up.x, up.y, top, data::move_rapid);
-    sweep(k.state.x, k.state.y, za, k.state.x, k.state.y, height);
+    sweep(v, k.state.x, k.state.y, za, k.state.x, k.state.y, height);
     const Point2 down = k.approach - hop * j;
     k.out.move(down.x, down.y, top, data::move_rapid);
     write_lead_move(k.out, k.approach.x, k.approach.y, top, hop, k.s.x, k.s.y, j.x, j.y,
@@ -247,28 +232,29 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
     k.out.move(k.approach.x, k.approach.y, stop, data::move_rapid);
     if (stop > k.r + k.e) k.out.move(k.approach.x, k.approach.y, k.r + k.e, data::move_plunge);
     k.approach_curve();
-    sweep(k.state.x, k.state.y, height, k.p.x, k.p.y, height);
+    sweep(v, k.state.x, k.state.y, height, k.p.x, k.p.y, height);
     return {k.p.x, k.p.y, height};
 }
 
 void link_within_level(Link& k, float za, float height, bool free, bool trimmed) {
-    const RunValues& v = run_values();
+    const RunValues& v = k.v;
     const Point2 last{k.state.x, k.state.y};
     const float dist = distance_2d(last, k.p);
     const float diameter = 2.0f * v.tool_radius;
-    const float part = path_base_max(k.retract.x, k.retract.y, k.approach.x, k.approach.y,
-                                     k.target.z);
+    const float part = v.path_base_max(k.retract.x, k.retract.y, k.approach.x, k.approach.y,
+                                       k.target.z);
     const float floor = std::min(k.target.z, za);
     // Before any stock height is known (first level) the placeholder height
     // says nothing about the stock, so it never makes a link direct.
     const bool near = !free || dist <= diameter ||
-                      (trimmed && stock_allows_direct(part, floor, height));
+                      (trimmed && stock_allows_direct(v, part, floor, height));
     Vector3 from{last.x, last.y, za};
     int code = data::move_cut;
     if (near) {
-        if (trimmed && !trimmed_link_height(last, k.p, k.r, height)) free = false;
-        const float part2 = path_base_max(last.x, last.y, k.p.x, k.p.y, k.target.z);
-        if (!free || dist <= diameter || (trimmed && stock_allows_direct(part2, floor, height))) {
+        if (trimmed && !trimmed_link_height(v, last, k.p, k.r, height)) free = false;
+        const float part2 = v.path_base_max(last.x, last.y, k.p.x, k.p.y, k.target.z);
+        if (!free || dist <= diameter ||
+            (trimmed && stock_allows_direct(v, part2, floor, height))) {
             k.out.move(last.x, last.y, za, data::move_cut);
         } else {
             from = lifted_link(k, za, height, dist);
@@ -284,7 +270,7 @@ void link_within_level(Link& k, float za, float height, bool free, bool trimmed)
         code = data::move_plunge;
     }
     k.out.move(k.p.x, k.p.y, k.r, code);
-    sweep(from.x, from.y, from.z, k.p.x, k.p.y, k.r);
+    sweep(v, from.x, from.y, from.z, k.p.x, k.p.y, k.r);
 }
 
 }  // namespace
@@ -373,8 +359,7 @@ float retract_size(const LinkLevel& level, Point2 p, Point2 w, float e) {
 // Each cell within the tool's radius meets the tool's lower surface over it:
 // the flat of the end a corner radius below the reference point, the corner's
 // round beyond.
-float tool_rest_height(Point2 p, float material_top) {
-    const RunValues& v = run_values();
+float tool_rest_height(const RunValues& v, Point2 p, float material_top) {
     const geom::ZBuffer& g = geom::zbuf_grid();
     float rest = geom::kNoStock;
     if (g.cells.empty() || !(g.step > 0.0f) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
@@ -401,9 +386,9 @@ float tool_rest_height(Point2 p, float material_top) {
     return rest;
 }
 
-void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
-                     LinkLevel& level) {
-    Link k{out, state, target, target.start, unit(target.second - target.start), {}, {},
+void write_link_move(ToolpathOut& out, const RunValues& values, WriterState& state,
+                     const LinkTarget& target, LinkLevel& level) {
+    Link k{out, values, state, target, target.start, unit(target.second - target.start), {}, {},
            target.z, target.lead};
     k.size = approach_size(level, k.p, k.s, k.e);
     k.approach = k.p - k.size * k.s;
@@ -420,7 +405,7 @@ void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& tar
     const bool at_last_point = k.p.x == state.x && k.p.y == state.y;
     if (level.first_level == 1 || at_last_point) {
         za = k.r;
-    } else if (trimmed_link_height(k.retract, k.approach, k.r, height)) {
+    } else if (trimmed_link_height(values, k.retract, k.approach, k.r, height)) {
         trimmed = true;
     } else {
         za = k.r;

@@ -7,12 +7,12 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "levellinker/runvalues.h"
 #include "levellinker/util.h"
 #include "partdata/toolpath.h"
 
@@ -49,26 +49,6 @@ struct WriterState {
     float jy = 0.0f;
 };
 
-// Process-wide values of the link moves.
-struct LinkMoveState {
-    // Lead length of the previous level's end; the first link of a level
-    // retracts with it.
-    float final_lead_length = 0.0f;
-    // Size of that retract where it is shorter than the lead length (the
-    // lead length would leave the region the level's contours bound).
-    float final_retract = std::numeric_limits<float>::infinity();
-    // Highest part height of the path-base profile along a segment (the
-    // points after the first), below -90000 when the profile finds nothing.
-    // Set when a path base is loaded.
-    std::function<float(float x1, float y1, float x2, float y2)> path_profile_max;
-};
-LinkMoveState& link_move_state();
-// Back to the state at start (for tests).
-void reset_link_move_state();
-
-// The highest path-base height along the segment, never below `floor`.
-float path_base_max(float x1, float y1, float x2, float y2, float floor);
-
 // Lead curve kinds and their move codes.
 inline constexpr int kLeadApproach = 1;  // -1002
 inline constexpr int kLeadRetract = 2;   // -1003
@@ -103,16 +83,37 @@ struct FlatContour {
     bool bounds_region = false;
 };
 
-// The level-wide inputs of a link.
+// The level-wide inputs of a link: the end of the previous level and the
+// state of the level being written.
 struct LinkLevel {
     float last_x = 0.0f;  // position after the previous level
     float last_y = 0.0f;
-    int first_level = 1;  // 1 during the first level
+    int first_level = 1;  // 1 until a level has linked to a contour
     int first_move = 1;   // 1 until the first link of the level is written
     // The contours of the level, flattened: an approach never starts beyond
     // one of them, a retract never ends beyond those that bound the region
     // (none given: approaches and retracts are not shortened).
     const std::vector<FlatContour>* contours = nullptr;
+    // Lead length of the previous level's end; the first link of a level
+    // retracts with it.
+    float final_lead_length = 0.0f;
+    // Size of that retract where it is shorter than the lead length (the
+    // lead length would leave the region the level's contours bound).
+    float final_retract = std::numeric_limits<float>::infinity();
+};
+
+// What passes from one level to the next, owned by main for the whole run:
+// where the tool is and how it got there (the writer state), and the link
+// state that the next level starts from.
+struct LevelHandover {
+    WriterState state;
+    LinkLevel link;
+
+    // After a level: until one has linked to a contour nothing has moved the
+    // tool, and the next level is entered from above as the first one.
+    void end_level() {
+        if (link.first_move == 0) link.first_level = 0;
+    }
 };
 
 // The approach size of a link to a contour starting at p in direction s:
@@ -126,14 +127,14 @@ float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e);
 // that region, 0 when it leaves at p itself (a convex corner).
 float retract_size(const LinkLevel& level, Point2 p, Point2 w, float e);
 
-// Lowest height of the tool's reference point standing at p over the stock
-// grid, below -90000 when no cell lies under the tool; stock above
-// material_top is taken at that height.
-float tool_rest_height(Point2 p, float material_top);
+// Lowest height of the reference point of the run's tool standing at p over
+// the stock grid, below minus the separator threshold when no cell lies under
+// the tool; stock above material_top is taken at that height.
+float tool_rest_height(const RunValues& values, Point2 p, float material_top);
 
 // Writes the link from the writer state's last point to the target and
 // sweeps it; clears level.first_move after the first link of a level.
-void write_link_move(ToolpathOut& out, WriterState& state, const LinkTarget& target,
-                     LinkLevel& level);
+void write_link_move(ToolpathOut& out, const RunValues& values, WriterState& state,
+                     const LinkTarget& target, LinkLevel& level);
 
 }  // namespace zmt::ll

@@ -49,17 +49,16 @@ void report_stream_end(const LoadEnd& end, int levels) {
     }
 }
 
-// Level step and intermediate step follow the levels as they come.
-void follow_level_step(float previous_z, float z, int has_level_file) {
-    RunValues& v = run_values();
+// Level step and intermediate step follow the levels as they come: the two
+// run values that main changes.
+void follow_level_step(RunValues& v, float previous_z, float z, int has_level_file) {
     if (has_level_file == 1 && previous_z - z > 0.0f) v.level_step = previous_z - z;
     if (v.level_step < v.intermediate_step) v.intermediate_step = 0.0f;
 }
 
 // Orders, links and writes one level.
-void machine_level(LevelWriter& writer, Niveau& level, int level_number, int first_level,
-                   float& last_x, float& last_y, int has_drill_point) {
-    const RunValues& v = run_values();
+void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int level_number,
+                   int has_drill_point) {
     std::vector<int> tilot;
     std::vector<int> link_sequence(1, 0);
     int n = 0;
@@ -71,25 +70,23 @@ void machine_level(LevelWriter& writer, Niveau& level, int level_number, int fir
     }
     reorder_level(level, n, tilot);
     if (level.count() > 2) {
-        link_contours(level, n, tilot, m, link_sequence, v.lateral_step, v.lateral_step,
-                      v.drill_x, v.drill_y);
+        link_contours(level, n, tilot, m, link_sequence, v);
     } else {
-        link_few_contours(level, n, tilot, m, link_sequence, v.lateral_step, v.link_margin);
+        link_few_contours(level, n, tilot, m, link_sequence, v);
     }
     Niveau specials;
     copy_special_contours(level, specials);
     adjust_curve_ends(level, specials, v.lateral_step);
-    writer.write_level(level, m, link_sequence, v.half_lateral_step, first_level, last_x, last_y,
-                       has_drill_point);
+    writer.write_level(level, m, link_sequence, v.half_lateral_step, has_drill_point);
 }
 
-void dump_stock_if_asked() {
+void dump_stock_if_asked(const RunValues& v) {
     std::FILE* marker = std::fopen("debug", "r");
     if (marker == nullptr) return;
     std::fclose(marker);
     std::printf("   CREATION de PIECE.RES...  \n");
     const MachiningBox& b = machining_box();
-    const float r = run_values().tool_radius;
+    const float r = v.tool_radius;
     geom::zbuf_dump_res_window("piece.res", b.xmin - r, b.xmax + r, b.ymin - r, b.ymax + r, 3,
                                data::move_stock_grid);
 }
@@ -100,60 +97,53 @@ int main() {
     geom::nurbslib_static_init();
     sys::errident(0, kIdentification);
 
-    std::string toolpath_name;
-    std::string stream_name;
-    int has_drill_point = 0;
-    int has_level_file = 0;
-    read_linker_parameters(1.0f, toolpath_name, stream_name, has_drill_point, has_level_file);
+    const LinkerSetup setup = read_linker_parameters(1.0f);
+    RunValues& values = run_values();
+    const RunValues& v = values;
 
     // The level stream opens before the toolpath is written, and the
     // toolpath is written beside the old one, which it replaces only at the
     // end of a run that went well: a run that fails or is killed leaves the
     // previous toolpath whole.
-    std::FILE* stream = nurbsbin_open(stream_name, "r+b");
-    const std::string written_name = sys::beside_name(toolpath_name);
+    std::FILE* stream = nurbsbin_open(setup.stream_name, "r+b");
+    const std::string written_name = sys::beside_name(setup.toolpath_name);
     std::FILE* file = nurbsbin_open(written_name, "w+");
     ToolpathOut out(file);
-    out.header(run_values().tool_radius);
+    out.header(v.tool_radius);
     std::printf("\n");
 
-    WriterState state;
+    // What passes from one level to the next: the writer state, the last
+    // point and the first-level flag, the end of the level before.
+    LevelHandover handover;
     const MachiningBox& b = machining_box();
-    LevelWriter writer(out, state, WindowBox{b.xmin, b.xmax, b.ymin, b.ymax});
+    LevelWriter writer(out, v, handover, WindowBox{b.xmin, b.xmax, b.ymin, b.ymax});
     Niveau level;
     LoadEnd end;
     int levels = 0;
-    int first_level = 1;
     float previous_z = 0.0f;
-    float last_x = 0.0f;
-    float last_y = 0.0f;
     while (load_level(stream, level, end) == 1) {
         ++levels;
         std::printf("   Calculation in progress ...  Level %d \r", levels);
         const float z = level.z();
-        if (levels > 1) follow_level_step(previous_z, z, has_level_file);
-        if (!level.is_empty()) {
-            machine_level(writer, level, levels, first_level, last_x, last_y, has_drill_point);
-        }
-        // Until a level has linked to a contour nothing has moved the tool:
-        // the next level is entered from above as the first one.
-        if (writer.link_level().first_move == 0) first_level = 0;
+        if (levels > 1) follow_level_step(values, previous_z, z, setup.has_level_file);
+        if (!level.is_empty()) machine_level(writer, v, level, levels, setup.has_drill_point);
+        handover.end_level();
         previous_z = z;
         level.clear();
     }
     report_stream_end(end, levels);
     std::printf("\n\n");
 
-    const RunValues& v = run_values();
-    out.move(last_x, last_y, v.stock_top + v.clearance, data::move_rapid);
+    out.move(handover.link.last_x, handover.link.last_y, v.stock_top + v.clearance,
+             data::move_rapid);
     const bool closed = std::fclose(file) == 0;
-    if (out.failed() || !closed || sys::replace_from_beside(toolpath_name) != 0) {
-        std::printf(" *** Cannot write the toolpath file %s\n", toolpath_name.c_str());
+    if (out.failed() || !closed || sys::replace_from_beside(setup.toolpath_name) != 0) {
+        std::printf(" *** Cannot write the toolpath file %s\n", setup.toolpath_name.c_str());
         std::remove(written_name.c_str());
         std::exit(-1);
     }
 
-    dump_stock_if_asked();
+    dump_stock_if_asked(v);
     geom::zbuf_free();
     geom::zbuf_delete_cutter(v.cutter_index);
     sys::errend();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "levellinker/linkmove.h"
 #include "levellinker/runvalues.h"
 #include "partdata/partbox.h"
 #include "partdata/pathbase.h"
@@ -28,9 +27,8 @@ namespace {
 constexpr std::size_t kNameRoom = 4096;
 // The chordal tolerance of the cutter mesh.
 constexpr float kCutterTolerance = 0.1f;
-// Calculation axis system and CAD axis system.
+// The calculation axis system.
 constexpr int kCalcul = 3;
-constexpr int kCad = 1;
 
 MachiningBox& box_state() {
     static MachiningBox box;
@@ -150,8 +148,7 @@ void check_grid_memory(float step, const MachiningBox& b, float margin) {
     stop("");
 }
 
-void make_grid_and_cutter(const data::ToolParameters& par, float initial_step) {
-    RunValues& v = run_values();
+void make_grid_and_cutter(RunValues& v, const data::ToolParameters& par, float initial_step) {
     const MachiningBox& b = box_state();
     const float step = linker_grid_step(initial_step, v.tool_radius, v.lateral_step);
     const float margin = 2.5f * v.tool_radius + v.hop_height;
@@ -165,25 +162,22 @@ void make_grid_and_cutter(const data::ToolParameters& par, float initial_step) {
     if (v.cutter_index < 0) stop(" Pb lors de la creation de l'outil \n ");
 }
 
-void read_drill_point(int& has_drill_point) {
-    RunValues& v = run_values();
+int read_drill_point(RunValues& v) {
     float p[3];
     if (!read_reals(sys::tool_file_path(v.tool_number, ".per"), p, 3)) {
-        has_drill_point = 0;
         v.drill_x = -722.0f;
         v.drill_y = 100.0f;
-        return;
+        return 0;
     }
     float x = p[0], y = p[1], z = p[2];
     sys::repere_forward(p[0], p[1], p[2], x, y, z);
     v.drill_x = x;
     v.drill_y = y;
-    has_drill_point = 1;
+    return 1;
 }
 
 // The path base gives the part heights that lift links and lead-ins.
-void load_path_base() {
-    RunValues& v = run_values();
+void load_path_base(RunValues& v) {
     const int unit = sys::freeunit();
     int status = 1;
     data::loadbase(unit, unit + 1, status);
@@ -202,7 +196,7 @@ void load_path_base() {
         data::toolzpt(x, y, allowance, z, failed);
         return z;
     };
-    link_move_state().path_profile_max = [allowance](float x1, float y1, float x2, float y2) {
+    v.path_profile_max = [allowance](float x1, float y1, float x2, float y2) {
         std::vector<sys::Point3> profile;
         float step = 1.0f;
         data::toolzseg(x1, y1, x2, y2, allowance, step, profile);
@@ -226,9 +220,9 @@ float linker_grid_step(float initial_step, float tool_radius, float lateral_step
     return step;
 }
 
-void read_linker_parameters(float initial_step, std::string& toolpath_name,
-                            std::string& stream_name, int& has_drill_point, int& has_level_file) {
+LinkerSetup read_linker_parameters(float initial_step) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    LinkerSetup setup;
     RunValues& v = run_values();
     int count = 0;
     int width = 0;
@@ -257,8 +251,9 @@ void read_linker_parameters(float initial_step, std::string& toolpath_name,
     check_tool(par, v);
 
     float level_file[3];
-    has_level_file = read_reals(sys::tool_file_path(v.tool_number, ".niv"), level_file, 3) ? 1 : 0;
-    if (has_level_file == 1) v.level_step = level_file[2];
+    setup.has_level_file =
+        read_reals(sys::tool_file_path(v.tool_number, ".niv"), level_file, 3) ? 1 : 0;
+    if (setup.has_level_file == 1) v.level_step = level_file[2];
 
     v.ramp_angle = par.value(42);
     v.hop_height = par.value(105);
@@ -267,19 +262,20 @@ void read_linker_parameters(float initial_step, std::string& toolpath_name,
     MachiningBox& b = box_state();
     read_part_box(b);
     v.stock_top = b.zmax + v.level_step + v.allowance;
-    if (has_level_file == 1 && level_file[0] > v.stock_top) {
+    if (setup.has_level_file == 1 && level_file[0] > v.stock_top) {
         v.stock_top = v.level_step + level_file[0] + v.allowance;
     }
     read_window(b);
 
-    make_grid_and_cutter(par, initial_step);
-    read_drill_point(has_drill_point);
+    make_grid_and_cutter(v, par, initial_step);
+    setup.has_drill_point = read_drill_point(v);
 
-    toolpath_name = sys::tool_file_path(v.tool_number, ".res");
-    stream_name = searched_name("$TMP/ugv.bin");
+    setup.toolpath_name = sys::tool_file_path(v.tool_number, ".res");
+    setup.stream_name = searched_name("$TMP/ugv.bin");
 
-    load_path_base();
+    load_path_base(v);
     v.link_margin = par.value(103);
+    return setup;
 }
 
 }  // namespace zmt::ll

@@ -30,11 +30,19 @@ void reset_machining_box();
 // lateral step is not larger than the step so far.
 float linker_grid_step(float initial_step, float tool_radius, float lateral_step);
 
+// What the set-up gives main besides the process-wide run values and box it
+// fills and the stock grid it makes.
+struct LinkerSetup {
+    std::string toolpath_name;  // outil<N>.res
+    std::string stream_name;    // the level stream $TMP/ugv.bin
+    int has_drill_point = 0;    // outil<N>.per was read
+    int has_level_file = 0;     // outil<N>.niv was read
+};
+
 // Prepares the run (see the unit's description). Prints the tool-number and
 // radius lines. Parameters that cannot give a grid or a cutter, a part box
 // without any active entity and a missing ugv.dim end the process with a
 // message and status -1.
-void read_linker_parameters(float initial_step, std::string& toolpath_name,
-                            std::string& stream_name, int& has_drill_point, int& has_level_file);
+LinkerSetup read_linker_parameters(float initial_step);
 
 }  // namespace zmt::ll

@@ -1,5 +1,7 @@
 // Run values of levellinker: set once from the tool parameters before the
-// first level and read by ordering, linking and writing.
+// first level (param.h) and read by ordering, linking and writing. They are
+// one process-wide object, as the set-up leaves them; main passes them by
+// const reference to the steps that take them as arguments.
 #pragma once
 
 #include <functional>
@@ -24,9 +26,17 @@ struct RunValues {
     float drill_x = -722.0f;
     float drill_y = 100.0f;
     int cutter_index = -1;
-    // Height of the part under the tool at (x, y), below -90000 where there is
-    // none. Filled from the path base; without it no part is ever found.
+    // Height of the part under the tool at (x, y), below minus the separator
+    // threshold where there is none. Filled from the path base; without it no
+    // part is ever found.
     std::function<float(float x, float y)> part_height_at;
+    // Highest part height of the path-base profile along a segment (the
+    // points after the first), below minus the separator threshold when the
+    // profile finds nothing. Filled from the path base.
+    std::function<float(float x1, float y1, float x2, float y2)> path_profile_max;
+
+    // The highest path-base height along the segment, never below `floor`.
+    float path_base_max(float x1, float y1, float x2, float y2, float floor) const;
 };
 
 // The one set of run values of the process.

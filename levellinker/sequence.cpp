@@ -6,7 +6,6 @@
 
 #include "levellinker/ranger.h"
 #include "levellinker/relie_ct.h"
-#include "levellinker/runvalues.h"
 
 namespace zmt::ll {
 
@@ -27,9 +26,15 @@ Point2 start_point(const Contour& c) { return c.is_empty() ? Point2{} : first_po
 // The state machine of link_contours over one level.
 class Sequencer {
  public:
-    Sequencer(Niveau& level, int n, std::vector<int>& used, std::vector<int>& sequence, float d,
-              float step)
-        : level_(level), n_(n), used_(used), sequence_(sequence), d_(d), step_(step) {}
+    Sequencer(Niveau& level, int n, std::vector<int>& used, std::vector<int>& sequence,
+              const RunValues& values)
+        : level_(level),
+          n_(n),
+          used_(used),
+          sequence_(sequence),
+          d_(values.lateral_step),
+          step_(values.lateral_step),
+          tool_radius_(values.tool_radius) {}
 
     void run(Point2 drill) {
         take(0);
@@ -103,7 +108,7 @@ class Sequencer {
     // The lead-in pending for contour i, or the parallel transition from the
     // contour saved by the geometry-3 opening.
     void give_lead(int i) {
-        give_lead(i, first_lead_ && lead_kind_ == 0 ? run_values().tool_radius : d_);
+        give_lead(i, first_lead_ && lead_kind_ == 0 ? tool_radius_ : d_);
     }
     void give_lead(int i, float size) {
         if (!lead_pending_) return;
@@ -394,6 +399,7 @@ class Sequencer {
     std::vector<int>& sequence_;
     float d_;
     float step_;
+    float tool_radius_;
     int current_ = 0;
     LinkState state_;
     int lead_kind_ = 0;
@@ -456,21 +462,20 @@ int choose_next_contour(const Niveau& level, int n, const std::vector<int>& used
 }
 
 void link_contours(Niveau& level, int n, std::vector<int>& used, int& m,
-                   std::vector<int>& link_sequence, float d, float d2, float drill_x,
-                   float drill_y) {
+                   std::vector<int>& link_sequence, const RunValues& values) {
     prepare(level, n, used, link_sequence);
     m = 0;
     if (n <= 0) return;
-    Sequencer(level, n, used, link_sequence, d, d2).run({drill_x, drill_y});
+    Sequencer(level, n, used, link_sequence, values).run({values.drill_x, values.drill_y});
     m = static_cast<int>(link_sequence.size()) - 1;
 }
 
 void link_few_contours(Niveau& level, int n, std::vector<int>& used, int& m,
-                       std::vector<int>& link_sequence, float d, float link_margin) {
+                       std::vector<int>& link_sequence, const RunValues& values) {
     prepare(level, n, used, link_sequence);
     m = 0;
     if (n <= 0) return;
-    Sequencer(level, n, used, link_sequence, d, d).run_few(link_margin);
+    Sequencer(level, n, used, link_sequence, values).run_few(values.link_margin);
     m = static_cast<int>(link_sequence.size()) - 1;
 }
 

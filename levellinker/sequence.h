@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "levellinker/niveau.h"
+#include "levellinker/runvalues.h"
 #include "levellinker/util.h"
 
 namespace zmt::ll {
@@ -23,14 +24,14 @@ int choose_next_contour(const Niveau& level, int n, const std::vector<int>& used
                         float d, int current, int& near, int& special_index);
 
 // Sequences a level of three or more contours into link_sequence[0 .. m];
-// used is the ordering table, reused as used marks. d and d2 are the lead
-// size and step; (drill_x, drill_y) is where the first contour is entered.
+// used is the ordering table, reused as used marks. The lateral step of the
+// run values is both the lead size and the step between contours; the
+// drilling point (drill_x, drill_y) is where the first contour is entered.
 void link_contours(Niveau& level, int n, std::vector<int>& used, int& m,
-                   std::vector<int>& link_sequence, float d, float d2, float drill_x,
-                   float drill_y);
-// Sequences a level of one or two contours; link_margin widens the reach of
-// a special contour's partner.
+                   std::vector<int>& link_sequence, const RunValues& values);
+// Sequences a level of one or two contours, the lateral step as lead size;
+// the link margin widens the reach of a special contour's partner.
 void link_few_contours(Niveau& level, int n, std::vector<int>& used, int& m,
-                       std::vector<int>& link_sequence, float d, float link_margin);
+                       std::vector<int>& link_sequence, const RunValues& values);
 
 }  // namespace zmt::ll

@@ -66,8 +66,8 @@ std::vector<Line> entry_from_above(float x, float y, Point2 d) {
 TEST(FirstContourEntry, OpenContourIsEnteredFromAboveItsStartAndCutOnce) {
     test::flat_tool_over_stock(5.0f);
     MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
+    LevelHandover handover;
+    LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.link_level() = LinkLevel{0, 0, 1, 1};
     writer.set_lead_length(2.5f);
     Contour u;
@@ -89,8 +89,8 @@ TEST(FirstContourEntry, ClosedRampWithoutHeightAboveTheLevelIsNotRamped) {
         test::flat_tool_over_stock(5.0f);
         run_values().level_step = level_step;
         MoveSink sink;
-        WriterState state;
-        LevelWriter writer(sink.out(), state, kBox);
+        LevelHandover handover;
+        LevelWriter writer(sink.out(), run_values(), handover, kBox);
         writer.link_level() = LinkLevel{0, 0, 1, 1};
         writer.set_lead_length(2.5f);
         writer.write_ramp_closed(test::square(50, 50, 20, -1), -5, 0.01f);

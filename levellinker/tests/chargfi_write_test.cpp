@@ -62,8 +62,8 @@ TEST(SteppedPasses, StepDownFromOneLevelStepAboveToTheLevel) {
         run_values().level_step = c.level_step;
         run_values().intermediate_step = c.intermediate;
         MoveSink sink;
-        WriterState state;
-        LevelWriter writer(sink.out(), state, kBox);
+        LevelHandover handover;
+        LevelWriter writer(sink.out(), run_values(), handover, kBox);
         writer.link_level() = LinkLevel{0, 0, 1, 1};
         writer.set_lead_length(2.5f);
         writer.write_stepped_closed(test::square(50, 50, 10, -2), -5, 0.01f);
@@ -76,8 +76,8 @@ TEST(SteppedPasses, OpenContourAlternatesItsDirection) {
     run_values().level_step = 3;
     run_values().intermediate_step = 1;
     MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
+    LevelHandover handover;
+    LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.link_level() = LinkLevel{0, 0, 1, 1};
     writer.write_stepped_open(open_contour({{20, 50}, {50, 50}, {50, 80}}, -2), -5, 0.01f);
     // The first cutting point at each height.
@@ -99,8 +99,8 @@ TEST(RampEntry, StepsDownTheRampWithALapAtEveryIntermediateHeight) {
     run_values().intermediate_step = 1;
     run_values().ramp_angle = 5;
     MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
+    LevelHandover handover;
+    LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.link_level() = LinkLevel{0, 0, 1, 1};
     // A square of side 40 without lead curve: the ramp climbs back from its
     // start at -5 to -2 over 3 / tan(5 x 3.14 / 180) = 34.4 of its last side.
@@ -139,8 +139,8 @@ TEST(RampClosed, RampedStretchIsRecutAtTheLevelAndThePassEndsAtTheStart) {
     run_values().level_step = 2;
     run_values().ramp_angle = 5;
     MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
+    LevelHandover handover;
+    LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.link_level() = LinkLevel{0, 0, 1, 1};
     writer.set_lead_length(2.5f);
     // A circle: the ramp from 2 above the level reaches it after
@@ -179,8 +179,8 @@ TEST(ContourPass, GapBetweenCurvesIsCrossedByALinkMove) {
     rotated.append(curve_of({{80, 20}, {80, 90}}));
     rotated.append(curve_of({{10, 20}, {15, 20}}));
     MoveSink sink;
-    WriterState state{15, 20, -5, 1, 0, 0, 0};
-    LevelWriter writer(sink.out(), state, kBox);
+    LevelHandover handover{{15, 20, -5, 1, 0, 0, 0}};
+    LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.link_level() = LinkLevel{0, 0, 0, 0};
     writer.set_lead_length(2.5f);
     writer.write_contour_pass(rotated, -5, 0.01f);
@@ -253,14 +253,16 @@ TEST(LeadInFromBox, StraightLeadFromTheNearestSideWhereNoPartIs) {
 // and the position after it.
 struct WrittenLevel {
     MoveSink sink;
-    WriterState state;
-    float last_x = 0;
-    float last_y = 0;
+    LevelHandover handover;
+    const WriterState& state = handover.state;
+    const float& last_x = handover.link.last_x;
+    const float& last_y = handover.link.last_y;
     WrittenLevel(Niveau level, const std::vector<int>& sequence, int first_level) {
         level.set_z(-5);
-        LevelWriter writer(sink.out(), state, kBox);
+        handover.link.first_level = first_level;
+        LevelWriter writer(sink.out(), run_values(), handover, kBox);
         const int m = static_cast<int>(sequence.size()) - 1;
-        writer.write_level(level, m, sequence, 2.5f, first_level, last_x, last_y, 1);
+        writer.write_level(level, m, sequence, 2.5f, 1);
     }
 };
 
@@ -271,7 +273,7 @@ TEST(WriteLevel, OpenSpecialPassesLeaveAFinalLeadOfHalfAUnit) {
     // corner keeps the whole final retract.
     const Contour ring = test::polygon({{45, 25}, {45, 35}, {55, 35}, {55, 25}});
     WrittenLevel w(test::level_of({open_contour({{0, 50}, {100, 50}}, -2), ring}), {0, 1}, 1);
-    EXPECT_FLOAT_EQ(link_move_state().final_lead_length, 0.5f);
+    EXPECT_FLOAT_EQ(w.handover.link.final_lead_length, 0.5f);
     EXPECT_NEAR(w.last_x, w.state.x + 0.5f * w.state.dx, 1e-5f);
     EXPECT_NEAR(w.last_y, w.state.y + 0.5f * w.state.dy, 1e-5f);
     // The special contour was extended by the tool radius through both sides.
@@ -298,8 +300,8 @@ TEST(WriteLevel, FinalRetractNeverLeavesTheRegionTheContoursBound) {
         EXPECT_NEAR(w.state.y, 40, 1e-5f);
         EXPECT_NEAR(w.last_x, 40, 1e-5f) << wider;
         EXPECT_NEAR(w.last_y, 40 - retract, 1e-5f) << wider;
-        EXPECT_FLOAT_EQ(link_move_state().final_lead_length, 2.5f);
-        EXPECT_FLOAT_EQ(std::min(2.5f, link_move_state().final_retract), retract);
+        EXPECT_FLOAT_EQ(w.handover.link.final_lead_length, 2.5f);
+        EXPECT_FLOAT_EQ(std::min(2.5f, w.handover.link.final_retract), retract);
     }
 }
 
@@ -339,8 +341,8 @@ TEST(ContourPass, LongContoursAreSweptInBatchesSharingTheirEnds) {
     Contour contour;
     contour.append(curve);
     MoveSink sink;
-    WriterState state;
-    LevelWriter writer(sink.out(), state, kBox);
+    LevelHandover handover;
+    LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.write_contour_pass(contour, -5, 0.01f);
     EXPECT_EQ(sink.moves().size(), 10000u);
     EXPECT_NEAR(geom::zbuf_max_in_disc(72, 50, 0.5f), -5.0f, 1e-3f);

@@ -109,7 +109,7 @@ TEST(WriteLinkMove, FirstLinkOfTheFirstLevelComesDownFromTheClearance) {
     MoveSink sink;
     WriterState state;
     LinkLevel level{0, 0, 1, 1};
-    write_link_move(sink.out(), state, target_at({0, 0}, {20, 0}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({0, 0}, {20, 0}, -5), level);
     // Rapids above the approach start 2.5 before the start, plunge to 2.5
     // above the level, the approach curve, and the start at the level.
     expect_anchored(sink.moves(), {{99999, 99999, 99999, kBreak},
@@ -125,7 +125,7 @@ TEST(WriteLinkMove, NothingWhenTheContourStartsWhereTheToolIs) {
     MoveSink sink;
     WriterState state{12, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0};
-    write_link_move(sink.out(), state, target_at({12.005f, 10}, {20, 10}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({12.005f, 10}, {20, 10}, -5), level);
     EXPECT_TRUE(sink.moves().empty());
 }
 
@@ -134,7 +134,7 @@ TEST(WriteLinkMove, ContourWithinADiameterIsJoinedByTwoCuttingLines) {
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0};
-    write_link_move(sink.out(), state, target_at({14, 10}, {14, 20}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({14, 10}, {14, 20}, -5), level);
     expect_anchored(sink.moves(), {{10, 10, -5, kCut}, {14, 10, -5, kCut}});
 }
 
@@ -145,7 +145,7 @@ TEST(WriteLinkMove, StockCutToTheLevelLetsAFarLinkCutDirectly) {
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0};
-    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5), level);
     expect_anchored(sink.moves(), {{10, 10, -5, kCut}, {40, 10, -5, kCut}});
 }
 
@@ -182,7 +182,7 @@ TEST(WriteLinkMove, LinkOverStockRisesHopsAndComesDown) {
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0};
-    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5), level);
     expect_anchored(sink.moves(), lifted_anchors(2.0f, 4.0f));
     // The transit passes above the stock; the descent onto the start carves it.
     EXPECT_NEAR(geom::zbuf_max_in_disc(25, 10, 1), 0.0f, 1e-3f);
@@ -197,7 +197,7 @@ TEST(WriteLinkMove, RapidDownOntoTheApproachStopsOnTheStockLeftThere) {
         MoveSink sink;
         WriterState state{10, 10, -5, 1, 0, 0, 0};
         LinkLevel level{0, 0, 0, 0};
-        write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+        write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5), level);
         expect_anchored(sink.moves(), lifted_anchors(stock + 2.0f, 0.0f, 2.5f, -1.0f, stock));
     }
 }
@@ -227,11 +227,11 @@ TEST(ToolRestHeight, EachToolRestsOnTheStockUnderItsOwnShape) {
         test::flat_tool_over_stock(-10.0f);
         run_values().corner_radius = c.corner;
         geom::zbuf_raise_cell(60, 50, 0);
-        EXPECT_NEAR(tool_rest_height({60 - c.dx, 50}, c.material), c.expected, 1e-5f)
+        EXPECT_NEAR(tool_rest_height(run_values(), {60 - c.dx, 50}, c.material), c.expected, 1e-5f)
             << c.corner << " " << c.dx << " " << c.material;
     }
     // Far off the grid nothing lies under the tool.
-    EXPECT_LT(tool_rest_height({500, 500}, 10), -90000.0f);
+    EXPECT_LT(tool_rest_height(run_values(), {500, 500}, 10), -90000.0f);
 }
 
 // A contour of the level made of one straight piece.
@@ -303,7 +303,7 @@ TEST(WriteLinkMove, RetractOffAConvexCornerOfTheRegionRisesStraightUp) {
     MoveSink sink;
     WriterState state{0, 0, -5, 0, -1, 0, 0};
     LinkLevel level{0, 0, 0, 0, &pocket};
-    write_link_move(sink.out(), state, target_at({30, 10}, {30, 20}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({30, 10}, {30, 20}, -5), level);
     const auto moves = sink.moves();
     ASSERT_FALSE(moves.empty());
     expect_move(moves[0], 0, 0, -2.5f, kRapid);
@@ -321,14 +321,14 @@ TEST(WriteLinkMove, ApproachNeverStartsBeyondAContourOfTheLevel) {
     MoveSink lifted;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0, &wall};
-    write_link_move(lifted.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    write_link_move(lifted.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5), level);
     expect_anchored(lifted.moves(), lifted_anchors(2.0f, 0.0f, 2.5f, 1.0f));
 
     test::flat_tool_over_stock(2.0f);
     MoveSink first;
     WriterState start;
     LinkLevel first_level{0, 0, 1, 1, &wall};
-    write_link_move(first.out(), start, target_at({40, 10}, {40, 20}, -5), first_level);
+    write_link_move(first.out(), run_values(), start, target_at({40, 10}, {40, 20}, -5), first_level);
     expect_anchored(first.moves(), {{99999, 99999, 99999, kBreak},
                                     {40, 9, 5, kRapid},
                                     {40, 9, -3, kRapid},
@@ -351,7 +351,7 @@ TEST(WriteLinkMove, HopIsLimitedToHalfTheFreeStretchAndNeverNegative) {
         MoveSink sink;
         WriterState state{10, 10, -5, 1, 0, 0, 0};
         LinkLevel level{0, 0, 0, 0};
-        write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5, c.lead), level);
+        write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5, c.lead), level);
         float top = -1e9f;
         for (const Move& m : sink.moves()) {
             if (m.code == kRapid) top = std::max(top, m.z);
@@ -368,17 +368,17 @@ TEST(WriteLinkMove, NegativeHopHeightGivesNoHopBelowTheLinkHeight) {
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0};
-    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5), level);
     expect_anchored(sink.moves(), lifted_anchors(2.0f, 0.0f));
 }
 
 TEST(WriteLinkMove, PartAboveTheLinkLiftsItToThePartPlusTheSafetyDistance) {
     test::flat_tool_over_stock(0.0f);
-    link_move_state().path_profile_max = [](float, float, float, float) { return 40.0f; };
+    run_values().path_profile_max = [](float, float, float, float) { return 40.0f; };
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{0, 0, 0, 0};
-    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -5), level);
+    write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -5), level);
     expect_anchored(sink.moves(), lifted_anchors(42.0f, 0.0f));
 }
 
@@ -389,7 +389,7 @@ TEST(WriteLinkMove, FirstLevelLinksIgnoreThePlaceholderHeight) {
     MoveSink sink;
     WriterState state{10, 10, -2, 1, 0, 0, 0};
     LinkLevel level{0, 0, 1, 0};
-    write_link_move(sink.out(), state, target_at({40, 10}, {40, 20}, -2), level);
+    write_link_move(sink.out(), run_values(), state, target_at({40, 10}, {40, 20}, -2), level);
     const auto moves = sink.moves();
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back().code, kPlunge);
@@ -404,7 +404,7 @@ TEST(WriteLinkMove, FirstLinkOfALaterLevelNearThePreviousEndGoesStraightDown) {
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{12, 10, 0, 1};
-    write_link_move(sink.out(), state, target_at({12, 12}, {20, 12}, -7), level);
+    write_link_move(sink.out(), run_values(), state, target_at({12, 12}, {20, 12}, -7), level);
     // The previous end is too near for a trimmed link: the link starts from
     // the level height itself.
     expect_anchored(sink.moves(), {{99999, 99999, 99999, kBreak}, {12, 12, -7, kCut}});
@@ -413,11 +413,11 @@ TEST(WriteLinkMove, FirstLinkOfALaterLevelNearThePreviousEndGoesStraightDown) {
 
 TEST(WriteLinkMove, FirstLinkOfALaterLevelFarAwayRetractsWithThePreviousLead) {
     test::flat_tool_over_stock(0.0f);
-    link_move_state().final_lead_length = 0.5f;
     MoveSink sink;
     WriterState state{10, 10, -5, 1, 0, 0, 0};
     LinkLevel level{10.5f, 10, 0, 1};
-    write_link_move(sink.out(), state, target_at({60, 60}, {60, 70}, -7), level);
+    level.final_lead_length = 0.5f;
+    write_link_move(sink.out(), run_values(), state, target_at({60, 60}, {60, 70}, -7), level);
     // H: stock 0 + level step 2 = 2, above za + 0.5. The rapid down stops on
     // the stock, and the plunge goes on to a lead length above the level.
     expect_anchored(sink.moves(), {{10.5f, 10, 2, kRapid, kCut},

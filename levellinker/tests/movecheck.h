@@ -73,7 +73,6 @@ class MoveSink {
 // safety distance 2 and no hop.
 inline void flat_tool_over_stock(float stock) {
     reset_run_values();
-    reset_link_move_state();
     geom::zbuf_reset();
     geom::reset_cutter_registry();
     ASSERT_EQ(geom::zbuf_create(1.0f, 0.0f, 100.0f, 0.0f, 100.0f, 10.0f, -20.0f), 0);

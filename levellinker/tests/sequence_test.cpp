@@ -31,10 +31,15 @@ Sequenced sequence_level(Niveau& level, float step, Point2 drill = {-722, 100}) 
     EXPECT_EQ(order_contours(level, n, tilot, step), 0);
     reorder_level(level, n, tilot);
     Sequenced out;
+    RunValues values = run_values();
+    values.lateral_step = step;
+    values.drill_x = drill.x;
+    values.drill_y = drill.y;
+    values.link_margin = 0.0f;
     if (n > 2)
-        link_contours(level, n, tilot, out.m, out.sequence, step, step, drill.x, drill.y);
+        link_contours(level, n, tilot, out.m, out.sequence, values);
     else
-        link_few_contours(level, n, tilot, out.m, out.sequence, step, 0.0f);
+        link_few_contours(level, n, tilot, out.m, out.sequence, values);
     EXPECT_EQ(out.m, static_cast<int>(out.sequence.size()) - 1);
     return out;
 }
