@@ -114,6 +114,7 @@ int load_level(std::FILE* stream, Niveau& level, LoadEnd& end) {
 
 int load_all_levels(Niveau& level) {
     std::FILE* stream = nurbsbin_open("c_bin", "r+b");
+    if (stream == nullptr) return -1;
     PendingLevel pending;
     char letter = 0;
     float first = 0.0f;

@@ -29,7 +29,8 @@ struct LoadEnd {
 int load_level(std::FILE* stream, Niveau& level);
 int load_level(std::FILE* stream, Niveau& level, LoadEnd& end);
 // The older whole-file loader: every level of "c_bin" in the working
-// directory gathered into one level; returns 0.
+// directory gathered into one level; returns 0, or -1 when c_bin cannot be
+// opened (nurbsbin_open_failure gives the stop).
 int load_all_levels(Niveau& level);
 
 // The machining window: the sides that open contours are extended through.

@@ -3,7 +3,6 @@
 // level and writes the tool's toolpath file; the stock grid follows the
 // material that the written moves remove.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,6 +97,7 @@ int main() {
     sys::errident(0, kIdentification);
 
     const LinkerSetup setup = read_linker_parameters(1.0f);
+    if (setup.stop) stop_run(*setup.stop);
     RunValues& values = run_values();
     const RunValues& v = values;
 
@@ -106,8 +106,10 @@ int main() {
     // end of a run that went well: a run that fails or is killed leaves the
     // previous toolpath whole.
     std::FILE* stream = nurbsbin_open(setup.stream_name, "r+b");
+    if (stream == nullptr) stop_run(nurbsbin_open_failure(setup.stream_name, "r+b"));
     const std::string written_name = sys::beside_name(setup.toolpath_name);
     std::FILE* file = nurbsbin_open(written_name, "w+");
+    if (file == nullptr) stop_run(nurbsbin_open_failure(written_name, "w+"));
     ToolpathOut out(file);
     out.header(v.tool_radius);
     std::printf("\n");
@@ -138,9 +140,8 @@ int main() {
              data::move_rapid);
     const bool closed = std::fclose(file) == 0;
     if (out.failed() || !closed || sys::replace_from_beside(setup.toolpath_name) != 0) {
-        std::printf(" *** Cannot write the toolpath file %s\n", setup.toolpath_name.c_str());
         std::remove(written_name.c_str());
-        std::exit(-1);
+        stop_run({" *** Cannot write the toolpath file " + setup.toolpath_name + "\n", -1});
     }
 
     dump_stock_if_asked(v);

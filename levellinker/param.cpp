@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "levellinker/runvalues.h"
@@ -15,6 +15,7 @@
 #include "stockgeom/cutter.h"
 #include "stockgeom/zbuffer.h"
 #include "system/files.h"
+#include "system/hooks.h"
 #include "system/memory.h"
 #include "system/reperes.h"
 #include "system/units.h"
@@ -35,12 +36,11 @@ MachiningBox& box_state() {
     return box;
 }
 
+// What a step of the set-up gives back: nothing, or the stop of the run.
+using Step = std::optional<RunStop>;
+
 // The program's own fatal stop: the message, status -1, the run marker kept.
-[[noreturn]] void stop(const char* message) {
-    std::printf("%s", message);
-    std::fflush(stdout);
-    std::exit(-1);
-}
+Step stop(std::string text) { return RunStop{std::move(text), -1}; }
 
 // The expanded name of a file in $TMP (or anywhere a name can point).
 std::string searched_name(const char* name) {
@@ -84,14 +84,17 @@ int tool_number_of(float value) {
     return std::fabs(value) < 1e9f ? static_cast<int>(std::trunc(value)) : 0;
 }
 
-void check_tool(const data::ToolParameters& par, const RunValues& v) {
-    if (par.value(1) == 0.0f) stop(" *** The tool parameters cannot be read ($TMP/outil.par)\n");
+Step check_tool(const data::ToolParameters& par, const RunValues& v) {
+    if (par.value(1) == 0.0f) {
+        return stop(" *** The tool parameters cannot be read ($TMP/outil.par)\n");
+    }
     if (!(v.tool_radius > 0.0f) || !std::isfinite(v.tool_radius) || !(v.lateral_step > 0.0f) ||
         !std::isfinite(v.lateral_step)) {
-        std::printf(" *** Invalid tool parameters: radius %.3f, lateral step %.3f\n",
-                    static_cast<double>(v.tool_radius), static_cast<double>(v.lateral_step));
-        stop("");
+        return stop(sys::format_text(" *** Invalid tool parameters: radius %.3f, lateral step %.3f\n",
+                                     static_cast<double>(v.tool_radius),
+                                     static_cast<double>(v.lateral_step)));
     }
+    return {};
 }
 
 bool box_is_empty(const MachiningBox& b) {
@@ -100,20 +103,18 @@ bool box_is_empty(const MachiningBox& b) {
            !std::isfinite(b.ymax) || !std::isfinite(b.zmin) || !std::isfinite(b.zmax);
 }
 
-void read_part_box(MachiningBox& b) {
+Step read_part_box(MachiningBox& b) {
     data::PartBox box{9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f};
     data::visubox(2, box);
     b = MachiningBox{box[0], box[1], box[2], box[3], box[4], box[5]};
-    if (box_is_empty(b)) stop(" *** No part box: the part database holds no active entity\n");
+    if (box_is_empty(b)) return stop(" *** No part box: the part database holds no active entity\n");
+    return {};
 }
 
-void read_window(MachiningBox& b) {
+Step read_window(MachiningBox& b) {
     float w[4];
     const std::string name = searched_name("$TMP/ugv.dim");
-    if (!read_reals(name, w, 4)) {
-        std::printf(" *** Cannot read the machining window %s\n", name.c_str());
-        stop("");
-    }
+    if (!read_reals(name, w, 4)) return stop(" *** Cannot read the machining window " + name + "\n");
     if (std::fabs(w[1] - w[0]) > std::fabs(b.xmax - b.xmin) ||
         std::fabs(w[3] - w[2]) > std::fabs(b.ymax - b.ymin)) {
         b.xmin = w[0];
@@ -121,6 +122,7 @@ void read_window(MachiningBox& b) {
         b.ymin = w[2];
         b.ymax = w[3];
     }
+    return {};
 }
 
 // A ball end described as a bull nose whose two radii agree within half the
@@ -135,31 +137,32 @@ int add_cutter(float corner_radius, float radius, float height) {
 
 // The grid is sized before it is allocated: one beyond the memory limit of
 // the library (the unit factor and the tool set its size) stops the run.
-void check_grid_memory(float step, const MachiningBox& b, float margin) {
+Step check_grid_memory(float step, const MachiningBox& b, float margin) {
     const std::int64_t cells = geom::zbuf_cell_count(step, b.xmin, b.xmax, b.ymin, b.ymax, margin);
-    if (cells <= 0) return;
+    if (cells <= 0) return {};
     const std::uint64_t bytes = static_cast<std::uint64_t>(cells) * sizeof(float);
-    if (sys::permanent_fits(bytes)) return;
+    if (sys::permanent_fits(bytes)) return {};
     constexpr double megabyte = 1024.0 * 1024.0;
-    std::printf(" *** The stock grid needs %.0f MB (%lld cells of %.3f), more than the memory "
-                "limit of %.0f MB\n",
-                static_cast<double>(bytes) / megabyte, static_cast<long long>(cells),
-                static_cast<double>(step), static_cast<double>(sys::memory_limit()) / megabyte);
-    stop("");
+    return stop(sys::format_text(
+        " *** The stock grid needs %.0f MB (%lld cells of %.3f), more than the memory "
+        "limit of %.0f MB\n",
+        static_cast<double>(bytes) / megabyte, static_cast<long long>(cells),
+        static_cast<double>(step), static_cast<double>(sys::memory_limit()) / megabyte));
 }
 
-void make_grid_and_cutter(RunValues& v, const data::ToolParameters& par, float initial_step) {
+Step make_grid_and_cutter(RunValues& v, const data::ToolParameters& par, float initial_step) {
     const MachiningBox& b = box_state();
     const float step = linker_grid_step(initial_step, v.tool_radius, v.lateral_step);
     const float margin = 2.5f * v.tool_radius + v.hop_height;
-    check_grid_memory(step, b, margin);
+    if (Step failed = check_grid_memory(step, b, margin)) return failed;
     if (!(step > 0.0f) ||
         geom::zbuf_create(step, b.xmin, b.xmax, b.ymin, b.ymax, margin, b.zmin) != 0) {
-        stop(" Pb lors de la creation de la grille \n ");
+        return stop(" Pb lors de la creation de la grille \n ");
     }
     geom::zbuf_fill(v.stock_top);
     v.cutter_index = add_cutter(par.value(3), par.value(4), v.stock_top - b.zmin);
-    if (v.cutter_index < 0) stop(" Pb lors de la creation de l'outil \n ");
+    if (v.cutter_index < 0) return stop(" Pb lors de la creation de l'outil \n ");
+    return {};
 }
 
 int read_drill_point(RunValues& v) {
@@ -248,7 +251,8 @@ LinkerSetup read_linker_parameters(float initial_step) {
     v.level_step = par.value(19);
     v.intermediate_step = par.value(79);
     v.allowance = par.value(10);
-    check_tool(par, v);
+    setup.stop = check_tool(par, v);
+    if (setup.stop) return setup;
 
     float level_file[3];
     setup.has_level_file =
@@ -260,14 +264,17 @@ LinkerSetup read_linker_parameters(float initial_step) {
     v.half_lateral_step = v.lateral_step / 2.0f;
 
     MachiningBox& b = box_state();
-    read_part_box(b);
+    setup.stop = read_part_box(b);
+    if (setup.stop) return setup;
     v.stock_top = b.zmax + v.level_step + v.allowance;
     if (setup.has_level_file == 1 && level_file[0] > v.stock_top) {
         v.stock_top = v.level_step + level_file[0] + v.allowance;
     }
-    read_window(b);
+    setup.stop = read_window(b);
+    if (setup.stop) return setup;
 
-    make_grid_and_cutter(v, par, initial_step);
+    setup.stop = make_grid_and_cutter(v, par, initial_step);
+    if (setup.stop) return setup;
     setup.has_drill_point = read_drill_point(v);
 
     setup.toolpath_name = sys::tool_file_path(v.tool_number, ".res");

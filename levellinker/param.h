@@ -5,7 +5,10 @@
 // the names of the toolpath file and the level stream, and the path base.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "levellinker/util.h"
 
 namespace zmt::ll {
 
@@ -37,12 +40,15 @@ struct LinkerSetup {
     std::string stream_name;    // the level stream $TMP/ugv.bin
     int has_drill_point = 0;    // outil<N>.per was read
     int has_level_file = 0;     // outil<N>.niv was read
+    // Set when the run cannot go on: unreadable or invalid tool parameters,
+    // a part box without any active entity, a missing ugv.dim, a grid or a
+    // cutter that cannot be made (message and status -1). The set-up ends
+    // there.
+    std::optional<RunStop> stop;
 };
 
 // Prepares the run (see the unit's description). Prints the tool-number and
-// radius lines. Parameters that cannot give a grid or a cutter, a part box
-// without any active entity and a missing ugv.dim end the process with a
-// message and status -1.
+// radius lines.
 LinkerSetup read_linker_parameters(float initial_step);
 
 }  // namespace zmt::ll

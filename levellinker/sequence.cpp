@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "levellinker/ranger.h"
 #include "levellinker/relie_ct.h"
+#include "system/hooks.h"
 
 namespace zmt::ll {
 
@@ -348,8 +348,8 @@ class Sequencer {
     // Contours the links left out are written on their own, with a lead-in.
     void take_leftovers() {
         for (int i = first_unused(used_, n_); i < n_; i = first_unused(used_, n_, i + 1)) {
-            std::fprintf(stderr, " Warning: contour %d of the level at Z %.3f was not linked\n", i,
-                         static_cast<double>(level_.z()));
+            sys::warning(sys::format_text(" Warning: contour %d of the level at Z %.3f was not linked",
+                                          i, static_cast<double>(level_.z())));
             open_nearest(i, state_.current_point, true);
             add_lead_in(contour(i), d_, lead_kind_);
             take(i);

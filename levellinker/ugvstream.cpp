@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -106,11 +105,7 @@ std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
     std::FILE* stream = platform::is_directory(path)
                             ? nullptr
                             : std::fopen(path.c_str(), read_update ? "rb" : mode);
-    if (stream == nullptr) {
-        std::printf("*** Cannot open file %s in mode %s.\n", path.c_str(), mode);
-        std::fflush(stdout);
-        std::exit(-1);
-    }
+    if (stream == nullptr) return nullptr;
     if (std::strcmp(mode, "w+b") == 0) {
         unsigned char bytes[4];
         encode(kOrderWord, bytes);
@@ -119,6 +114,10 @@ std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
         read_order_word(stream);
     }
     return stream;
+}
+
+RunStop nurbsbin_open_failure(const std::string& path, const char* mode) {
+    return {"*** Cannot open file " + path + " in mode " + mode + ".\n", -1};
 }
 
 int nurbsbin_write(std::FILE* stream, char letter, float a, float b) {

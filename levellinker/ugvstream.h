@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "levellinker/util.h"
+
 namespace zmt::ll {
 
 // How the last failed read ended, so that callers can tell a clean end of the
@@ -24,11 +26,12 @@ const StreamState& stream_state();
 // Back to the state at start (for tests).
 void reset_stream_state();
 
-// Opens `path` with the file-open mode `mode`; on failure prints
-// "*** Cannot open file %s in mode %s." and ends the process with status -1.
-// "w+b" writes the order word; the read modes "r+b" and "rb" read it and set
-// the swap flag to (word != 256).
+// Opens `path` with the file-open mode `mode`; null when it cannot, which
+// stops the run with nurbsbin_open_failure. "w+b" writes the order word; the
+// read modes "r+b" and "rb" read it and set the swap flag to (word != 256).
 std::FILE* nurbsbin_open(const std::string& path, const char* mode);
+// The stop of a failed open: "*** Cannot open file %s in mode %s.", status -1.
+RunStop nurbsbin_open_failure(const std::string& path, const char* mode);
 // Writes one record in the machine order (1), or nothing for a letter outside
 // the stream's table (0).
 int nurbsbin_write(std::FILE* stream, char letter, float a, float b);
@@ -37,7 +40,7 @@ int nurbsbin_write(std::FILE* stream, char letter, float a, float b);
 int nurbsbin_read(std::FILE* stream, char& letter, float& first, float& second);
 
 // By-reference forms: the name is blank-padded text of `length` characters;
-// mode 1 opens for writing, any other for reading.
+// mode 1 opens for writing, any other for reading (stream null on failure).
 void wnurbsbin_open(std::string_view name, int length, int mode, std::FILE*& stream);
 void wnurbsbin_write(std::FILE* stream, char letter, float a, float b);
 void wnurbsbin_read(std::FILE* stream, char& letter, float& first, float& second, int& result);

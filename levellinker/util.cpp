@@ -141,10 +141,12 @@ Line2 parallel_line(const Line2& line, float distance, Point2 a, Point2 b) {
     return candidate;
 }
 
-void fatal_error(std::string_view text) {
-    std::printf(" Erreur : %.*s", static_cast<int>(text.size()), text.data());
+void stop_run(const RunStop& stop) {
+    std::fwrite(stop.text.data(), 1, stop.text.size(), stdout);
     std::fflush(stdout);
-    std::exit(1);
+    std::exit(stop.status);
 }
+
+void fatal_error(std::string_view text) { stop_run({" Erreur : " + std::string(text), 1}); }
 
 }  // namespace zmt::ll

@@ -1,8 +1,9 @@
 // Plane geometry helpers of levellinker: distances, segment projections,
 // normalisation, tolerance comparisons and line equations, all in single
-// precision.
+// precision; and the program's one stop routine.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zmt::ll {
@@ -78,7 +79,18 @@ int intersect_lines(const Line2& l1, const Line2& l2, Point2& out);
 // both lie on the same side of the first candidate.
 Line2 parallel_line(const Line2& line, float distance, Point2 a, Point2 b);
 
-// Prints " Erreur : <text>" and ends the process with status 1.
+// A stop of the program before its normal end: the text it prints on
+// standard output and its exit status. The units return one where the run
+// cannot go on; main hands it to stop_run.
+struct RunStop {
+    std::string text;
+    int status = -1;
+};
+// The one place that ends levellinker early: prints the stop's text, flushes
+// standard output and exits with its status (the run marker stays).
+[[noreturn]] void stop_run(const RunStop& stop);
+
+// Stops with " Erreur : <text>" and status 1.
 [[noreturn]] void fatal_error(std::string_view text);
 
 }  // namespace zmt::ll

@@ -179,7 +179,7 @@ TEST(ContourPass, GapBetweenCurvesIsCrossedByALinkMove) {
     rotated.append(curve_of({{80, 20}, {80, 90}}));
     rotated.append(curve_of({{10, 20}, {15, 20}}));
     MoveSink sink;
-    LevelHandover handover{{15, 20, -5, 1, 0, 0, 0}};
+    LevelHandover handover{{15, 20, -5, 1, 0, 0, 0}, {}};
     LevelWriter writer(sink.out(), run_values(), handover, kBox);
     writer.link_level() = LinkLevel{0, 0, 0, 0};
     writer.set_lead_length(2.5f);

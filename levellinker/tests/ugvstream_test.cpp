@@ -153,9 +153,11 @@ TEST(LevelStream, ByReferenceFormsTrimTheBlankPaddedName) {
     wnurbsbin_close(f);
 }
 
+// A failed open gives no stream; the run then stops with status -1.
 TEST(LevelStreamDeathTest, FailedOpenEndsWithStatusMinusOne) {
-    EXPECT_EXIT(nurbsbin_open("/nonexistent/dir/ugv.bin", "rb"), testing::ExitedWithCode(255),
-                "");
+    const std::string path = "/nonexistent/dir/ugv.bin";
+    EXPECT_EQ(nurbsbin_open(path, "rb"), nullptr);
+    EXPECT_EXIT(stop_run(nurbsbin_open_failure(path, "rb")), testing::ExitedWithCode(255), "");
 }
 
 TEST(LevelStreamDeathTest, ReadUpdateRequestOpensReadOnlyAndIsReportedAsAsked) {
@@ -170,11 +172,12 @@ TEST(LevelStreamDeathTest, ReadUpdateRequestOpensReadOnlyAndIsReportedAsAsked) {
 
     // The failure names the mode the caller asked for (console on stdout).
     const std::string missing = dir / "none.bin";
+    EXPECT_EQ(nurbsbin_open(missing, "r+b"), nullptr);
     EXPECT_EXIT(
         {
             std::fflush(stdout);
             (void)std::freopen("/dev/stderr", "w", stdout);
-            nurbsbin_open(missing, "r+b");
+            stop_run(nurbsbin_open_failure(missing, "r+b"));
         },
         testing::ExitedWithCode(255), "\\*\\*\\* Cannot open file .*none\\.bin in mode r\\+b\\.");
 }

@@ -18,6 +18,7 @@ constexpr int max_levels = 64;
 
 void load(const std::string& path) {
   std::FILE* stream = ll::nurbsbin_open(path, "r+b");
+  if (stream == nullptr) return;
   ll::Niveau level;
   ll::LoadEnd end;
   // The loader closes the stream when the input ends, not after a level.
