@@ -28,26 +28,22 @@ bool ends_differ(const Courbe& curve) {
     return curve.count() >= 2 && !(first_point(curve) == last_point(curve));
 }
 
+// The nearest of the curves whose ends differ and that `accept` takes, by
+// their flattened distance.
 template <typename Accept>
 int nearest_curve_if(const Contour& contour, float x, float y, float& nx, float& ny,
                      Accept accept) {
-    int best = -1;
-    float best_distance = 9999.0f;
-    for (int i = 0; i < contour.count(); ++i) {
-        const Courbe& curve = contour.items()[static_cast<std::size_t>(i)];
-        if (!ends_differ(curve) || !accept(curve)) continue;
-        float px = x;
-        float py = y;
-        int found = 0;
-        const float d = distance_to_curve(curve, px, py, found);
-        if (d < best_distance) {
-            best_distance = d;
-            best = i;
-            nx = px;
-            ny = py;
-        }
-    }
-    return best;
+    CurveMeasure best{9999.0f, {nx, ny}, 0};
+    const int index = nearest_curve_by(
+        contour, {x, y}, -1, best, [&](const Courbe& curve, Point2 p, CurveMeasure& m) {
+            if (!ends_differ(curve) || !accept(curve)) return false;
+            m.nearest = p;
+            m.distance = distance_to_flattened(curve, kFlatten, p, m.nearest);
+            return true;
+        });
+    nx = best.nearest.x;
+    ny = best.nearest.y;
+    return index;
 }
 
 // The ordering of one level: placement flags live beside the level so that a
@@ -236,23 +232,28 @@ Point2 last_point(const Courbe& curve) {
     return {curve.back().x, curve.back().y};
 }
 
-float distance_to_curve(const Courbe& curve, float& x, float& y, int& found) {
-    const std::vector<Point2> points = flatten_curve(curve, kFlatten);
-    const Point2 p{x, y};
+float distance_to_flattened(const Courbe& curve, float tolerance, Point2 p, Point2& nearest) {
+    const std::vector<Point2> points = flatten_curve(curve, tolerance);
     float best = 99999.0f;
-    found = -1;
     for (std::size_t i = 1; i < points.size(); ++i) {
         Point2 q = p;
         int flag = 0;
         const float d = segment_distance(points[i - 1], points[i], q, flag);
         if (d < best) {
             best = d;
-            x = q.x;
-            y = q.y;
-            found = 0;
+            nearest = q;
         }
     }
     return best;
+}
+
+float distance_to_curve(const Courbe& curve, float& x, float& y, int& found) {
+    Point2 nearest{x, y};
+    const float d = distance_to_flattened(curve, kFlatten, {x, y}, nearest);
+    found = d < 99999.0f ? 0 : -1;
+    x = nearest.x;
+    y = nearest.y;
+    return d;
 }
 
 float distance_to_contour(const Contour& contour, float x, float y) {

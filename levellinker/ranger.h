@@ -27,10 +27,41 @@ std::vector<Point2> flatten_curve(const Courbe& curve, float tolerance);
 Point2 first_point(const Courbe& curve);
 Point2 last_point(const Courbe& curve);
 
+// Smallest distance from p to the curve flattened within `tolerance`, and
+// the nearest point of it in `nearest`; 99999 (nearest unchanged) when the
+// flattened curve has no segment.
+float distance_to_flattened(const Courbe& curve, float tolerance, Point2 p, Point2& nearest);
 // Smallest distance from (x, y) to the flattened curve (99999 when it has no
 // segment); (x, y) becomes the nearest point and found 0 when a segment was
 // found (-1 otherwise).
 float distance_to_curve(const Courbe& curve, float& x, float& y, int& found);
+
+// What a rule of the nearest-curve search measures on one curve.
+struct CurveMeasure {
+    float distance = 9999.0f;
+    Point2 nearest;
+    int flag = 0;
+};
+// The curve of the contour nearest to `point` by `rule`, a function
+// bool(const Courbe&, Point2, CurveMeasure&) that measures one curve of at
+// least two points and tells whether it counts. `best` comes in as the bound
+// to beat (and the outputs to keep when no curve beats it) and leaves as the
+// best measure; the result is the index of its curve, `none` when no curve
+// beat the bound.
+template <typename Rule>
+int nearest_curve_by(const Contour& contour, Point2 point, int none, CurveMeasure& best,
+                     Rule rule) {
+    int index = none;
+    for (int i = 0; i < contour.count(); ++i) {
+        const Courbe& curve = contour.items()[static_cast<std::size_t>(i)];
+        if (curve.count() < 2) continue;
+        CurveMeasure measure;
+        if (!rule(curve, point, measure) || !(measure.distance < best.distance)) continue;
+        best = measure;
+        index = i;
+    }
+    return index;
+}
 // Smallest distance to the chords of the curves, the flattened curve taking
 // over for a cubic whose chord projection falls inside; 9999 for none.
 float distance_to_contour(const Contour& contour, float x, float y);

@@ -138,22 +138,6 @@ void replace_curves(Contour& contour, const std::vector<Courbe>& curves) {
 
 int cyclic_index(int index, int n) { return ((index % n) + n) % n; }
 
-// Distance from p to the flattened curve and the nearest point.
-float distance_to_flattened(const Courbe& curve, float tolerance, Point2 p, Point2& nearest) {
-    const std::vector<Point2> points = flatten_curve(curve, tolerance);
-    float best = 99999.0f;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        Point2 q = p;
-        int flag = 0;
-        const float d = segment_distance(points[i - 1], points[i], q, flag);
-        if (d < best) {
-            best = d;
-            nearest = q;
-        }
-    }
-    return best;
-}
-
 // How open_contour_at rebuilt the curve list, for renumbering indices.
 enum class Opening { rotated_at, rotated_after, split };
 
@@ -250,48 +234,38 @@ void place_link_in(const Contour& next, Point2 probe, float d, LinkPoints& l, in
 }  // namespace
 
 int nearest_projection(const Contour& contour, Point2 point, Point2& nearest, int& flag) {
-    int best_index = 0;
-    float best = 9999.0f;
-    for (int i = 0; i < contour.count(); ++i) {
-        const Courbe& c = curve_at(contour, i);
-        if (c.count() < 2) continue;
-        Point2 p = point;
-        int f = 0;
-        const float d = line_projection(first_point(c), last_point(c), p, f);
-        if (f == 1 || !(d < best)) continue;
-        best = d;
-        best_index = i;
-        nearest = p;
-        flag = f;
-    }
-    return best_index;
+    CurveMeasure best{9999.0f, nearest, flag};
+    const int index = nearest_curve_by(
+        contour, point, 0, best, [](const Courbe& c, Point2 p, CurveMeasure& m) {
+            m.nearest = p;
+            m.distance = line_projection(first_point(c), last_point(c), m.nearest, m.flag);
+            return m.flag != 1;
+        });
+    nearest = best.nearest;
+    flag = best.flag;
+    return index;
 }
 
 int nearest_point_on_contour(const Contour& contour, Point2 point, Point2& nearest, int& flag,
                              float& distance) {
-    int best_index = -1;
-    float best = 9999.0f;
-    for (int i = 0; i < contour.count(); ++i) {
-        const Courbe& c = curve_at(contour, i);
-        if (c.count() < 2) continue;
-        Point2 p = point;
-        int f = 0;
-        float t = 0.0f;
-        float d = segment_distance_param(first_point(c), last_point(c), p, f, t);
-        if (f != 0 || c.count() < 3) {
-            // Up to a fifth of the chord before its start counts as on the curve.
-            if (f == -1 && std::fabs(t) <= 0.2f) f = 0;
-        } else {
-            d = distance_to_flattened(c, 0.1f, point, p);
-        }
-        if (f != 0 || !(d < best)) continue;
-        best = d;
-        best_index = i;
-        nearest = p;
-        flag = f;
-    }
-    distance = best;
-    return best_index;
+    CurveMeasure best{9999.0f, nearest, flag};
+    const int index = nearest_curve_by(
+        contour, point, -1, best, [](const Courbe& c, Point2 p, CurveMeasure& m) {
+            m.nearest = p;
+            float t = 0.0f;
+            m.distance = segment_distance_param(first_point(c), last_point(c), m.nearest, m.flag, t);
+            if (m.flag != 0 || c.count() < 3) {
+                // Up to a fifth of the chord before its start counts as on the curve.
+                if (m.flag == -1 && std::fabs(t) <= 0.2f) m.flag = 0;
+            } else {
+                m.distance = distance_to_flattened(c, 0.1f, p, m.nearest);
+            }
+            return m.flag == 0;
+        });
+    nearest = best.nearest;
+    flag = best.flag;
+    distance = best.distance;
+    return index;
 }
 
 int nearest_point_on_contour(const Contour& contour, Point2 point, Point2& nearest, int& flag) {
@@ -300,20 +274,15 @@ int nearest_point_on_contour(const Contour& contour, Point2 point, Point2& neare
 }
 
 int nearest_chord_inside(const Contour& contour, Point2 point, Point2& nearest) {
-    int best_index = -1;
-    float best = 9999.0f;
-    for (int i = 0; i < contour.count(); ++i) {
-        const Courbe& c = curve_at(contour, i);
-        if (c.count() < 2) continue;
-        Point2 p = point;
-        int f = 0;
-        const float d = segment_distance(first_point(c), last_point(c), p, f);
-        if (f != 0 || !(d < best)) continue;
-        best = d;
-        best_index = i;
-        nearest = p;
-    }
-    return best_index;
+    CurveMeasure best{9999.0f, nearest, 0};
+    const int index = nearest_curve_by(
+        contour, point, -1, best, [](const Courbe& c, Point2 p, CurveMeasure& m) {
+            m.nearest = p;
+            m.distance = segment_distance(first_point(c), last_point(c), m.nearest, m.flag);
+            return m.flag == 0;
+        });
+    nearest = best.nearest;
+    return index;
 }
 
 float arc_fraction(const Courbe& curve, float x, float y) {
