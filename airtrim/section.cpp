@@ -21,8 +21,8 @@ float plan_dot(float ax, float ay, float bx, float by) { return ax * bx + ay * b
 // The foot of P on the segment AB, clamped to the ends; a segment shorter
 // than 1e-3 counts as its end B. Only x and y are used when `plan` is set.
 Point foot_on_segment(const Point& a, const Point& b, const Point& p, bool plan) {
-  Point d = difference(b, a);
-  Point w = difference(p, a);
+  Point d = b - a;
+  Point w = p - a;
   if (plan) d.z = w.z = 0.0f;
   float length2 = dot(d, d);
   if (length2 < 1e-6f) return b;
@@ -116,19 +116,7 @@ void remove_close_points(PointArray& points, int& n) {
   n = kept;
 }
 
-float dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Point cross(const Point& a, const Point& b) {
-  return Point{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Point difference(const Point& a, const Point& b) { return Point{a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-float squared_length(const Point& v) { return dot(v, v); }
-
-float distance(const Point& a, const Point& b) { return std::sqrt(distance2(a, b)); }
-
-float distance2(const Point& a, const Point& b) { return squared_length(difference(a, b)); }
+float distance2(const Point& a, const Point& b) { return squared_length(a - b); }
 
 float plan_distance(const Point& a, const Point& b) { return std::sqrt(plan_distance2(a, b)); }
 

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "stockgeom/vector3.h"
+
 namespace zmt::air {
 
-struct Point {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-};
+// A point of three floats: the geometry library's vector, whose dot and
+// cross products, squared length, difference and distance serve the
+// routines below.
+using Point = geom::Vector3;
 using PointArray = std::vector<Point>;  // point number n is element n - 1
 
 // A record whose first value exceeds the limit ends a section; writers use
@@ -114,11 +115,7 @@ void remove_close_points(PointArray& points, int& n);
 
 // ---- Distances -------------------------------------------------------------
 
-float dot(const Point& a, const Point& b);
-Point cross(const Point& a, const Point& b);
-Point difference(const Point& a, const Point& b);  // a - b
-float squared_length(const Point& v);
-float distance(const Point& a, const Point& b);
+// The 3-D distance is the geometry library's distance(a, b).
 float distance2(const Point& a, const Point& b);
 float plan_distance(const Point& a, const Point& b);
 float plan_distance2(const Point& a, const Point& b);
