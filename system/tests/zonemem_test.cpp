@@ -60,6 +60,37 @@ TEST_F(ZoneMemoryTest, PutThenDeleteReachTheFileAtTheFlush) {
   EXPECT_FALSE(platform::path_exists(dir_ / "zone.lck"));
 }
 
+// The copy serves the entry calls from the load on; a freed copy answers
+// none of them (the file is not reached either) until the mode is left, and
+// then the calls reach the file again.
+TEST_F(ZoneMemoryTest, CopyServesTheCallsFromTheLoadUntilTheModeIsLeft) {
+  python_write("zone.inf", {"CN=7"});
+  const std::string dump = "records 1 last 160\n1 [ ] CN L=23 prev=0 7\n";
+  int err = -1;
+  wzone_memory_load(err);
+  ASSERT_EQ(err, 0);
+  int cursor = 1;
+  wzone_put_cn(cursor, 8);
+  EXPECT_EQ(cursor, 1);
+  std::int32_t cn = 0;
+  cursor = 0;
+  wzone_get_cn(cursor, cn);
+  EXPECT_EQ(cn, 8);
+  wzone_memory_free(err);
+  EXPECT_EQ(err, 0);
+  cursor = 0;
+  wzone_get_cn(cursor, cn);
+  EXPECT_EQ(cursor, -13);
+  EXPECT_EQ(python_dump(), dump);
+  wzone_memory_flush(err);
+  EXPECT_FALSE(zone_memory_mode());
+  cursor = 0;
+  wzone_get_cn(cursor, cn);
+  EXPECT_EQ(cursor, 1);
+  EXPECT_EQ(cn, 7);
+  EXPECT_EQ(python_dump(), dump);
+}
+
 TEST_F(ZoneMemoryTest, FlushWithoutChangesWritesNothing) {
   python_write("zone.inf", {"XCN=1", "XPJ=old"});
   std::string before = testkit::read_file(inf());
