@@ -4,10 +4,14 @@
 // curve's plane or at a given height (bit 2), measured in the axis system
 // when one is named (bit 3); or (bit 0 set) a translation file FLATMAKER.ang,
 // which translates the program's dialogs and gives the tooltip texts of
-// their controls, as at the start of the program.
+// their controls, as at the start of the program, and also a frame menu and
+// a string table (the program has neither; the translator reads their
+// sections all the same).
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "flatmaker/dlg/resources.h"
 #include "flatmaker/dlg/window.h"
 #include "flatmaker/flatmaker_resources.h"
 #include "flatmaker/planar_output.h"
@@ -30,18 +34,41 @@ void create(int selector, const std::string& curve, const std::string& axis) {
   flat::create_planar_output(fields);
 }
 
+std::vector<dlg::MenuItemTemplate> frame_menu() {
+  using Kind = dlg::MenuItemKind;
+  return {{Kind::popup, "File", 0,
+           {{Kind::command, "Open", 100, {}}, {Kind::separator, "", 0, {}},
+            {Kind::popup, "Recent files", 0, {{Kind::command, "One", 200, {}}}}}},
+          {Kind::command, "Help", 300, {}}};
+}
+
+// A module of the menu and of two strings, one with a status text.
+const dlg::ResourceModule& menu_and_strings() {
+  static const dlg::ResourceModule module = [] {
+    dlg::ResourceModule m;
+    m.add_menu({128, frame_menu()});
+    m.add_string(flat::IDC_CREATE, "Create the file\\nCreate");
+    m.add_string(flat::IDC_CURVE_BROWSE, "Choose a curve");
+    return m;
+  }();
+  return module;
+}
+
 void translate(const std::string& path) {
   flat::MMessageTranslation translator;
   translator.Open(path);
-  translator.TranslateStringTable();
-  const dlg::ResourceModule& resources = flat::program_resources();
+  const dlg::ResourceModule& dialogs = flat::program_resources();
   for (int id : {flat::IDD_MAIN_DIALOG, flat::IDD_TYPE_DIALOG}) {
-    dlg::Window window(*resources.dialog(id), resources);
+    dlg::Window window(*dialogs.dialog(id), dialogs);
     translator.TranslateWindow(window, 0);
-    for (const dlg::Control& control : window.controls()) {
-      std::string tooltip, status;
-      flat::SplitStatusText(translator.GetString(control.id), tooltip, status);
-    }
+  }
+  translator.set_resource_module(&menu_and_strings());
+  translator.TranslateStringTable();
+  dlg::Menu menu(frame_menu());
+  translator.TranslateMenu(menu);
+  for (int id : {flat::IDC_CREATE, flat::IDC_CURVE_BROWSE, flat::IDC_AXIS_FILE}) {
+    std::string tooltip, status;
+    flat::SplitStatusText(translator.GetString(id), tooltip, status);
   }
   translator.TranslateString("Creation succeded");
 }

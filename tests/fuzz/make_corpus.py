@@ -260,7 +260,9 @@ def flatmaker_seeds():
                             b"1001 = one ASCII(43) ASCII(43) two\n1017 = a ASCII(61) b\n"
                             b"1016 = Value # a comment\n[RT_DIALOG_129]\ntitle = Kind\n"
                             b"1013 = FLAT\n[RT_STRING]\n1003 = Make it\\nCreate the file\n"
-                            b"Creation succeded = Done\n")
+                            b"Creation succeded = Done\n[RT_MENU_128]\nFile = Fichier\n300 = Aide\n"
+                            b"[RT_MENU_128_File]\n100 = Ouvrir\nRecent files = Recents\n"
+                            b"[RT_MENU_128_File_Recent-files]\n200 = Un\n")
     return seeds
 
 
