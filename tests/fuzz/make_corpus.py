@@ -217,21 +217,23 @@ def drill_kernel_setup():
     return {path: files[path] for path in ("zone/tmp/outil.par", "zone/outil5.mul")}
 
 
-AIRTRIM_ZONE = {"box": [0, 100, 0, 100, -20, 0]}
+# Two levels of roughing over a small part with a small tool, so that a run
+# takes milliseconds; the part and the tool are the set-up.
+ROUGHING = atzone.roughing(2, [0, 40, 0, 40], 3, 10, 1, 2)
+AIRTRIM_ZONE = {"box": ROUGHING["box"], "params": ROUGHING["params"]}
 AIRTRIM_INPUTS = ["zone/tmp/step.dat", "zone/outil3.res", "zone/tmp/brx.res", "zone/tmp/bry.res"]
 HOLDERS = {"profile": b"tool holder\n#1 4\n0 0\n3 1\n8 20\n8 60\n#2 10 50\n",
            "cylinder": b"#2 12.5 80\r\n"}
 
 
 def airtrim_seeds():
-    levels = atzone.roughing(2, [0, 100, 0, 100], 5, 25, 1, 2)
     seeds = {}
     for name, stock, holder in (("roughing", {}, "profile"),
-                                ("stock_sections", {"brutx": True, "step": "1.0",
-                                                    "brx": ["0,0,-1;100,0,-1;100,100,-1"],
-                                                    "bry": ["0,50,-0.5;100,50,-0.5", "end"]},
+                                ("stock_sections", {"brutx": True, "step": "0.8",
+                                                    "brx": ["0,0,-1.5;40,0,-1.5;40,40,-1.5"],
+                                                    "bry": ["0,20,-1.5;40,20,-1.5", "end"]},
                                  "cylinder")):
-        desc = dict(AIRTRIM_ZONE, moves=levels["moves"], **stock)
+        desc = dict(AIRTRIM_ZONE, moves=ROUGHING["moves"], **stock)
         files = laid_files(atzone.lay_zone, desc)
         selector = int("brutx" in stock) | int("step" in stock) << 1
         parts = [files.get(path, b"") for path in AIRTRIM_INPUTS] + [HOLDERS[holder]]
