@@ -26,9 +26,13 @@ namespace {
 
 using namespace zmt;
 
-// Below the fuzzer's own limit (run.sh): a grid the library would make
-// never counts as running out of memory.
-constexpr std::uint64_t memory_limit = 512ull << 20;
+// The memory limit of the system library during a run: a stock grid of at
+// most a million cells (and a profile table of as many entries). A finer
+// grid is refused by the run; one the library would make on this machine
+// runs by design for a time that grows with the inverse square of the grid
+// step (every stock query visits the cells under the tool), and would count
+// as a hang.
+constexpr std::uint64_t memory_limit = 4ull << 20;
 
 void read_holder(const std::string& path) {
   int kind = 0;
