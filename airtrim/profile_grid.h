@@ -16,6 +16,7 @@
 
 #include "airtrim/toolprofile.h"
 #include "stockgeom/zbuffer.h"
+#include "system/memory.h"
 
 namespace zmt::air {
 
@@ -90,9 +91,11 @@ struct ProfileSlots {
 // round(v^2 x 1000) in single precision: the table index of radius v.
 inline std::int64_t squared_index(float v) { return geom::zbuf_round(v * v * profile_index_scale); }
 
-// A table of `size` entries all at `value`; false when it cannot be had.
+// A table of `size` entries all at `value`; false when it cannot be had. A
+// radius from a damaged file can ask for billions of entries: a table beyond
+// the memory limit of the system library is refused before it is allocated.
 inline bool allocate_table(std::vector<float>& table, std::int32_t size, float value) {
-  if (size < 1) return false;
+  if (size < 1 || !sys::permanent_fits(static_cast<std::size_t>(size) * sizeof(float))) return false;
   try {
     table.assign(static_cast<std::size_t>(size), value);
   } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
 #include "system/expand.h"
+#include "system/memory.h"
 #include "system/reperes.h"
 #include "system/units.h"
 
@@ -124,9 +125,15 @@ RunError make_grid(const RunSetup& s) {
   say("ymin ymax: ", s.box.ymin, s.box.ymax);
   say("offset   : ", s.margin);
   say("zmin zmax: ", s.part[4], s.part[5]);
-  int status = 0;
-  geom::wf_create_grid(s.zstep, s.part[0], s.part[1], s.part[2], s.part[3], s.margin,
-                       s.part[4] - margin_below_part, status);
+  // A grid step or a toolpath box from a damaged file can ask for more cells
+  // than the memory holds: the grid is sized before anything is allocated.
+  const std::int64_t cells =
+      geom::zbuf_cell_count(s.zstep, s.part[0], s.part[1], s.part[2], s.part[3], s.margin);
+  int status = -1;
+  if (cells > 0 && sys::permanent_fits(static_cast<std::size_t>(cells) * sizeof(float))) {
+    geom::wf_create_grid(s.zstep, s.part[0], s.part[1], s.part[2], s.part[3], s.margin,
+                         s.part[4] - margin_below_part, status);
+  }
   if (status != 0) return fail(run_error, "memory pb: wf_create_grid  ");
   return {};
 }

@@ -11,6 +11,7 @@
 #include "airtrim/holder.h"
 #include "airtrim/toolprofile.h"
 #include "stockgeom/zbuffer.h"
+#include "system/memory.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::air {
@@ -224,6 +225,13 @@ TEST_F(HolderTest, TheHolderRegistryHoldsTenAndRefusesBadFiles) {
   EXPECT_EQ(zbuf_add_holder(dir_ / "missing.hld", 0, 0), -1);
   for (int k = 0; k < profile_slots; ++k) EXPECT_EQ(zbuf_add_holder(cylinder, 0, 0), k);
   EXPECT_EQ(zbuf_add_holder(cylinder, 0, 0), -1);
+}
+
+TEST_F(HolderTest, AHolderWhoseTableExceedsTheMemoryLimitIsRefused) {
+  ASSERT_EQ(geom::zbuf_create(1, 0, 10, 0, 10, 5, 0), 0);
+  sys::set_memory_limit(16 << 20);
+  EXPECT_EQ(zbuf_add_holder(file("#2 100 50\n"), 0, 0), -1);  // a table of about 80 MB
+  EXPECT_EQ(zbuf_add_holder(file("#2 3 20\n"), 0, 0), 0);
 }
 
 TEST_F(HolderTest, ByReferenceFormsTakeAPaddedPath) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "stockgeom/zbuffer.h"
+#include "system/memory.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::air {
@@ -102,6 +103,13 @@ TEST_F(ProfileTest, TheRegistryRefusesAProfileWithoutAGridAndAnEleventh) {
   EXPECT_EQ(zbuf_stock_under_tool(0, 0, 3), no_stock);
   EXPECT_EQ(zbuf_stock_under_tool(0, 0, 11), no_stock);
   EXPECT_EQ(zbuf_stock_under_tool(0, 0, -1), no_stock);
+}
+
+TEST_F(ProfileTest, AProfileWhoseTableExceedsTheMemoryLimitIsRefused) {
+  flat_grid(0.5f, 0);
+  sys::set_memory_limit(16 << 20);
+  EXPECT_EQ(zbuf_add_tool(0, 100), -1);  // a table of about 80 MB
+  EXPECT_EQ(zbuf_add_tool(0, 5), 0);
 }
 
 TEST_F(ProfileTest, AGridReleasedRefusesNewProfiles) {

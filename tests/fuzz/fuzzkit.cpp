@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
+#include <utility>
 
 #include "platform/recio.h"
 #include "system/environ.h"
@@ -95,6 +98,28 @@ void clear_zone() {
 void write_file(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void lay_setup(const std::string& target) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  static std::map<std::string, Files> cache;
+  auto [found, added] = cache.try_emplace(target);
+  if (added) {
+    const std::filesystem::path root = std::filesystem::path(ZMT_FUZZ_SETUP_DIR) / target;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      found->second.emplace_back(std::filesystem::relative(entry.path(), root).string(), bytes.str());
+    }
+  }
+  for (const auto& [name, bytes] : found->second) {
+    const std::filesystem::path path = std::filesystem::path(scratch()) / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    write_file(path.string(), bytes);
+  }
 }
 
 std::vector<std::string_view> split(const std::uint8_t* data, std::size_t size, int count) {

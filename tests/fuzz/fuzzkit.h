@@ -25,6 +25,11 @@ std::string home_dir();
 void clear_zone();
 // Writes the bytes to the path, replacing what was there.
 void write_file(const std::string& path, std::string_view bytes);
+// Lays the target's set-up files (tests/fuzz/setup/<target>/, made by
+// make_corpus.py --setup) at the same places under the scratch directory:
+// the files its readers need but that are not fuzzed (tool parameters, a
+// tool view, a part). Read once; written again for every input.
+void lay_setup(const std::string& target);
 
 // The input cut into `count` parts: each but the last is a 16-bit little-
 // endian length and that many bytes (cut at the end of the input); the last

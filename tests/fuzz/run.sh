@@ -19,7 +19,8 @@ root=$(pwd)
 build=${ZMT_FUZZ_BUILD:-build-fuzz}
 corpus=tests/fuzz/corpus
 jobs=${ZMT_FUZZ_JOBS:-4}
-targets=(${ZMT_FUZZ_TARGETS:-recfile partbase pathbase levelstream sections tooltext messages axis})
+targets=(${ZMT_FUZZ_TARGETS:-recfile partbase pathbase levelstream sections tooltext messages axis
+  drillpoints drillkernel airtrim flatmaker})
 # Exits of the code under test are guarded (fuzzkit.h); the leaks of the
 # frames such an exit skips are no finding, so leak checks are off.
 options=(-timeout=10 -rss_limit_mb=2048 -detect_leaks=0 -close_fd_mask=1)
