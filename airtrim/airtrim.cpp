@@ -68,7 +68,8 @@ void trim_levels(const RunSetup& s, ToolpathLines& in, Trimmer& trimmer) {
     const LevelEnd end = lecture_niveau(in, level);
     if (end == LevelEnd::too_many_points) too_many_points();
     if (end == LevelEnd::bad_line) {
-      stop_on({run_error, "line " + std::to_string(in.line_number()) + " is not a move in " + s.toolpath_name});
+      stop_on({run_error, "line " + std::to_string(in.line_number()) + " is not a move in " +
+                              s.toolpath_name});
     }
     if (level.count() == 0) return;
     ++levels;
@@ -113,7 +114,8 @@ int run_airtrim() {
   const Point& last = trimmer.last_kept();
   data::ecores(output_unit, last.x, last.y, s.trim.safe_height, data::move_rapid);
   rio::close(input_unit);
-  if (!rio::close(output_unit)) sys::fatalerr1("ecores", "Error writing to file on unit %", output_unit);
+  if (!rio::close(output_unit))
+    sys::fatalerr1("ecores", "Error writing to file on unit %", output_unit);
   if (s.verbose) {
     say("SAVE SECTIONS apres.res: ");
     dump_about_toolpath(s, "apres.res");

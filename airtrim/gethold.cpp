@@ -78,7 +78,8 @@ bool read_profile_points(std::string_view path, std::vector<float>& r, std::vect
   std::string data;
   const geom::CFile file = open_at_section(path, 1, data);
   std::int32_t n = 0;
-  if (!file || rio::read_free(platform::FixedText(data.size(), data), {&n}) != rio::Io::ok || n < 1) {
+  if (!file || rio::read_free(platform::FixedText(data.size(), data), {&n}) != rio::Io::ok ||
+      n < 1) {
     return false;
   }
   r.clear();

@@ -118,7 +118,8 @@ int zbuf_add_holder(const std::string& path, float a, float b) {
   const Outline widened = offset_outline(outline, d);
   RadialProfile holder;
   holder.radius = widened.r.back();
-  if (!allocate_table(holder.table, profile_table_size(holder.radius, geom::zbuf_step()), no_holder)) {
+  if (!allocate_table(holder.table, profile_table_size(holder.radius, geom::zbuf_step()),
+                      no_holder)) {
     return -1;
   }
   tabulate(widened, a - d, holder.table);
@@ -128,7 +129,8 @@ int zbuf_add_holder(const std::string& path, float a, float b) {
 float zbuf_stock_under_holder(float x, float y, int slot) {
   const RadialProfile* p = registry().live(slot);
   float best = no_stock;
-  if (p != nullptr) visit_holder_cells(*p, x, y, [&](float cell, float t) { best = std::max(best, cell - t); });
+  if (p != nullptr)
+    visit_holder_cells(*p, x, y, [&](float cell, float t) { best = std::max(best, cell - t); });
   return best;
 }
 
@@ -136,7 +138,8 @@ float zbuf_holder_interference(float x, float y, float z, int slot) {
   const RadialProfile* p = registry().live(slot);
   float deepest = 0.0f;
   if (p != nullptr) {
-    visit_holder_cells(*p, x, y, [&](float cell, float t) { deepest = std::max(deepest, cell - (t + z)); });
+    visit_holder_cells(*p, x, y,
+                       [&](float cell, float t) { deepest = std::max(deepest, cell - (t + z)); });
   }
   return deepest;
 }

@@ -65,15 +65,18 @@ std::int32_t htable_index_size(std::int32_t requested) {
 
 Htable::Htable(std::int32_t capacity, std::int32_t index_size)
     : capacity_(capacity > 0 ? capacity : 0), index_size_(htable_index_size(index_size)) {
-  if (!try_resize(points_, capacity_)) fail(stderr, "\a*** Htable::Htable : malloc(t_pts) failure.\n");
-  if (!try_resize(index_, index_size_)) fail(stderr, "\a*** Htable::Htable : malloc(index) failure.\n");
+  if (!try_resize(points_, capacity_))
+    fail(stderr, "\a*** Htable::Htable : malloc(t_pts) failure.\n");
+  if (!try_resize(index_, index_size_))
+    fail(stderr, "\a*** Htable::Htable : malloc(index) failure.\n");
   bucket_capacity_ = capacity_ / index_size_ + 1;
 }
 
 // The integer part of a non-negative sum modulo the index size; a sum too
 // large for an integer (or not a number) still gives a slot.
 std::int32_t Htable::slot_of(float sum) const {
-  if (sum < 2147483648.0f) return static_cast<std::int32_t>(static_cast<std::int64_t>(sum) % index_size_);
+  if (sum < 2147483648.0f)
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(sum) % index_size_);
   const double slot = std::fmod(std::trunc(double{sum}), static_cast<double>(index_size_));
   return std::isfinite(slot) ? static_cast<std::int32_t>(slot) : 0;
 }
@@ -163,7 +166,8 @@ void htable_find_or_insert(const float& x, const float& y, const float& z, std::
 
 void htable_get(const std::int32_t& number, float& x, float& y, float& z) {
   Point p{x, y, z};
-  if (const Htable* table = htable_instance(); table && table->get(number, p)) split_point(p, x, y, z);
+  if (const Htable* table = htable_instance(); table && table->get(number, p))
+    split_point(p, x, y, z);
 }
 
 void htable_count(std::int32_t& count) {

@@ -56,7 +56,9 @@ class Htable {
   std::int32_t index_size() const { return index_size_; }
   std::int32_t bucket_capacity() const { return bucket_capacity_; }
   // The bucket of an index slot, or null while the slot is empty.
-  const Bucket* bucket(std::int32_t slot) const { return index_[static_cast<std::size_t>(slot)].get(); }
+  const Bucket* bucket(std::int32_t slot) const {
+    return index_[static_cast<std::size_t>(slot)].get();
+  }
 
  private:
   std::int32_t slot_of(float sum) const;

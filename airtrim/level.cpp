@@ -139,7 +139,8 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
   std::vector<float> length(static_cast<std::size_t>(end - start + 1), 0.0f);
   for (int k = 1; k <= end - start; ++k) {
     length[static_cast<std::size_t>(k)] =
-        length[static_cast<std::size_t>(k - 1)] + xy_length(level.point(start + k - 1), level.point(start + k));
+        length[static_cast<std::size_t>(k - 1)] +
+        xy_length(level.point(start + k - 1), level.point(start + k));
   }
   const float total = length.back();
   const float segments = total / sampling;
@@ -155,15 +156,18 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
       const Point& a = level.point(j - 1);
       const float la = length[static_cast<std::size_t>(j - 1 - start)];
       const float lj = length[static_cast<std::size_t>(j - start)];
-      for (; t < lj; t += step) samples.push_back(interpolate_point(a, level.point(j), (t - la) / (lj - la)));
+      for (; t < lj; t += step)
+        samples.push_back(interpolate_point(a, level.point(j), (t - la) / (lj - la)));
     }
   }
   samples.push_back(level.point(end));
   return true;
 }
 
-bool resample_by_length(const Level& level, int start, int end, float sampling, PointArray& samples) {
-  if (!samples_every(level, start, end, sampling, samples, length_3d) || samples.size() == sample_capacity) {
+bool resample_by_length(const Level& level, int start, int end, float sampling,
+                        PointArray& samples) {
+  if (!samples_every(level, start, end, sampling, samples, length_3d) ||
+      samples.size() == sample_capacity) {
     return false;
   }
   samples.push_back(level.point(end));

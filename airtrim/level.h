@@ -57,7 +57,7 @@ struct Level {
 };
 
 enum class LevelEnd {
-  path_break,       // a path break after the level's points
+  path_break,  // a path break after the level's points
   end_of_file,
   bad_line,         // a line that is not a move
   too_many_points,  // more than level_capacity points
@@ -96,7 +96,8 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
 // length, the last point added only when it lies more than half a step
 // beyond the last sample. False for a sampling step not above 0 or when the
 // piece needs more than sample_capacity samples.
-bool resample_by_length(const Level& level, int start, int end, float sampling, PointArray& samples);
+bool resample_by_length(const Level& level, int start, int end, float sampling,
+                        PointArray& samples);
 bool resample_by_plan_length(const Level& level, int start, int end, float sampling,
                              PointArray& samples);
 

@@ -83,7 +83,8 @@ struct ProfileSlots {
     return p.table.empty() ? nullptr : &p;
   }
   void release(int slot) {
-    if (slot >= 0 && slot < count) std::vector<float>().swap(slots[static_cast<std::size_t>(slot)].table);
+    if (slot >= 0 && slot < count)
+      std::vector<float>().swap(slots[static_cast<std::size_t>(slot)].table);
   }
   const RadialProfile& at(int slot) const { return slots.at(static_cast<std::size_t>(slot)); }
 };
@@ -95,7 +96,8 @@ inline std::int64_t squared_index(float v) { return geom::zbuf_round(v * v * pro
 // radius from a damaged file can ask for billions of entries: a table beyond
 // the memory limit of the system library is refused before it is allocated.
 inline bool allocate_table(std::vector<float>& table, std::int32_t size, float value) {
-  if (size < 1 || !sys::permanent_fits(static_cast<std::size_t>(size) * sizeof(float))) return false;
+  if (size < 1 || !sys::permanent_fits(static_cast<std::size_t>(size) * sizeof(float)))
+    return false;
   try {
     table.assign(static_cast<std::size_t>(size), value);
   } catch (const std::bad_alloc&) {
@@ -110,7 +112,8 @@ inline bool allocate_table(std::vector<float>& table, std::int32_t size, float v
 // of zbuf_round, halves up), or `beyond` past the table's end.
 inline float table_entry(const std::vector<float>& table, float q, float beyond) {
   const double index = static_cast<double>(q) + 0.5;
-  return index < static_cast<double>(table.size()) ? table[static_cast<std::size_t>(index)] : beyond;
+  return index < static_cast<double>(table.size()) ? table[static_cast<std::size_t>(index)]
+                                                   : beyond;
 }
 
 // Calls visit(cell, rho2) for every cell of the square, rho2 being the

@@ -80,7 +80,9 @@ int cut_stock_along_toolpath(const TrimSetup& setup, const std::string& name) {
 Trimmer::Trimmer(const TrimSetup& setup, MoveWriter write)
     : setup_(setup), write_(std::move(write)), probes_(direction_table(escape_directions)) {}
 
-float Trimmer::stock_under(int slot, float x, float y) const { return zbuf_stock_under_tool(x, y, slot); }
+float Trimmer::stock_under(int slot, float x, float y) const {
+  return zbuf_stock_under_tool(x, y, slot);
+}
 
 // The height of a link from `from` to q: the stock under the tool widened by
 // 4 (and a grid step) along the link, plus the safety distance and the

@@ -52,9 +52,8 @@ void select(int& slot, std::string_view name, int& status, ByName by_name) {
 }  // namespace
 
 int axis_system_by_name(int slot, std::string_view name) {
-  return define_by_name(name, [slot](const std::string& system) {
-    return sys::define_axis_system(slot, system);
-  });
+  return define_by_name(
+      name, [slot](const std::string& system) { return sys::define_axis_system(slot, system); });
 }
 
 int axis_system_by_name_scaled(int slot, double scale, std::string_view name) {

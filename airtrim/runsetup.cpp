@@ -56,7 +56,8 @@ int tool_number_of(float value) { return std::fabs(value) < 1e9f ? static_cast<i
 RunError read_tool(RunSetup& s) {
   data::ToolParameters par;
   data::readpar(par);
-  if (par.value(1) == 0.0f) return fail(parameter_error, "outil.par: the tool parameters cannot be read");
+  if (par.value(1) == 0.0f)
+    return fail(parameter_error, "outil.par: the tool parameters cannot be read");
   const float unit_factor = data::unitscale();
   s.tool = tool_number_of(par.value(tool_number_parameter));
   int slot = sys::calcul_system, status = 0;
@@ -176,7 +177,8 @@ void add_profiles(RunSetup& s) {
 RunError make_stock(RunSetup& s) {
   if (sys::fexist("$ZMTZONE/brutx.bin")) {
     if (stock_from_sections(s.stock_top) != 0) {
-      return fail(run_error, "brutx.bin: the stock sections $TMP/brx.res and $TMP/bry.res cannot be read");
+      return fail(run_error,
+                  "brutx.bin: the stock sections $TMP/brx.res and $TMP/bry.res cannot be read");
     }
     // No segment raised the highest point from its start.
     if (s.stock_top - stock_above_top <= no_stock) {
@@ -206,8 +208,8 @@ ToolRadii tool_radii(float corner, float radius) {
 }
 
 float grid_margin(const data::PartBox& part, const ToolpathBox& box, const ToolRadii& r) {
-  const float overhang = std::max({part[0] - box.xmin, box.xmax - part[1], part[2] - box.ymin,
-                                   box.ymax - part[3], 0.0f});
+  const float overhang = std::max(
+      {part[0] - box.xmin, box.xmax - part[1], part[2] - box.ymin, box.ymax - part[3], 0.0f});
   const float largest = std::max({r.radius, r.rcoin, r.rplat, r.torus_corner});
   const float v = 3.0f * largest + overhang;
   return v > 0.0f ? 4.0f * r.radius + v : 4.0f * r.radius;
@@ -231,7 +233,8 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
     if (read == LineRead::end) break;
     if (read == LineRead::bad) {
       rio::close(read_unit);
-      return fail(run_error, "line " + std::to_string(in.line_number()) + " is not a move in " + name);
+      return fail(run_error,
+                  "line " + std::to_string(in.line_number()) + " is not a move in " + name);
     }
     if (is_sentinel(m)) continue;
     box.xmin = std::min(box.xmin, m.x);
@@ -251,7 +254,8 @@ RunError stock_height_argument(float& height) {
   platform::FixedText text(argument_room);
   rio::arg_text(1, text);
   if (rio::read_free(text, {&height}) != rio::Io::ok || !std::isfinite(height)) {
-    return fail(run_error, "the argument " + text.trimmed() + " is neither a stock height nor dbug");
+    return fail(run_error,
+                "the argument " + text.trimmed() + " is neither a stock height nor dbug");
   }
   return {};
 }

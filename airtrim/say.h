@@ -7,7 +7,9 @@
 
 namespace zmt::air {
 
-inline void say(std::string_view text) { platform::rio::write_free(platform::rio::console, {text}); }
+inline void say(std::string_view text) {
+  platform::rio::write_free(platform::rio::console, {text});
+}
 inline void say(std::string_view text, float value) {
   platform::rio::write_free(platform::rio::console, {text, value});
 }

@@ -194,9 +194,7 @@ namespace {
 
 constexpr float crossing_tolerance = 1e-6f;
 
-bool within_segment(float s) {
-  return s >= -crossing_tolerance && s <= 1.0f + crossing_tolerance;
-}
+bool within_segment(float s) { return s >= -crossing_tolerance && s <= 1.0f + crossing_tolerance; }
 
 bool near_end(float s) {
   return std::fabs(s) <= crossing_tolerance || std::fabs(s - 1.0f) <= crossing_tolerance;
@@ -265,10 +263,10 @@ void store(PointArray& points, std::size_t number, const Point& p) {
 }
 
 struct ReadOptions {
-  std::size_t first = 1;       // number of the first point stored
-  std::size_t capacity = 0;    // 0: no bound
-  bool drop_near = false;      // skip points within 0.01 of the last kept
-  int* code = nullptr;         // third value of the last record read
+  std::size_t first = 1;     // number of the first point stored
+  std::size_t capacity = 0;  // 0: no bound
+  bool drop_near = false;    // skip points within 0.01 of the last kept
+  int* code = nullptr;       // third value of the last record read
 };
 
 // The points of one section up to its end record or the end of the file.

@@ -42,8 +42,7 @@ struct SectionResult {
 // end records before its first point are skipped and every point is kept.
 // The end flag becomes 1 at the end of the file or at a read error and is
 // never reset. A capacity of 0 sets no bound.
-SectionResult read_section(int unit, PointArray& points, int& end_flag,
-                           std::size_t capacity = 0);
+SectionResult read_section(int unit, PointArray& points, int& end_flag, std::size_t capacity = 0);
 
 // The header record of two integers.
 bool read_section_header(int unit, std::int32_t& h1, std::int32_t& h2);
@@ -125,8 +124,8 @@ float squared_segment_distance(const Point& a, const Point& b, const Point& p);
 float squared_plan_segment_distance(const Point& a, const Point& b, const Point& p);
 
 struct Nearest {
-  int index = 0;           // segment (its first point), point, or 0 when none
-  int other = 0;           // the point of the second polyline, for pairs
+  int index = 0;  // segment (its first point), point, or 0 when none
+  int other = 0;  // the point of the second polyline, for pairs
   float distance2 = 99999.0f;
 };
 // Nearest segment (k, k + 1) of points 1 to n to P, in 3-D.

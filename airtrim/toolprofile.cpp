@@ -208,9 +208,10 @@ void zbuf1_dump_res_window(const std::string& path, float xmin, float xmax, floa
 
 void zbuf1_dump_res(const std::string& path, int kind, int pen_code) {
   const geom::ZBuffer& g = geom::zbuf_grid();
-  write_dump(path,
-             {grid_span(0, g.nx - 1, g.nx, g.x0, g.step), grid_span(0, g.ny - 1, g.ny, g.y0, g.step)},
-             kind, pen_code);
+  write_dump(
+      path,
+      {grid_span(0, g.nx - 1, g.nx, g.x0, g.step), grid_span(0, g.ny - 1, g.ny, g.y0, g.step)},
+      kind, pen_code);
 }
 
 void wf_add_tool(const float& corner, const float& radius, int& slot) {
@@ -233,7 +234,8 @@ void wf_sweep(const float& x1, const float& y1, const float& z1, const float& x2
 void wf_free_tool(const int& slot) { zbuf_free_tool(slot); }
 
 void wf_dump_res_window(const char* path, const int& length, const float& xmin, const float& xmax,
-                        const float& ymin, const float& ymax, const int& kind, const int& pen_code) {
+                        const float& ymin, const float& ymax, const int& kind,
+                        const int& pen_code) {
   zbuf1_dump_res_window(geom::trimmed_path(path, length), xmin, xmax, ymin, ymax, kind, pen_code);
 }
 

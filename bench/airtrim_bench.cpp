@@ -17,29 +17,31 @@ const std::string kSource = ZMT_SOURCE_DIR;
 const std::string kProgram = ZMT_BIN_DIR "/airtrim";
 
 std::string lay_zone() {
-    static const zmt::testkit::ScratchDir scratch;
-    const std::string& root = scratch.path();
-    const std::string writer = "python3 " + kSource + "/tests/fixtures/atzone.py ";
-    const std::string make = writer + "roughing " + root + "/zone.json $(cat " + kSource +
-                             "/bench/airtrim_zone.args) && " + writer + "zone " + root + " " + root + "/zone.json";
-    if (std::system(make.c_str()) != 0) return {};
-    return root;
+  static const zmt::testkit::ScratchDir scratch;
+  const std::string& root = scratch.path();
+  const std::string writer = "python3 " + kSource + "/tests/fixtures/atzone.py ";
+  const std::string make = writer + "roughing " + root + "/zone.json $(cat " + kSource +
+                           "/bench/airtrim_zone.args) && " + writer + "zone " + root + " " + root +
+                           "/zone.json";
+  if (std::system(make.c_str()) != 0) return {};
+  return root;
 }
 
 void WholeRun(benchmark::State& state) {
-    static const std::string root = lay_zone();
-    if (root.empty()) {
-        state.SkipWithError("the zone could not be laid");
-        return;
+  static const std::string root = lay_zone();
+  if (root.empty()) {
+    state.SkipWithError("the zone could not be laid");
+    return;
+  }
+  const std::string run = "cd " + root + "/work && env -i ZMTZONE=" + root +
+                          "/zone ZMTTMPDIR=" + root + "/zone/tmp ZMTUNITS=mm ZMTLANG=ang " +
+                          kProgram + " > /dev/null";
+  for (auto _ : state) {
+    if (std::system(run.c_str()) != 0) {
+      state.SkipWithError("airtrim failed");
+      return;
     }
-    const std::string run = "cd " + root + "/work && env -i ZMTZONE=" + root + "/zone ZMTTMPDIR=" + root +
-                            "/zone/tmp ZMTUNITS=mm ZMTLANG=ang " + kProgram + " > /dev/null";
-    for (auto _ : state) {
-        if (std::system(run.c_str()) != 0) {
-            state.SkipWithError("airtrim failed");
-            return;
-        }
-    }
+  }
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 

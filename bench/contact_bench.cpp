@@ -72,7 +72,8 @@ void ContactHeight(benchmark::State& state) {
   }
   const double reach = surface == sphere_cap ? 15.0 : 40.0;
   std::mt19937 random(12345);
-  std::uniform_real_distribution<float> coordinate(static_cast<float>(-reach), static_cast<float>(reach));
+  std::uniform_real_distribution<float> coordinate(static_cast<float>(-reach),
+                                                   static_cast<float>(reach));
   std::vector<PlanePoint> points(1024);
   for (PlanePoint& p : points) p = {coordinate(random), coordinate(random), 0.0f};
   std::vector<PlanePoint> output;
@@ -83,8 +84,8 @@ void ContactHeight(benchmark::State& state) {
     proj_segment(p.x, p.y, p.x, p.y, 1.0f, output, flag);
     benchmark::DoNotOptimize(output.front().z);
   }
-  state.counters["queries/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["queries/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ContactHeight)
     ->ArgNames({"surface", "radius"})

@@ -67,7 +67,8 @@ class CPointPool {
       std::fprintf(stderr, "cpoint: table overflow(%d > %d)\n", count, cpoint_block_table_size);
       std::exit(cpoint_overflow_status);
     }
-    const CPointRef first = first_.empty() ? 1 : first_.back() + static_cast<CPointRef>(sizes_.back());
+    const CPointRef first =
+        first_.empty() ? 1 : first_.back() + static_cast<CPointRef>(sizes_.back());
     std::unique_ptr<CPointNode[]> block;
     if (static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(block_size_) <=
         std::numeric_limits<CPointRef>::max()) {
@@ -142,9 +143,8 @@ void cpoint_set_block_size(int nodes) { pool().set_block_size(nodes); }
 
 void show_progress(const int& total, const int& count) {
   const std::int64_t whole = std::max(total, 1);
-  const std::int64_t stars =
-      std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(count) * progress_width / whole),
-                             progress_width);
+  const std::int64_t stars = std::min<std::int64_t>(
+      std::abs(static_cast<std::int64_t>(count) * progress_width / whole), progress_width);
   int& drawn = stars_drawn();
   if (count == 0) {
     std::printf("\r 10-20-30-40-50-60-70-80-90-100%%\n\n");

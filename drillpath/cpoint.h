@@ -42,9 +42,13 @@ template <typename T>
 concept CPointValue = std::is_arithmetic_v<T> && sizeof(T) == sizeof(CPointWord);
 
 template <CPointValue T>
-CPointWord cpoint_word(T value) { return std::bit_cast<CPointWord>(value); }
+CPointWord cpoint_word(T value) {
+  return std::bit_cast<CPointWord>(value);
+}
 template <CPointValue T>
-T cpoint_value_of(CPointWord word) { return std::bit_cast<T>(word); }
+T cpoint_value_of(CPointWord word) {
+  return std::bit_cast<T>(word);
+}
 
 // Moves the cursor to the next free node, growing the pool when none is left;
 // returns that node. A full block table or a block that cannot be allocated

@@ -144,8 +144,7 @@ void drec_write_3r(const int& number, const int& record, std::span<const float, 
   write_values(number, record, values, error);
 }
 
-void drec_read_xyz(const int& number, const int& record, float& x, float& y, float& z,
-                   int& error) {
+void drec_read_xyz(const int& number, const int& record, float& x, float& y, float& z, int& error) {
   std::array<float, 3> values{x, y, z};
   read_values(number, record, std::span<float, 3>(values), error);
   x = values[0];

@@ -58,8 +58,7 @@ void drec_write_1i(const int& number, const int& record, const std::int32_t& val
 void drec_read_3r(const int& number, const int& record, std::span<float, 3> values, int& error);
 void drec_write_3r(const int& number, const int& record, std::span<const float, 3> values,
                    int& error);
-void drec_read_xyz(const int& number, const int& record, float& x, float& y, float& z,
-                   int& error);
+void drec_read_xyz(const int& number, const int& record, float& x, float& y, float& z, int& error);
 void drec_write_xyz(const int& number, const int& record, const float& x, const float& y,
                     const float& z, int& error);
 // m reals; a count outside the array is refused by the value calls.

@@ -26,7 +26,9 @@ void rapid(ResFile& file, float x, float y, float z) {
   write_res_move(file, x, y, z, data::move_rapid);
 }
 
-void cut(ResFile& file, float x, float y, float z) { write_res_move(file, x, y, z, data::move_cut); }
+void cut(ResFile& file, float x, float y, float z) {
+  write_res_move(file, x, y, z, data::move_cut);
+}
 
 // Whole pecks in the depth: |bottom - top| / step truncated; 0 for a step
 // that is not positive and finite, or a count no integer holds.
@@ -194,8 +196,8 @@ void plunge_cycle(ResFile& file, float x, float y, float top, float bottom) {
   cut(file, x, y, bottom);
 }
 
-void peck_cycle_retract(ResFile& file, const CycleSettings& settings, float x, float y,
-                        float top, float bottom) {
+void peck_cycle_retract(ResFile& file, const CycleSettings& settings, float x, float y, float top,
+                        float bottom) {
   const int n = peck_count(top, bottom, settings.step);
   rapid(file, x, y, top);
   for (int i = 1; i <= n; ++i) {
@@ -225,17 +227,10 @@ void peck_cycle_return(ResFile& file, const CycleSettings& settings, float x, fl
 void drill_cycle(ResFile& file, const CycleSettings& settings, int type, float x, float y,
                  float top, float bottom) {
   switch (type) {
-    case cycle_plunge:
-      plunge_cycle(file, x, y, top, bottom);
-      break;
-    case cycle_peck_retract:
-      peck_cycle_retract(file, settings, x, y, top, bottom);
-      break;
-    case cycle_peck_return:
-      peck_cycle_return(file, settings, x, y, top, bottom);
-      break;
-    default:
-      break;
+    case cycle_plunge: plunge_cycle(file, x, y, top, bottom); break;
+    case cycle_peck_retract: peck_cycle_retract(file, settings, x, y, top, bottom); break;
+    case cycle_peck_return: peck_cycle_return(file, settings, x, y, top, bottom); break;
+    default: break;
   }
 }
 

@@ -43,14 +43,14 @@ struct CycleSettings {
 // What the parameter reader hands to the cycle generators: the tool's
 // values and the table of drilling points.
 struct DrillRun {
-  int tool = 0;                // n, parameter 2 truncated
-  float corner_radius = 0;     // parameter 3
-  float header_value = 0;      // parameter 4, or 3 when 4 is 0
-  float top = 0;               // the top Z of every point
+  int tool = 0;                        // n, parameter 2 truncated
+  float corner_radius = 0;             // parameter 3
+  float header_value = 0;              // parameter 4, or 3 when 4 is 0
+  float top = 0;                       // the top Z of every point
   float depth_limit = no_depth_limit;  // parameter 17
-  float clearance_offset = 0;  // parameter 18
-  bool limits = false;         // parameter 40 not 0
-  float variant = 0;           // parameter 101
+  float clearance_offset = 0;          // parameter 18
+  bool limits = false;                 // parameter 40 not 0
+  float variant = 0;                   // parameter 101
   CycleSettings cycle;
   std::vector<DrillPoint> points;
 };
@@ -91,8 +91,8 @@ void close_res_or_exit(ResFile& file);
 // is not positive and finite writes the pecking cycles as for a step longer
 // than the hole: a rapid to the top and one cutting move.
 void plunge_cycle(ResFile& file, float x, float y, float top, float bottom);
-void peck_cycle_retract(ResFile& file, const CycleSettings& settings, float x, float y,
-                        float top, float bottom);
+void peck_cycle_retract(ResFile& file, const CycleSettings& settings, float x, float y, float top,
+                        float bottom);
 void peck_cycle_return(ResFile& file, const CycleSettings& settings, float x, float y, float top,
                        float bottom);
 // The cycle of the type; any other type writes nothing.

@@ -89,14 +89,12 @@ void read_points(const data::ToolParameters& par, const DrillRun& run,
                  std::vector<DrillPoint>& points) {
   const std::string per = sys::tool_file_path(run.tool, ".per");
   switch (read_point_file(per, limits, heights, points)) {
-    case PointFile::read:
-      return;
-    case PointFile::too_many:
-      too_many_points();
-    case PointFile::missing:
-      break;
+    case PointFile::read: return;
+    case PointFile::too_many: too_many_points();
+    case PointFile::missing: break;
   }
-  const GridWindow grid{par.value(7), par.value(8) == rows_along_x, par.value(13), par.value(14),
+  const GridWindow grid{par.value(7),  par.value(8) == rows_along_x,
+                        par.value(13), par.value(14),
                         par.value(15), par.value(16)};
   const long long total = grid_point_count(grid);
   if (total < 0 || total > max_drill_points) too_many_points();

@@ -271,8 +271,8 @@ void wingetentry(int i, int& start, int& end, data::PathReals& reals) {
 }
 
 bool winputpoly(int& index, const std::vector<Point3>& points, const Point3& vector) {
-  const std::int64_t last =
-      static_cast<std::int64_t>(index) + polyline_head - 1 + 3 * static_cast<std::int64_t>(points.size());
+  const std::int64_t last = static_cast<std::int64_t>(index) + polyline_head - 1 +
+                            3 * static_cast<std::int64_t>(points.size());
   if (index < 1 || last > windowed_base().store_size) return false;
   int at = index;
   winputval(at++, static_cast<float>(points.size()));

@@ -53,10 +53,11 @@ std::string found_name(std::string_view name) {
 // The program's stop on a tool it cannot project: the message, status -1,
 // the run marker kept.
 [[noreturn]] void invalid_tool(const data::ToolParameters& p) {
-  std::printf(" *** Invalid tool for the projection: radius %.3f, corner radius %.3f, "
-              "allowance %.3f\n",
-              static_cast<double>(p.value(4)), static_cast<double>(p.value(3)),
-              static_cast<double>(p.value(10)));
+  std::printf(
+      " *** Invalid tool for the projection: radius %.3f, corner radius %.3f, "
+      "allowance %.3f\n",
+      static_cast<double>(p.value(4)), static_cast<double>(p.value(3)),
+      static_cast<double>(p.value(10)));
   std::fflush(stdout);
   std::exit(-1);
 }
@@ -102,7 +103,8 @@ void open_scratch_files() {
   } files[] = {{bundle_unit, "$TMP/ftp3.tmp", bundle_record_length},
                {entity_unit, "$TMP/tec.tmp", entity_record_length},
                {candidate_unit, "$TMP/cer.tmp", candidate_record_length}};
-  for (const auto& file : files) rio::open_direct(file.unit, found_name(file.name), file.record_length);
+  for (const auto& file : files)
+    rio::open_direct(file.unit, found_name(file.name), file.record_length);
 }
 
 // The step of the half-ring directions: the chord of the tool's circle of
@@ -129,11 +131,12 @@ void proj_init(int mode) {
   k.pi = 2.0f * std::asin(1.0f);
   read_tool(k);
   k.unit = data::unitscale();
-  sys::define_axis_system_scaled(sys::calcul_system, k.unit, data::tool_file(k.tool_number, ".mul"));
+  sys::define_axis_system_scaled(sys::calcul_system, k.unit,
+                                 data::tool_file(k.tool_number, ".mul"));
   data::readmul(k.tool_number, k.window);
   open_scratch_files();
-  k.window = {k.window[0] - window_margin, k.window[1] + window_margin,
-              k.window[2] - window_margin, k.window[3] + window_margin};
+  k.window = {k.window[0] - window_margin, k.window[1] + window_margin, k.window[2] - window_margin,
+              k.window[3] + window_margin};
   k.entities.clear();
   if (k.debug) dump_open_units();
   if (mode <= 2) {
@@ -185,7 +188,8 @@ void dump_open_units() {
     debug_line({std::string_view("unit ouvert"), std::int32_t{unit},
                 std::string_view(platform::FixedText(40, *name).view())});
   }
-  debug_line({std::string_view("nunit  num "), std::int32_t{open}, std::int32_t{sys::fb_free_number()}});
+  debug_line(
+      {std::string_view("nunit  num "), std::int32_t{open}, std::int32_t{sys::fb_free_number()}});
 }
 
 namespace {
@@ -263,7 +267,10 @@ void store_patch(const std::vector<Point>& grid, const std::vector<std::size_t>&
 // a line, line by line, or point column by point column.
 std::vector<std::size_t> grid_order(int points, int l0, int l1, int p0, int p1, bool by_column) {
   std::vector<std::size_t> order;
-  const auto index = [&](int l, int p) { return static_cast<std::size_t>(l) * static_cast<std::size_t>(points) + static_cast<std::size_t>(p); };
+  const auto index = [&](int l, int p) {
+    return static_cast<std::size_t>(l) * static_cast<std::size_t>(points) +
+           static_cast<std::size_t>(p);
+  };
   if (by_column) {
     for (int p = p0; p < p1; ++p)
       for (int l = l0; l < l1; ++l) order.push_back(index(l, p));
@@ -279,7 +286,9 @@ void cut_into_patches(const std::vector<Point>& grid, int points, int lines) {
   const int line_blocks = (lines - 1) / step, point_blocks = (points - 1) / step;
   for (int i = 0; i < line_blocks; ++i)
     for (int j = 0; j < point_blocks; ++j)
-      store_patch(grid, grid_order(points, step * i, step * i + patch_lines, step * j, step * j + patch_lines, false),
+      store_patch(grid,
+                  grid_order(points, step * i, step * i + patch_lines, step * j,
+                             step * j + patch_lines, false),
                   patch_lines, patch_lines);
   if (lines != step * line_blocks + 1)
     store_patch(grid, grid_order(points, step * line_blocks, lines, 0, points, false), points,

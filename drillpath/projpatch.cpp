@@ -23,8 +23,7 @@ void SectionTable::add(const SectionSegment& segment) {
   const int count = size() + 1;
   if (count >= capacity_) {
     rio::write_free(rio::console, {std::string_view("lrdim"), std::int32_t{count},
-                                   std::int32_t{section_capacity},
-                                   too_many_points_text, u_});
+                                   std::int32_t{section_capacity}, too_many_points_text, u_});
     sys::errmsg("lrdim " + std::string(too_many_points_text));
     sys::errmsg("try to limit the window ");
     sys::errfatal(100, "lr");
@@ -149,8 +148,8 @@ std::vector<Vec3> thin_ring(const std::vector<Vec3>& ring) {
 }  // namespace
 
 bool edge_tube(const std::vector<Direction>& directions, float contact_tolerance,
-               PatchPoints& patch, int& ring_size, const Vec3& p, const Vec3& q,
-               float reach_height, int& count, FrameBox& box, bool thin_rings) {
+               PatchPoints& patch, int& ring_size, const Vec3& p, const Vec3& q, float reach_height,
+               int& count, FrameBox& box, bool thin_rings) {
   box = {999999.0f, -999999.0f, 999999.0f, -999999.0f};
   Vec3 e1{}, e2{};
   if (!edge_frame(p, q, e1, e2)) return false;
@@ -196,7 +195,8 @@ bool edge_tube(const std::vector<Direction>& directions, float contact_tolerance
       patch.v[at] = v;
       patch.z[at] = point[2] + static_cast<float>(line) * shift[2];
       ++at;
-      box = {std::fmin(box[0], u), std::fmax(box[1], u), std::fmin(box[2], v), std::fmax(box[3], v)};
+      box = {std::fmin(box[0], u), std::fmax(box[1], u), std::fmin(box[2], v),
+             std::fmax(box[3], v)};
     }
   }
   count = static_cast<int>(at);

@@ -91,7 +91,7 @@ using FrameBox = std::array<float, 4>;
 // points; count grows by 2 ring_size. False (nothing added) for an edge
 // standing upright. With thin_rings set the ring of a flat tool is thinned.
 bool edge_tube(const std::vector<Direction>& directions, float contact_tolerance,
-               PatchPoints& patch, int& ring_size, const Vec3& p, const Vec3& q,
-               float reach_height, int& count, FrameBox& box, bool thin_rings = false);
+               PatchPoints& patch, int& ring_size, const Vec3& p, const Vec3& q, float reach_height,
+               int& count, FrameBox& box, bool thin_rings = false);
 
 }  // namespace zmt::drill

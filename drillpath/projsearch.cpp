@@ -123,10 +123,12 @@ void pair_crossings(std::vector<Crossing>& crossings) {
   }
   std::stable_sort(crossings.begin(), crossings.end(),
                    [](const Crossing& a, const Crossing& b) { return a.v < b.v; });
-  const auto valid = static_cast<std::size_t>(std::count_if(crossings.begin(), crossings.end(), is_valid));
+  const auto valid =
+      static_cast<std::size_t>(std::count_if(crossings.begin(), crossings.end(), is_valid));
   if (valid % 2 != 0) return;
   for (std::size_t i = 0; i + 1 < valid; i += 2)
-    sections.add({crossings[i].v, crossings[i].z, crossings[i + 1].v, crossings[i + 1].z, bundle_code});
+    sections.add(
+        {crossings[i].v, crossings[i].z, crossings[i + 1].v, crossings[i + 1].z, bundle_code});
 }
 
 // The crossings of the plane u with one polyline of k points from the node
@@ -161,7 +163,8 @@ void proj_select(float u, float vs, float ve, const SegmentFrame& frame) {
   std::vector<Crossing> crossings;
   for (int i = 1; i <= k.bundles.size(); ++i) {
     const KernelBundle b = k.bundles.get(i);
-    if (b.head == cpoint_none || !box_holds(box_to_frame(frame, b.xmin, b.xmax, b.ymin, b.ymax), u, vs, ve))
+    if (b.head == cpoint_none ||
+        !box_holds(box_to_frame(frame, b.xmin, b.xmax, b.ymin, b.ymax), u, vs, ve))
       continue;
     CPointRef node = b.head;
     while (node != cpoint_none) {
@@ -187,7 +190,8 @@ void load_patch(const KernelEntity& e, const SegmentFrame& frame, PatchPoints& p
   for (std::size_t i = 0; i < n; ++i) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     cpoint_get(node, x, y, z, node);
-    if (x < sys::separator_threshold) to_frame(frame, x, y, patch.u[i], patch.v[i]);
+    if (x < sys::separator_threshold)
+      to_frame(frame, x, y, patch.u[i], patch.v[i]);
     else {
       patch.u[i] = x;
       patch.v[i] = y;
@@ -243,7 +247,8 @@ void curve_piece(const KernelEntity& e, const PieceQuery& q) {
     to_frame(q.frame, x, y, point.u, point.v);
     if (p_separator) {
       candidate(point);
-    } else if (segment_meets_box(p.u, p.v, point.u, point.v, umin, umax, vmin, vmax, 0.0f, 0.0f, 0) != 0) {
+    } else if (segment_meets_box(p.u, p.v, point.u, point.v, umin, umax, vmin, vmax, 0.0f, 0.0f,
+                                 0) != 0) {
       const float du = point.u - p.u, dv = point.v - p.v, dz = point.z - p.z;
       const float d = std::sqrt(du * du + dv * dv + dz * dz);
       if (d > sizes.ten_chords && e.mode != quarter_chord_mode) {
@@ -308,7 +313,8 @@ void proj_search(float x1, float y1, float x2, float y2, float width, float thin
   const PieceQuery query{frame, u, vs, ve};
   for (int i = k.first_curve_piece; i <= k.entities.size(); ++i) {
     const KernelEntity e = load_entity(i);
-    if (box_holds(box_to_frame(frame, e.xmin, e.xmax, e.ymin, e.ymax), u, vs, ve)) curve_piece(e, query);
+    if (box_holds(box_to_frame(frame, e.xmin, e.xmax, e.ymin, e.ymax), u, vs, ve))
+      curve_piece(e, query);
   }
   if (k.debug) {
     debug_line({std::string_view("debut des ce"), std::int32_t{k.candidates.size()}});

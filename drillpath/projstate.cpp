@@ -14,8 +14,9 @@ CPointRef node_of(std::int32_t word) { return static_cast<CPointRef>(word); }
 }  // namespace
 
 void write_scratch(int unit, int record, const KernelEntity& e) {
-  rio::write_direct(unit, record, {e.xmin, e.xmax, e.ymin, e.ymax, e.radius, e.line_length,
-                                   e.line_count, word_of(e.head), e.mode});
+  rio::write_direct(unit, record,
+                    {e.xmin, e.xmax, e.ymin, e.ymax, e.radius, e.line_length, e.line_count,
+                     word_of(e.head), e.mode});
 }
 
 void write_scratch(int unit, int record, const KernelBundle& e) {
@@ -28,8 +29,9 @@ void write_scratch(int unit, int record, const Candidate& e) {
 
 void read_scratch(int unit, int record, KernelEntity& e) {
   std::int32_t head = 0;
-  rio::read_direct(unit, record, {&e.xmin, &e.xmax, &e.ymin, &e.ymax, &e.radius, &e.line_length,
-                                  &e.line_count, &head, &e.mode});
+  rio::read_direct(unit, record,
+                   {&e.xmin, &e.xmax, &e.ymin, &e.ymax, &e.radius, &e.line_length, &e.line_count,
+                    &head, &e.mode});
   e.head = node_of(head);
 }
 
@@ -54,7 +56,9 @@ ProjectionKernel& instance() {
 
 ProjectionKernel& kernel() { return instance(); }
 
-float chord_tolerance_of(float effective_radius) { return effective_radius < 3.0f ? 0.002f : 0.005f; }
+float chord_tolerance_of(float effective_radius) {
+  return effective_radius < 3.0f ? 0.002f : 0.005f;
+}
 
 void debug_line(std::initializer_list<rio::Out> items) { rio::write_free(rio::console, items); }
 

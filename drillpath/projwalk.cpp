@@ -31,7 +31,8 @@ void raise(ProfileSample& sample, float height, std::int16_t code) {
 
 }  // namespace
 
-void section_height(ProfileSample& sample, const SectionTable& sections, std::span<const int> window) {
+void section_height(ProfileSample& sample, const SectionTable& sections,
+                    std::span<const int> window) {
   const float v = sample.v;
   for (int i : window) {
     const SectionSegment& s = sections[i];
@@ -69,7 +70,8 @@ void candidate_height(ProfileSample& sample, const SpillTable<Candidate>& candid
       const float reach = f + c.h - 0.002f;
       const float r = std::sqrt(dv * dv + c.d2);
       if (std::fabs(dv) > reach || r >= reach) continue;
-      height = r <= f ? c.z + c.h - 0.015f : c.z + std::sqrt(c.h * c.h - (r - f) * (r - f)) - 0.015f;
+      height =
+          r <= f ? c.z + c.h - 0.015f : c.z + std::sqrt(c.h * c.h - (r - f) * (r - f)) - 0.015f;
     }
     raise(sample, height, c.code);
   }
@@ -214,7 +216,8 @@ void candidate_block(Walk& w, float v) {
       c.put(block, entry);
     }
   }
-  if (block > w.k.walk_limits.candidate_block) capacity_stop("ncerm", "(a6,i10,a50)", block, "ncerm");
+  if (block > w.k.walk_limits.candidate_block)
+    capacity_stop("ncerm", "(a6,i10,a50)", block, "ncerm");
   w.candidate_order.resize(static_cast<std::size_t>(block));
   std::iota(w.candidate_order.begin(), w.candidate_order.end(), 1);
   sort_candidates(w.candidate_order, c);
@@ -232,7 +235,8 @@ void section_window(Walk& w, float v) {
   }
   w.section_list.clear();
   for (int i = 0; i < w.section_block; ++i)
-    if (s[static_cast<std::size_t>(i)].va <= v + window_length + window_ahead) w.section_list.push_back(i);
+    if (s[static_cast<std::size_t>(i)].va <= v + window_length + window_ahead)
+      w.section_list.push_back(i);
   if (static_cast<int>(w.section_list.size()) > w.k.walk_limits.section_window)
     capacity_stop("nu", "(a3,i10,a50)", static_cast<int>(w.section_list.size()), "lpoint");
 }
@@ -294,7 +298,9 @@ void thin_profile(std::vector<ProfileSample>& profile, float tolerance, float le
   const float near_limit = tolerance * tolerance;
   const float far_limit = length < 2.1f ? 0.0f : 0.000001f;
   std::vector<ProfileSample> kept{profile.front()};
-  const auto at = [&](int i) -> const ProfileSample& { return profile[static_cast<std::size_t>(i)]; };
+  const auto at = [&](int i) -> const ProfileSample& {
+    return profile[static_cast<std::size_t>(i)];
+  };
   const auto step = [&](int i) {
     return std::fabs(at(i + 1).v - at(i).v) + std::fabs(at(i + 1).z - at(i).z);
   };
@@ -304,9 +310,10 @@ void thin_profile(std::vector<ProfileSample>& profile, float tolerance, float le
   for (int j = anchor + 2; j < count; ++j) {
     path += step(j - 1);
     const float limit = path > length ? far_limit : near_limit;
-    bool keep = at(j).v > sys::separator_threshold || at(anchor).v > sys::separator_threshold ||
-                j - first_unchecked > run_limit ||
-                std::fabs(slope_angle(at(j - 1), at(j)) - slope_angle(at(j - 2), at(j - 1))) > turn_limit;
+    bool keep =
+        at(j).v > sys::separator_threshold || at(anchor).v > sys::separator_threshold ||
+        j - first_unchecked > run_limit ||
+        std::fabs(slope_angle(at(j - 1), at(j)) - slope_angle(at(j - 2), at(j - 1))) > turn_limit;
     float deviation4 = 0.0f, deviation = 0.0f;
     for (int m = first_unchecked; m < j && !keep; ++m) {
       const float d = chord_distance2(at(anchor), at(j), at(m));
@@ -379,8 +386,9 @@ void walk_samples(float u, float vstart, float vend, float depth_reference, floa
       const float d1 = std::fabs(a.z - m.z), d2 = std::fabs(b.z - m.z);
       const float span = std::fabs(m.v - a.v) + std::fabs(b.v - m.v) + d1 + d2;
       const float bend = chord_distance2(a, b, m);
-      const float c0 =
-          profile.size() > 2 && span > 0.1f ? bend_cosine(profile[profile.size() - 2], a, m) : 0.991f;
+      const float c0 = profile.size() > 2 && span > 0.1f
+                           ? bend_cosine(profile[profile.size() - 2], a, m)
+                           : 0.991f;
       const float c1 = bend_cosine(a, m, b);
       float ratio = std::max(d1, d2) < 0.02f ? 1.0f : std::min(d1, d2) / std::max(d1, d2);
       if (span > 1.0f) ratio = 0.0f;

@@ -20,7 +20,8 @@ inline constexpr std::int16_t code_no_height = 40;
 
 // Raises the sample's z with the sections (given by index, each with
 // va <= vb) that hold v within 0.001.
-void section_height(ProfileSample& sample, const SectionTable& sections, std::span<const int> window);
+void section_height(ProfileSample& sample, const SectionTable& sections,
+                    std::span<const int> window);
 
 // Raises the sample's z with the candidates (given by index in order of
 // decreasing z + h); the scan stops at the first whose z + h lies below z.

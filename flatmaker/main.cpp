@@ -6,9 +6,9 @@
 
 int main(int, char** argv) {
   zmt::sys::select_profile(zmt::sys::ProgramId::flatmaker);
-  return zmt::flat::qt::run_application(
-      zmt::flat::application_name_text, argv[0], [argv](zmt::dlg::Platform& platform) {
-        zmt::flat::CFlatmakerApp application(platform, argv[0]);
-        return application.Run();
-      });
+  return zmt::flat::qt::run_application(zmt::flat::application_name_text, argv[0],
+                                        [argv](zmt::dlg::Platform& platform) {
+                                          zmt::flat::CFlatmakerApp application(platform, argv[0]);
+                                          return application.Run();
+                                        });
 }

@@ -10,9 +10,7 @@ float MVectorF::Norm2() const { return x * x + y * y + z * z; }
 
 MVectorF MVectorF::Normalized() const { return *this / Norm(); }
 
-float MVectorF::Dot(const MVectorF& other) const {
-  return x * other.x + y * other.y + z * other.z;
-}
+float MVectorF::Dot(const MVectorF& other) const { return x * other.x + y * other.y + z * other.z; }
 
 MVectorF MVectorF::operator*(float factor) const {
   return MVectorF(x * factor, y * factor, z * factor);
@@ -31,9 +29,7 @@ MVector MVector::operator-(const MVector& other) const {
 
 MVector MVector::operator-() const { return *this * -1.0; }
 
-double MVector::Dot(const MVector& other) const {
-  return x * other.x + y * other.y + z * other.z;
-}
+double MVector::Dot(const MVector& other) const { return x * other.x + y * other.y + z * other.z; }
 
 MVector MVector::operator*(double factor) const {
   return MVector(x * factor, y * factor, z * factor);

@@ -33,7 +33,8 @@ std::string cannot_read_curve(const std::string& name) {
 std::string cannot_write(const std::string& name) { return "Cannot write the file " + name + "."; }
 
 std::string axis_file_message(AxisFileStatus status, const std::string& name) {
-  if (status == AxisFileStatus::cannot_open) return "Cannot read the axis-system file " + name + ".";
+  if (status == AxisFileStatus::cannot_open)
+    return "Cannot read the axis-system file " + name + ".";
   return "The axis-system file " + name +
          " gives neither four numbers on each of its lines 2 to 9 nor three on each of its "
          "lines 2 to 7.";

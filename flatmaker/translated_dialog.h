@@ -51,8 +51,7 @@ class MTranslatedDialog : public Base {
         }
         Base::OnWndMsg(message);
         break;
-      default:
-        Base::OnWndMsg(message);
+      default: Base::OnWndMsg(message);
     }
   }
 

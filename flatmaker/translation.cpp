@@ -73,15 +73,12 @@ void MTranslation::TranslateMenuItems(dlg::Menu& menu, const std::string& name) 
     std::string text = menu.item_text(position);
     std::string key;
     switch (menu.item_kind(position)) {
-      case dlg::MenuItemKind::popup:
-        key = text;
-        break;
+      case dlg::MenuItemKind::popup: key = text; break;
       case dlg::MenuItemKind::command:
         if (menu.item_id(position) == 0) continue;
         key = std::to_string(menu.item_id(position));
         break;
-      case dlg::MenuItemKind::separator:
-        continue;
+      case dlg::MenuItemKind::separator: continue;
     }
     if (Translate(key, text) == 1) menu.set_item_text(position, text);
   }
@@ -218,7 +215,8 @@ void ReplaceAll(std::string& text, int direction, char character, std::string_vi
   const std::string from = direction == 1 ? std::string(1, character) : std::string(other);
   const std::string to = direction == 1 ? std::string(other) : std::string(1, character);
   if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 

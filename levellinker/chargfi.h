@@ -18,8 +18,8 @@ namespace zmt::ll {
 
 // How a call of load_level ended when it returned 0.
 struct LoadEnd {
-    StreamEnd how = StreamEnd::none;  // what stopped the stream
-    bool partial_level = false;       // records of an unfinished level were read
+  StreamEnd how = StreamEnd::none;  // what stopped the stream
+  bool partial_level = false;       // records of an unfinished level were read
 };
 
 // Reads the records of one level into `level` (expected empty): 1 when a
@@ -35,10 +35,10 @@ int load_all_levels(Niveau& level);
 
 // The machining window: the sides that open contours are extended through.
 struct WindowBox {
-    float xmin = 0.0f;
-    float xmax = 0.0f;
-    float ymin = 0.0f;
-    float ymax = 0.0f;
+  float xmin = 0.0f;
+  float xmax = 0.0f;
+  float ymin = 0.0f;
+  float ymax = 0.0f;
 };
 
 // True when stock lies under the contour more than min(level_step / 5, 0.25)
@@ -61,58 +61,57 @@ int lead_in_from_box(const WindowBox& box, Contour& contour, float length);
 // writer state and the link state through the handover from level to level.
 class LevelWriter {
  public:
-    LevelWriter(ToolpathOut& out, const RunValues& values, LevelHandover& handover,
-                const WindowBox& box);
+  LevelWriter(ToolpathOut& out, const RunValues& values, LevelHandover& handover,
+              const WindowBox& box);
 
-    // The whole level in the order of link_sequence[0 .. m]; the handover's
-    // last point becomes the position after the level's final retract, its
-    // final lead length and retract those of this level's end.
-    void write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
-                     float lead_length, int has_drill_point);
+  // The whole level in the order of link_sequence[0 .. m]; the handover's
+  // last point becomes the position after the level's final retract, its
+  // final lead length and retract those of this level's end.
+  void write_level(Niveau& level, int m, const std::vector<int>& link_sequence, float lead_length,
+                   int has_drill_point);
 
-    // The contour writers; `height` is the working height.
-    void write_contour(const Contour& contour, float height, float tolerance);
-    void write_contour_pass(const Contour& contour, float height, float tolerance,
-                            int first_curve = 0);
-    void write_contour_pass_directed(const Contour& contour, float height, float tolerance,
-                                     int reverse);
-    void write_stepped_closed(const Contour& contour, float z, float tolerance);
-    void write_stepped_open(const Contour& contour, float z, float tolerance);
-    void write_ramp_closed(const Contour& contour, float z, float tolerance);
-    // first_curve is the number of lead curves before the contour proper;
-    // search_lap_end whether the lap end is looked for.
-    void write_ramp_entry(const Contour& contour, float z, float tolerance, int first_curve,
-                          bool search_lap_end);
-    void write_ramp_special(const Contour& contour, float z, float tolerance);
+  // The contour writers; `height` is the working height.
+  void write_contour(const Contour& contour, float height, float tolerance);
+  void write_contour_pass(const Contour& contour, float height, float tolerance,
+                          int first_curve = 0);
+  void write_contour_pass_directed(const Contour& contour, float height, float tolerance,
+                                   int reverse);
+  void write_stepped_closed(const Contour& contour, float z, float tolerance);
+  void write_stepped_open(const Contour& contour, float z, float tolerance);
+  void write_ramp_closed(const Contour& contour, float z, float tolerance);
+  // first_curve is the number of lead curves before the contour proper;
+  // search_lap_end whether the lap end is looked for.
+  void write_ramp_entry(const Contour& contour, float z, float tolerance, int first_curve,
+                        bool search_lap_end);
+  void write_ramp_special(const Contour& contour, float z, float tolerance);
 
-    // Level-wide link values (set by write_level; exposed for tests).
-    LinkLevel& link_level() { return link_; }
-    float lead_length() const { return lead_; }
-    void set_lead_length(float lead) { lead_ = lead; }
+  // Level-wide link values (set by write_level; exposed for tests).
+  LinkLevel& link_level() { return link_; }
+  float lead_length() const { return lead_; }
+  void set_lead_length(float lead) { lead_ = lead; }
 
  private:
-    struct Ramp;
-    void begin_pass();
-    void cut(Point2 p, float z, bool swept = true);
-    void end_pass();
-    void link_to(const Contour& contour, float height, float tolerance, float lead);
-    void neighbour_test(const Contour& contour, const Contour* other);
-    bool write_special(Contour& c, const Contour* next, int g, float z, float tolerance);
-    void write_curves(const std::vector<std::vector<Point2>>& curves, float height,
-                      float tolerance);
-    void write_stepped(const Contour& contour, float z, float tolerance, bool open);
-    void write_ramp(const Contour& contour, float z, float tolerance, const Ramp& ramp);
-    void lap_to_crossing(const Contour& contour, float height, float tolerance, const Ramp& ramp,
-                         Point2 crossing_vertex, Point2 crossing);
+  struct Ramp;
+  void begin_pass();
+  void cut(Point2 p, float z, bool swept = true);
+  void end_pass();
+  void link_to(const Contour& contour, float height, float tolerance, float lead);
+  void neighbour_test(const Contour& contour, const Contour* other);
+  bool write_special(Contour& c, const Contour* next, int g, float z, float tolerance);
+  void write_curves(const std::vector<std::vector<Point2>>& curves, float height, float tolerance);
+  void write_stepped(const Contour& contour, float z, float tolerance, bool open);
+  void write_ramp(const Contour& contour, float z, float tolerance, const Ramp& ramp);
+  void lap_to_crossing(const Contour& contour, float height, float tolerance, const Ramp& ramp,
+                       Point2 crossing_vertex, Point2 crossing);
 
-    ToolpathOut& out_;
-    const RunValues& v_;
-    WriterState& state_;  // the handover's
-    LinkLevel& link_;     // the handover's
-    WindowBox box_;
-    std::vector<FlatContour> level_contours_;  // the level's contours, flattened
-    float lead_ = 0.0f;
-    std::vector<float> sweep_x_, sweep_y_, sweep_z_;
+  ToolpathOut& out_;
+  const RunValues& v_;
+  WriterState& state_;  // the handover's
+  LinkLevel& link_;     // the handover's
+  WindowBox box_;
+  std::vector<FlatContour> level_contours_;  // the level's contours, flattened
+  float lead_ = 0.0f;
+  std::vector<float> sweep_x_, sweep_y_, sweep_z_;
 };
 
 // Trace writers kept for inspecting levels; the program does not call them.
@@ -128,7 +127,7 @@ void trace_level_and_grid(const Niveau& level);
 int replay_toolpath(const std::string& name, int dump, float margin);
 // The older contour writer: its own rapid entry above the start, then the
 // contour at `height`, swept.
-void write_contour_plain(ToolpathOut& out, WriterState& state, const Contour& contour,
-                         float height, float tolerance);
+void write_contour_plain(ToolpathOut& out, WriterState& state, const Contour& contour, float height,
+                         float tolerance);
 
 }  // namespace zmt::ll

@@ -23,30 +23,30 @@ namespace zmt::ll {
 // counting it as success.
 class ToolpathOut {
  public:
-    explicit ToolpathOut(std::FILE* file) : file_(file) {}
-    void header(float radius);
-    void move(float x, float y, float z, int code);
-    void path_break();
-    bool failed() const { return failed_; }
-    std::FILE* file() const { return file_; }
+  explicit ToolpathOut(std::FILE* file) : file_(file) {}
+  void header(float radius);
+  void move(float x, float y, float z, int code);
+  void path_break();
+  bool failed() const { return failed_; }
+  std::FILE* file() const { return file_; }
 
  private:
-    void put(std::string_view line);
+  void put(std::string_view line);
 
-    std::FILE* file_;
-    data::CLineBuffer line_;
-    bool failed_ = false;
+  std::FILE* file_;
+  data::CLineBuffer line_;
+  bool failed_ = false;
 };
 
 // What the writer carries from contour to contour and from level to level.
 struct WriterState {
-    float x = 0.0f;  // last written point
-    float y = 0.0f;
-    float z = 0.0f;
-    float dx = 0.0f;  // unit direction of the last written segment
-    float dy = 0.0f;
-    float jx = 0.0f;  // horizontal direction of the last hop
-    float jy = 0.0f;
+  float x = 0.0f;  // last written point
+  float y = 0.0f;
+  float z = 0.0f;
+  float dx = 0.0f;  // unit direction of the last written segment
+  float dy = 0.0f;
+  float jx = 0.0f;  // horizontal direction of the last hop
+  float jy = 0.0f;
 };
 
 // Lead curve kinds and their move codes.
@@ -68,52 +68,52 @@ int trim_link_segment(float x1, float y1, float x2, float y2, float t, float m, 
 
 // The start of the contour a link leads to.
 struct LinkTarget {
-    Point2 start;      // first point of its first curve
-    Point2 second;     // second point of that curve (gives the direction)
-    float z = 0.0f;    // height at which the contour is written
-    float lead = 0.0f; // lead length e
-    float tolerance = 0.01f;  // flattening tolerance of the lead curves
+  Point2 start;             // first point of its first curve
+  Point2 second;            // second point of that curve (gives the direction)
+  float z = 0.0f;           // height at which the contour is written
+  float lead = 0.0f;        // lead length e
+  float tolerance = 0.01f;  // flattening tolerance of the lead curves
 };
 
 // A contour of the level flattened as it is written: its points in order.
 struct FlatContour {
-    std::vector<Point2> points;
-    // An ordinary closed contour that runs counter-clockwise round the region
-    // it bounds (closed from its last point back to its first).
-    bool bounds_region = false;
+  std::vector<Point2> points;
+  // An ordinary closed contour that runs counter-clockwise round the region
+  // it bounds (closed from its last point back to its first).
+  bool bounds_region = false;
 };
 
 // The level-wide inputs of a link: the end of the previous level and the
 // state of the level being written.
 struct LinkLevel {
-    float last_x = 0.0f;  // position after the previous level
-    float last_y = 0.0f;
-    int first_level = 1;  // 1 until a level has linked to a contour
-    int first_move = 1;   // 1 until the first link of the level is written
-    // The contours of the level, flattened: an approach never starts beyond
-    // one of them, a retract never ends beyond those that bound the region
-    // (none given: approaches and retracts are not shortened).
-    const std::vector<FlatContour>* contours = nullptr;
-    // Lead length of the previous level's end; the first link of a level
-    // retracts with it.
-    float final_lead_length = 0.0f;
-    // Size of that retract where it is shorter than the lead length (the
-    // lead length would leave the region the level's contours bound).
-    float final_retract = std::numeric_limits<float>::infinity();
+  float last_x = 0.0f;  // position after the previous level
+  float last_y = 0.0f;
+  int first_level = 1;  // 1 until a level has linked to a contour
+  int first_move = 1;   // 1 until the first link of the level is written
+  // The contours of the level, flattened: an approach never starts beyond
+  // one of them, a retract never ends beyond those that bound the region
+  // (none given: approaches and retracts are not shortened).
+  const std::vector<FlatContour>* contours = nullptr;
+  // Lead length of the previous level's end; the first link of a level
+  // retracts with it.
+  float final_lead_length = 0.0f;
+  // Size of that retract where it is shorter than the lead length (the
+  // lead length would leave the region the level's contours bound).
+  float final_retract = std::numeric_limits<float>::infinity();
 };
 
 // What passes from one level to the next, owned by main for the whole run:
 // where the tool is and how it got there (the writer state), and the link
 // state that the next level starts from.
 struct LevelHandover {
-    WriterState state;
-    LinkLevel link;
+  WriterState state;
+  LinkLevel link;
 
-    // After a level: until one has linked to a contour nothing has moved the
-    // tool, and the next level is entered from above as the first one.
-    void end_level() {
-        if (link.first_move == 0) link.first_level = 0;
-    }
+  // After a level: until one has linked to a contour nothing has moved the
+  // tool, and the next level is entered from above as the first one.
+  void end_level() {
+    if (link.first_move == 0) link.first_level = 0;
+  }
 };
 
 // The approach size of a link to a contour starting at p in direction s:

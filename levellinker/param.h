@@ -15,12 +15,12 @@ namespace zmt::ll {
 // The part box in the calculation system, its x and y possibly replaced by
 // the window of ugv.dim; zmin is the bottom of the stock grid.
 struct MachiningBox {
-    float xmin = 0.0f;
-    float xmax = 0.0f;
-    float ymin = 0.0f;
-    float ymax = 0.0f;
-    float zmin = 0.0f;
-    float zmax = 0.0f;
+  float xmin = 0.0f;
+  float xmax = 0.0f;
+  float ymin = 0.0f;
+  float ymax = 0.0f;
+  float zmin = 0.0f;
+  float zmax = 0.0f;
 };
 
 // The box of this run.
@@ -36,15 +36,15 @@ float linker_grid_step(float initial_step, float tool_radius, float lateral_step
 // What the set-up gives main besides the process-wide run values and box it
 // fills and the stock grid it makes.
 struct LinkerSetup {
-    std::string toolpath_name;  // outil<N>.res
-    std::string stream_name;    // the level stream $TMP/ugv.bin
-    int has_drill_point = 0;    // outil<N>.per was read
-    int has_level_file = 0;     // outil<N>.niv was read
-    // Set when the run cannot go on: unreadable or invalid tool parameters,
-    // a part box without any active entity, a missing ugv.dim, a grid or a
-    // cutter that cannot be made (message and status -1). The set-up ends
-    // there.
-    std::optional<RunStop> stop;
+  std::string toolpath_name;  // outil<N>.res
+  std::string stream_name;    // the level stream $TMP/ugv.bin
+  int has_drill_point = 0;    // outil<N>.per was read
+  int has_level_file = 0;     // outil<N>.niv was read
+  // Set when the run cannot go on: unreadable or invalid tool parameters,
+  // a part box without any active entity, a missing ugv.dim, a grid or a
+  // cutter that cannot be made (message and status -1). The set-up ends
+  // there.
+  std::optional<RunStop> stop;
 };
 
 // Prepares the run (see the unit's description). Prints the tool-number and

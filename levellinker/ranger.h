@@ -38,9 +38,9 @@ float distance_to_curve(const Courbe& curve, float& x, float& y, int& found);
 
 // What a rule of the nearest-curve search measures on one curve.
 struct CurveMeasure {
-    float distance = 9999.0f;
-    Point2 nearest;
-    int flag = 0;
+  float distance = 9999.0f;
+  Point2 nearest;
+  int flag = 0;
 };
 // The curve of the contour nearest to `point` by `rule`, a function
 // bool(const Courbe&, Point2, CurveMeasure&) that measures one curve of at
@@ -51,16 +51,16 @@ struct CurveMeasure {
 template <typename Rule>
 int nearest_curve_by(const Contour& contour, Point2 point, int none, CurveMeasure& best,
                      Rule rule) {
-    int index = none;
-    for (int i = 0; i < contour.count(); ++i) {
-        const Courbe& curve = contour.items()[static_cast<std::size_t>(i)];
-        if (curve.count() < 2) continue;
-        CurveMeasure measure;
-        if (!rule(curve, point, measure) || !(measure.distance < best.distance)) continue;
-        best = measure;
-        index = i;
-    }
-    return index;
+  int index = none;
+  for (int i = 0; i < contour.count(); ++i) {
+    const Courbe& curve = contour.items()[static_cast<std::size_t>(i)];
+    if (curve.count() < 2) continue;
+    CurveMeasure measure;
+    if (!rule(curve, point, measure) || !(measure.distance < best.distance)) continue;
+    best = measure;
+    index = i;
+  }
+  return index;
 }
 // Smallest distance to the chords of the curves, the flattened curve taking
 // over for a cubic whose chord projection falls inside; 9999 for none.

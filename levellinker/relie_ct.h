@@ -54,11 +54,11 @@ int link_out_point(const Contour& contour, LinkPoints& link, float d);
 
 // Entry data carried from one S-link to the next.
 struct LinkState {
-    Point2 current_point;      // where the tool is on the current contour
-    int link_out_index = 0;    // curve of the current contour to leave from
-    Point2 entry_point;        // where the current contour was entered
-    int entry_index = 0;       // its curve
-    int entered_by_link = 0;   // 1 when the previous S-link entered it
+  Point2 current_point;     // where the tool is on the current contour
+  int link_out_index = 0;   // curve of the current contour to leave from
+  Point2 entry_point;       // where the current contour was entered
+  int entry_index = 0;      // its curve
+  int entered_by_link = 0;  // 1 when the previous S-link entered it
 };
 
 // Builds the S-link from `current` (closed) to `next`: opens and laps the

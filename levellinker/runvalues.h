@@ -9,34 +9,34 @@
 namespace zmt::ll {
 
 struct RunValues {
-    int tool_number = 0;
-    float corner_radius = 0.0f;
-    float tool_radius = 0.0f;
-    float lateral_step = 0.0f;
-    float half_lateral_step = 0.0f;
-    float allowance = 0.0f;
-    float clearance = 0.0f;
-    float level_step = 0.0f;
-    float safety_distance = 0.0f;
-    float ramp_angle = 0.0f;
-    float intermediate_step = 0.0f;
-    float link_margin = 0.0f;
-    float hop_height = 0.0f;
-    float stock_top = 0.0f;
-    float drill_x = -722.0f;
-    float drill_y = 100.0f;
-    int cutter_index = -1;
-    // Height of the part under the tool at (x, y), below minus the separator
-    // threshold where there is none. Filled from the path base; without it no
-    // part is ever found.
-    std::function<float(float x, float y)> part_height_at;
-    // Highest part height of the path-base profile along a segment (the
-    // points after the first), below minus the separator threshold when the
-    // profile finds nothing. Filled from the path base.
-    std::function<float(float x1, float y1, float x2, float y2)> path_profile_max;
+  int tool_number = 0;
+  float corner_radius = 0.0f;
+  float tool_radius = 0.0f;
+  float lateral_step = 0.0f;
+  float half_lateral_step = 0.0f;
+  float allowance = 0.0f;
+  float clearance = 0.0f;
+  float level_step = 0.0f;
+  float safety_distance = 0.0f;
+  float ramp_angle = 0.0f;
+  float intermediate_step = 0.0f;
+  float link_margin = 0.0f;
+  float hop_height = 0.0f;
+  float stock_top = 0.0f;
+  float drill_x = -722.0f;
+  float drill_y = 100.0f;
+  int cutter_index = -1;
+  // Height of the part under the tool at (x, y), below minus the separator
+  // threshold where there is none. Filled from the path base; without it no
+  // part is ever found.
+  std::function<float(float x, float y)> part_height_at;
+  // Highest part height of the path-base profile along a segment (the
+  // points after the first), below minus the separator threshold when the
+  // profile finds nothing. Filled from the path base.
+  std::function<float(float x1, float y1, float x2, float y2)> path_profile_max;
 
-    // The highest path-base height along the segment, never below `floor`.
-    float path_base_max(float x1, float y1, float x2, float y2, float floor) const;
+  // The highest path-base height along the segment, never below `floor`.
+  float path_base_max(float x1, float y1, float x2, float y2, float floor) const;
 };
 
 // The one set of run values of the process.

@@ -17,9 +17,9 @@ enum class StreamEnd { none, end_of_file, short_record, unknown_letter };
 // State of the stream layer: the byte-order flag of the last stream opened
 // for reading and what that open and the last read saw.
 struct StreamState {
-    bool swap = false;
-    bool order_word_complete = true;  // the open read all 4 bytes of it
-    StreamEnd last_end = StreamEnd::none;
+  bool swap = false;
+  bool order_word_complete = true;  // the open read all 4 bytes of it
+  StreamEnd last_end = StreamEnd::none;
 };
 
 const StreamState& stream_state();

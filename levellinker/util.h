@@ -9,8 +9,8 @@
 namespace zmt::ll {
 
 struct Point2 {
-    float x = 0.0f;
-    float y = 0.0f;
+  float x = 0.0f;
+  float y = 0.0f;
 };
 
 Point2 operator+(Point2 a, Point2 b);
@@ -56,18 +56,18 @@ float cross_2d(float a, float b, float c, float d);  // a d - c b
 float distance_3d(float x1, float y1, float z1, float x2, float y2, float z2);
 
 struct Box2 {
-    float xmin = 0.0f;
-    float ymin = 0.0f;
-    float xmax = 0.0f;
-    float ymax = 0.0f;
+  float xmin = 0.0f;
+  float ymin = 0.0f;
+  float xmax = 0.0f;
+  float ymax = 0.0f;
 };
 Box2 box_of_points(Point2 a, Point2 b);
 
 // p x + q y + c = 0 with (p, q) of unit length.
 struct Line2 {
-    float p = 0.0f;
-    float q = 0.0f;
-    float c = 0.0f;
+  float p = 0.0f;
+  float q = 0.0f;
+  float c = 0.0f;
 };
 // The line through two points; two points within 0.00001 of each other end
 // the process through fatal_error.
@@ -83,8 +83,8 @@ Line2 parallel_line(const Line2& line, float distance, Point2 a, Point2 b);
 // standard output and its exit status. The units return one where the run
 // cannot go on; main hands it to stop_run.
 struct RunStop {
-    std::string text;
-    int status = -1;
+  std::string text;
+  int status = -1;
 };
 // The one place that ends levellinker early: prints the stop's text, flushes
 // standard output and exits with its status (the run marker stays).

@@ -383,8 +383,8 @@ void satopen(int type, int& status) {
   file.last = std::clamp(head_status == 0 ? head : 0, 0, file_records(file));
   if (db.mode == read_mode) return;
   std::array<float, 3> point{};
-  bool ends = file.last >= 1 && read_reals(file, file.last, point) == 0 &&
-              point[0] == data_end_mark;
+  bool ends =
+      file.last >= 1 && read_reals(file, file.last, point) == 0 && point[0] == data_end_mark;
   if (!ends) {
     satadd(type, data_end_mark, data_end_mark, data_end_mark);
     satsync(type);

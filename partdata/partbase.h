@@ -111,10 +111,18 @@ inline void visusync() { satsync(sat_visu); }
 inline void usibsync() { satsync(sat_usib); }
 inline void usissync() { satsync(sat_usis); }
 inline void facesync() { satsync(sat_face); }
-inline void visuread(int r, float& x, float& y, float& z, int& s) { satread(sat_visu, r, x, y, z, s); }
-inline void usibread(int r, float& x, float& y, float& z, int& s) { satread(sat_usib, r, x, y, z, s); }
-inline void usisread(int r, float& x, float& y, float& z, int& s) { satread(sat_usis, r, x, y, z, s); }
-inline void faceread(int r, float& x, float& y, float& z, int& s) { satread(sat_face, r, x, y, z, s); }
+inline void visuread(int r, float& x, float& y, float& z, int& s) {
+  satread(sat_visu, r, x, y, z, s);
+}
+inline void usibread(int r, float& x, float& y, float& z, int& s) {
+  satread(sat_usib, r, x, y, z, s);
+}
+inline void usisread(int r, float& x, float& y, float& z, int& s) {
+  satread(sat_usis, r, x, y, z, s);
+}
+inline void faceread(int r, float& x, float& y, float& z, int& s) {
+  satread(sat_face, r, x, y, z, s);
+}
 inline void visuclose(int& status) { satclose(sat_visu, status); }
 inline void usibclose(int& status) { satclose(sat_usib, status); }
 inline void usisclose(int& status) { satclose(sat_usis, status); }

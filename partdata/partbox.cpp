@@ -16,8 +16,8 @@ constexpr float stored_box_start = 999999.0f;
 constexpr int class_left_out = 3;
 
 // Every minimum above and every maximum below any point added.
-constexpr PartBox empty_accumulator{accumulator_start, -accumulator_start, accumulator_start,
-                                    -accumulator_start, accumulator_start, -accumulator_start};
+constexpr PartBox empty_accumulator{accumulator_start,  -accumulator_start, accumulator_start,
+                                    -accumulator_start, accumulator_start,  -accumulator_start};
 
 PartBox& accumulator() {
   static PartBox box = empty_accumulator;
@@ -124,9 +124,7 @@ void boxadd(float x, float y, float z) {
 
 void boxget(PartBox& box) { box = accumulator(); }
 
-void reset_box_accumulator() {
-  accumulator() = empty_accumulator;
-}
+void reset_box_accumulator() { accumulator() = empty_accumulator; }
 
 void visuwalk(int record, int system) {
   int status = 0;
@@ -173,8 +171,8 @@ int visubox(int mode, PartBox& box) {
 }
 
 void partbox(int mode, PartBox& box) {
-  box = {stored_box_start, -stored_box_start, stored_box_start,
-         -stored_box_start, stored_box_start, -stored_box_start};
+  box = {stored_box_start,  -stored_box_start, stored_box_start,
+         -stored_box_start, stored_box_start,  -stored_box_start};
   int last = 0;
   if (last_entity(last) != 0) return;
   PartWords words{};

@@ -34,10 +34,10 @@ struct PathBase {
   bool open = false;
   float tolerance = base_tolerance;
   float factor = 1.0f;
-  int last_path = 0;    // n
-  int value_count = 0;  // values the base holds
+  int last_path = 0;              // n
+  int value_count = 0;            // values the base holds
   std::vector<PathRecord> paths;  // paths 2 .. min(n, path_limit)
-  std::vector<float> values;     // values 1 .. min(value_count, value_limit)
+  std::vector<float> values;      // values 1 .. min(value_count, value_limit)
   int path_limit = 10000;
   int value_limit = 1500000;
   // The entity read last for a path beyond the cache, and its state.
@@ -122,7 +122,8 @@ void load_directory(PathBase& b) {
     b.paths[static_cast<std::size_t>(k - 2)] = path;
   }
   if (unreadable) {
-    sys::warning("Path base: entity states not readable in the part database; those paths are kept");
+    sys::warning(
+        "Path base: entity states not readable in the part database; those paths are kept");
   }
 }
 
@@ -141,7 +142,8 @@ void load_values(PathBase& b) {
 float value_at(int index) {
   PathBase& b = base();
   if (index < 1 || index > b.value_count) return 0.0f;
-  if (index <= static_cast<int>(b.values.size())) return b.values[static_cast<std::size_t>(index - 1)];
+  if (index <= static_cast<int>(b.values.size()))
+    return b.values[static_cast<std::size_t>(index - 1)];
   return read_value(b, index);
 }
 
@@ -186,8 +188,8 @@ void near_segments(const std::vector<Point3>& points, float x, float y, float z,
 // polyline (crossings in the plane's own frame).
 void near_plane(std::vector<Point3> points, const Point3& vector, float x, float y, float z,
                 int entity, float& best, int& best_entity, Point3& best_point) {
-  auto origin = std::find_if(points.begin(), points.end(),
-                             [](const Point3& p) { return !is_separator(p); });
+  auto origin =
+      std::find_if(points.begin(), points.end(), [](const Point3& p) { return !is_separator(p); });
   float length = std::sqrt(dot(vector, vector));
   if (origin == points.end() || length <= 0) return;
   Point3 n{vector[0] / length, vector[1] / length, vector[2] / length};
@@ -348,9 +350,10 @@ void zcross(std::span<Point3> points, float c, std::vector<CrossingPair>& pairs)
   }
   std::stable_sort(crossings.begin(), crossings.end(),
                    [](const auto& p, const auto& q) { return p[0] < q[0]; });
-  std::size_t counted = static_cast<std::size_t>(std::count_if(
-      crossings.begin(), crossings.end(),
-      [](const auto& p) { return p[0] < sys::separator_threshold; }));
+  std::size_t counted =
+      static_cast<std::size_t>(std::count_if(crossings.begin(), crossings.end(), [](const auto& p) {
+        return p[0] < sys::separator_threshold;
+      }));
   if (counted % 2 != 0) return;
   for (std::size_t i = 0; i + 1 < counted; i += 2) {
     pairs.push_back({crossings[i][0], crossings[i][1], crossings[i + 1][0], crossings[i + 1][1]});
@@ -376,7 +379,8 @@ void frameapply(const Point3& in, Point3& out, const Frame& m) {
     return;
   }
   Point3 p = in;
-  for (std::size_t i = 0; i < 3; ++i) out[i] = m[3 * i] * p[0] + m[3 * i + 1] * p[1] + m[3 * i + 2] * p[2];
+  for (std::size_t i = 0; i < 3; ++i)
+    out[i] = m[3 * i] * p[0] + m[3 * i + 1] * p[1] + m[3 * i + 2] * p[2];
 }
 
 void frameinverse(const Point3& in, Point3& out, const Frame& m) {

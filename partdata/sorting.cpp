@@ -62,7 +62,8 @@ void sort_records(std::span<std::array<float, N>> records, int lo, int hi, int k
   quicksort(
       lo, hi, [&](int i) { return records[static_cast<std::size_t>(i - 1)][c]; },
       [&](int i, int j) {
-        std::swap(records[static_cast<std::size_t>(i - 1)], records[static_cast<std::size_t>(j - 1)]);
+        std::swap(records[static_cast<std::size_t>(i - 1)],
+                  records[static_cast<std::size_t>(j - 1)]);
       });
 }
 
@@ -140,7 +141,8 @@ std::string layout_text(std::span<const DfField> layout) {
 template <typename T>
 bool scan_number(std::string_view token, T* target) {
   // A C scan takes a plus sign before the digits; from_chars does not.
-  if (token.size() > 1 && token[0] == '+' && token[1] != '+' && token[1] != '-') token.remove_prefix(1);
+  if (token.size() > 1 && token[0] == '+' && token[1] != '+' && token[1] != '-')
+    token.remove_prefix(1);
   T value{};
   auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
   if (error != std::errc() || end == token.data()) return false;
@@ -170,7 +172,8 @@ bool scan_field(std::string_view token, DfField field, const DfTarget& target) {
   return false;
 }
 
-void scan_line(std::string_view line, std::span<const DfField> layout, std::span<const DfTarget> targets) {
+void scan_line(std::string_view line, std::span<const DfField> layout,
+               std::span<const DfTarget> targets) {
   std::size_t i = 0;
   for (std::size_t f = 0; f < layout.size() && f < targets.size(); ++f) {
     while (i < line.size() && is_separator(line[i])) ++i;
@@ -193,7 +196,8 @@ void sortreal(std::span<float> reals, std::span<std::int32_t> companions, int lo
       lo, hi, [&](int i) { return reals[static_cast<std::size_t>(i - 1)]; },
       [&](int i, int j) {
         std::swap(reals[static_cast<std::size_t>(i - 1)], reals[static_cast<std::size_t>(j - 1)]);
-        std::swap(companions[static_cast<std::size_t>(i - 1)], companions[static_cast<std::size_t>(j - 1)]);
+        std::swap(companions[static_cast<std::size_t>(i - 1)],
+                  companions[static_cast<std::size_t>(j - 1)]);
       });
 }
 

@@ -107,7 +107,8 @@ void load_labels(LabelTable& table, std::string_view name) {
     sys::c2read(handle, record, status);
     // A last line without its line end is still a line; one longer than the
     // record is not.
-    if ((status != 0 && status != -25) || platform::trimmed_length(record) > label_record_width) break;
+    if ((status != 0 && status != -25) || platform::trimmed_length(record) > label_record_width)
+      break;
     FixedText text(text_line_width);
     std::int32_t length = 0;
     if (rio::read_fmt(FixedText(label_record_width, record), "(A70,I2)", {&text, &length}) !=
@@ -115,7 +116,8 @@ void load_labels(LabelTable& table, std::string_view name) {
       break;
     }
     // A length beyond the text is no length: the text's own is taken.
-    if (length <= 0 || length > text_line_width) length = static_cast<std::int32_t>(text.trimmed_length());
+    if (length <= 0 || length > text_line_width)
+      length = static_cast<std::int32_t>(text.trimmed_length());
     table.lines.push_back({text, length});
     if (status == -25) break;
   }

@@ -28,9 +28,9 @@ struct Range {
   int first, last;
 };
 
-constexpr Range length_ranges[] = {{3, 7},   {9, 20},   {36, 38},  {41, 41},  {43, 43},
-                                   {48, 49}, {56, 56},  {58, 59},  {71, 72},  {75, 75},
-                                   {79, 79}, {91, 95},  {102, 105}, {108, 111}};
+constexpr Range length_ranges[] = {{3, 7},   {9, 20},  {36, 38},   {41, 41},  {43, 43},
+                                   {48, 49}, {56, 56}, {58, 59},   {71, 72},  {75, 75},
+                                   {79, 79}, {91, 95}, {102, 105}, {108, 111}};
 constexpr Range text_ranges[] = {{61, 69}, {81, 90}, {131, 140}};
 
 // Label lines by runs of parameters: first, last, line of the first.

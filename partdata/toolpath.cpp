@@ -8,8 +8,8 @@
 
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
-#include "system/fixtext.h"
 #include "system/files.h"
+#include "system/fixtext.h"
 #include "system/runmark.h"
 #include "system/separator.h"
 #include "system/units.h"
@@ -55,7 +55,9 @@ std::string move_line(float x, float y, float z, int code) {
   return formatted(move_format(x, y, z), {x, y, z, code});
 }
 
-std::string c_header_line(float radius, int integer) { return std::string(CLineBuffer().header(radius, integer)); }
+std::string c_header_line(float radius, int integer) {
+  return std::string(CLineBuffer().header(radius, integer));
+}
 
 std::string c_move_line(float x, float y, float z, int code) {
   return std::string(CLineBuffer().move(x, y, z, code));
@@ -89,8 +91,8 @@ char* put_coordinate(char* out, const char* end, float value) {
                                coordinate_decimals, v);
   }
   std::array<char, 48> digits;
-  const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed,
-                               coordinate_decimals);
+  const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), v,
+                               std::chars_format::fixed, coordinate_decimals);
   return put_field(out, digits.data(), r.ptr, coordinate_width);
 }
 

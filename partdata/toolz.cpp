@@ -74,8 +74,7 @@ class ZonePaths final : public HeightPaths {
     pathboxframe(reals, frame, box);
     return true;
   }
-  void polyline(int& index, const Frame& frame, std::vector<Point3>& out,
-                Point3& vector) override {
+  void polyline(int& index, const Frame& frame, std::vector<Point3>& out, Point3& vector) override {
     ToolHeights& t = heights();
     int m = 0;
     Point3 raw_vector{};
@@ -123,7 +122,8 @@ void index_range(const Point3& p, const Point3& q, int axis, float from, float t
   double t1 = std::clamp((to - a) / d, -1.0, 2.0);
   if (t0 > t1) std::swap(t0, t1);
   // One division of margin: each point is still checked exactly.
-  first = std::max(first, static_cast<std::int64_t>(std::floor(t0 * static_cast<double>(parts))) - 1);
+  first =
+      std::max(first, static_cast<std::int64_t>(std::floor(t0 * static_cast<double>(parts))) - 1);
   last = std::min(last, static_cast<std::int64_t>(std::ceil(t1 * static_cast<double>(parts))) + 1);
 }
 
@@ -439,8 +439,10 @@ bool profile_lift(std::vector<Point3>& profile, float fallback, bool swap_xy, Pr
   if (!smooth) return changed;
   for (std::size_t i = 0; i < profile.size(); ++i) {
     bool end = i == 0 || i + 1 == profile.size();
-    if (style == ProfileLift::ends_and_inside) profile[i][2] += end ? 0.1f : 0.2f;
-    else if (i > 0) profile[i][2] += 0.1f;
+    if (style == ProfileLift::ends_and_inside)
+      profile[i][2] += end ? 0.1f : 0.2f;
+    else if (i > 0)
+      profile[i][2] += 0.1f;
   }
   if (swap_xy) {
     for (Point3& point : profile) std::swap(point[0], point[1]);

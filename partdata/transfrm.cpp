@@ -171,7 +171,8 @@ void convrt(platform::FixedText& text, Angles& angles) {
     }
   }
   std::string quoted = "\"" + text.str() + "\"";
-  rio::write_free(rio::console, {std::string_view("convrt: str pas connue "), std::string_view(quoted)});
+  rio::write_free(rio::console,
+                  {std::string_view("convrt: str pas connue "), std::string_view(quoted)});
 }
 
 void trntext(platform::FixedText& text, Angles& angles, platform::FixedText& result) {

@@ -13,7 +13,7 @@
 namespace zmt::data {
 
 using Mat3 = std::array<std::array<float, 3>, 3>;  // rows
-using Angles = std::array<float, 3>;              // about X, Y and Z
+using Angles = std::array<float, 3>;               // about X, Y and Z
 
 // The point carried from axis system n into CALCUL, or back.
 void axispt(float x, float y, float z, float& x_out, float& y_out, float& z_out, int n);

@@ -55,7 +55,8 @@ const UnitCache& units() {
 float leading_value(const FixedText& text, std::string_view what) {
   float value = 0.0f;
   if (rio::read_free(text, {&value}) != rio::Io::ok) {
-    rio::runtime_stop("read", rio::internal_file, std::string(what) + " does not begin with a number");
+    rio::runtime_stop("read", rio::internal_file,
+                      std::string(what) + " does not begin with a number");
   }
   return value;
 }
@@ -116,7 +117,8 @@ bool readmul(int tool, std::array<float, 4>& window) {
   sys::opensq(unit, tool_file(tool, ".mul"), 1, status);
   if (status != sys::opensq_ok) return false;
   bool read = true;
-  for (int line = 1; line <= 9 && read; ++line) read = rio::read_fmt(unit, "(A)", {}) == rio::Io::ok;
+  for (int line = 1; line <= 9 && read; ++line)
+    read = rio::read_fmt(unit, "(A)", {}) == rio::Io::ok;
   std::array<float, 4> values = window;
   read = read && rio::read_free(unit, {&values[0], &values[1]}) == rio::Io::ok &&
          rio::read_free(unit, {&values[2], &values[3]}) == rio::Io::ok;

@@ -1,11 +1,11 @@
 #include "platform/child.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 namespace zmt::platform {
 

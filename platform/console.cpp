@@ -1,11 +1,11 @@
 #include "platform/console.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <map>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <ctime>
+#include <map>
 
 namespace zmt::platform {
 namespace {
@@ -39,7 +39,7 @@ LocalTime local_time() {
   std::tm parts{};
   ::localtime_r(&now, &parts);
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-          parts.tm_hour, parts.tm_min, parts.tm_sec};
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
 void register_exit_handler(ExitStage stage, std::function<void()> handler) {

@@ -42,7 +42,9 @@ inline bool equal_padded(std::string_view a, std::string_view b) {
   return compare_padded(a, b) == std::strong_ordering::equal;
 }
 inline bool operator==(const FixedText& a, std::string_view b) { return equal_padded(a.view(), b); }
-inline bool operator==(const FixedText& a, const FixedText& b) { return equal_padded(a.view(), b.view()); }
+inline bool operator==(const FixedText& a, const FixedText& b) {
+  return equal_padded(a.view(), b.view());
+}
 
 // Length of a text without its trailing blanks.
 std::size_t trimmed_length(std::string_view text);

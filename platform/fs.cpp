@@ -1,13 +1,13 @@
 #include "platform/fs.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 
 namespace zmt::platform {
 namespace {
@@ -61,8 +61,7 @@ bool make_directories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     std::string parent = path.substr(0, slash);
-    if (!parent.empty() && parent.back() != '/' && !is_directory(parent) &&
-        !make_directory(parent))
+    if (!parent.empty() && parent.back() != '/' && !is_directory(parent) && !make_directory(parent))
       return false;
   }
   return make_directory(path);
@@ -112,7 +111,9 @@ bool write_file(const std::string& path, const std::string& content) {
 }
 
 bool wildcard_match(const std::string& pattern, const std::string& name) {
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   std::size_t p = 0, n = 0, star = std::string::npos, resume = 0;
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {

@@ -25,10 +25,14 @@ void append_bits(std::vector<std::byte>& bytes, Bits bits, int count) {
 std::vector<std::byte> serialise(std::initializer_list<Word> fields) {
   std::vector<std::byte> bytes;
   for (const Word& field : fields) {
-    if (auto* v = std::get_if<std::int32_t>(&field)) append_bits(bytes, static_cast<std::uint32_t>(*v), 4);
-    else if (auto* v = std::get_if<std::int16_t>(&field)) append_bits(bytes, static_cast<std::uint16_t>(*v), 2);
-    else if (auto* v = std::get_if<float>(&field)) append_bits(bytes, std::bit_cast<std::uint32_t>(*v), 4);
-    else append_bits(bytes, std::bit_cast<std::uint64_t>(std::get<double>(field)), 8);
+    if (auto* v = std::get_if<std::int32_t>(&field))
+      append_bits(bytes, static_cast<std::uint32_t>(*v), 4);
+    else if (auto* v = std::get_if<std::int16_t>(&field))
+      append_bits(bytes, static_cast<std::uint16_t>(*v), 2);
+    else if (auto* v = std::get_if<float>(&field))
+      append_bits(bytes, std::bit_cast<std::uint32_t>(*v), 4);
+    else
+      append_bits(bytes, std::bit_cast<std::uint64_t>(std::get<double>(field)), 8);
   }
   return bytes;
 }
@@ -48,7 +52,8 @@ std::size_t fields_size(std::initializer_list<WordRef> fields) {
 template <typename Bits>
 Bits take_bits(const std::byte*& at, int count) {
   Bits bits = 0;
-  for (int i = 0; i < count; ++i) bits |= static_cast<Bits>(std::to_integer<unsigned>(at[i])) << (8 * i);
+  for (int i = 0; i < count; ++i)
+    bits |= static_cast<Bits>(std::to_integer<unsigned>(at[i])) << (8 * i);
   at += count;
   return bits;
 }
@@ -56,10 +61,14 @@ Bits take_bits(const std::byte*& at, int count) {
 void deserialise(const std::vector<std::byte>& bytes, std::initializer_list<WordRef> fields) {
   const std::byte* at = bytes.data();
   for (const WordRef& field : fields) {
-    if (auto* v = std::get_if<std::int32_t*>(&field)) **v = static_cast<std::int32_t>(take_bits<std::uint32_t>(at, 4));
-    else if (auto* v = std::get_if<std::int16_t*>(&field)) **v = static_cast<std::int16_t>(take_bits<std::uint16_t>(at, 2));
-    else if (auto* v = std::get_if<float*>(&field)) **v = std::bit_cast<float>(take_bits<std::uint32_t>(at, 4));
-    else *std::get<double*>(field) = std::bit_cast<double>(take_bits<std::uint64_t>(at, 8));
+    if (auto* v = std::get_if<std::int32_t*>(&field))
+      **v = static_cast<std::int32_t>(take_bits<std::uint32_t>(at, 4));
+    else if (auto* v = std::get_if<std::int16_t*>(&field))
+      **v = static_cast<std::int16_t>(take_bits<std::uint16_t>(at, 2));
+    else if (auto* v = std::get_if<float*>(&field))
+      **v = std::bit_cast<float>(take_bits<std::uint32_t>(at, 4));
+    else
+      *std::get<double*>(field) = std::bit_cast<double>(take_bits<std::uint64_t>(at, 8));
   }
 }
 
@@ -106,8 +115,8 @@ Io write_framed(Unit& unit, std::span<const std::byte> data) {
     std::size_t count = std::min(segment_bytes, data.size() - done);
     bool last = done + count == data.size();
     int length = last ? static_cast<int>(count) : continued;
-    ok = ok && put_byte(file, length) &&
-         std::fwrite(data.data() + done, 1, count, file) == count && put_byte(file, length);
+    ok = ok && put_byte(file, length) && std::fwrite(data.data() + done, 1, count, file) == count &&
+         put_byte(file, length);
     done += count;
   } while (done < data.size());
   unit.end_mark_due = true;
@@ -141,8 +150,10 @@ Io read_record(int unit, std::span<std::byte> data, std::size_t* got) {
   if (result != Io::ok) return result;
   std::size_t stored = std::min(record.size(), data.size());
   std::copy_n(record.begin(), stored, data.begin());
-  if (got != nullptr) *got = stored;
-  else if (stored < data.size()) return Io::error;
+  if (got != nullptr)
+    *got = stored;
+  else if (stored < data.size())
+    return Io::error;
   return Io::ok;
 }
 

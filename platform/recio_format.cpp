@@ -16,7 +16,7 @@ enum class EditKind { integer, real, text, literal, blanks_null };
 
 struct Edit {
   EditKind kind = EditKind::literal;
-  int width = 0;      // 0 for A without a width
+  int width = 0;  // 0 for A without a width
   int decimals = 0;
   std::string literal;
 };
@@ -168,8 +168,9 @@ const char* edit_name(EditKind kind) {
 }
 
 [[noreturn]] void mismatch(std::string_view operation, int unit, std::size_t item, EditKind kind) {
-  runtime_stop(operation, unit,
-               "item " + std::to_string(item + 1) + " does not match the " + edit_name(kind) + " edit");
+  runtime_stop(
+      operation, unit,
+      "item " + std::to_string(item + 1) + " does not match the " + edit_name(kind) + " edit");
 }
 
 std::string edit_out(const Edit& edit, const Out& item, std::size_t index, int unit) {
@@ -178,8 +179,10 @@ std::string edit_out(const Edit& edit, const Out& item, std::size_t index, int u
       if (auto* value = std::get_if<std::int32_t>(&item)) return integer_field(*value, edit.width);
       break;
     case EditKind::real:
-      if (auto* value = std::get_if<float>(&item)) return fixed_field(*value, edit.width, edit.decimals);
-      if (auto* value = std::get_if<double>(&item)) return fixed_field(*value, edit.width, edit.decimals);
+      if (auto* value = std::get_if<float>(&item))
+        return fixed_field(*value, edit.width, edit.decimals);
+      if (auto* value = std::get_if<double>(&item))
+        return fixed_field(*value, edit.width, edit.decimals);
       break;
     case EditKind::text:
       if (auto* value = std::get_if<std::string_view>(&item)) {
@@ -189,8 +192,7 @@ std::string edit_out(const Edit& edit, const Out& item, std::size_t index, int u
         return std::string(width - value->size(), ' ') + std::string(*value);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   mismatch("write", unit, index, edit.kind);
 }
@@ -210,7 +212,8 @@ std::string format_record(std::string_view text, std::span<const Out> items, int
     record += edit_out(edit, items[next], next, unit);
     ++next;
   }
-  if (next < items.size()) runtime_stop("write", unit, "more items than edits in " + std::string(text));
+  if (next < items.size())
+    runtime_stop("write", unit, "more items than edits in " + std::string(text));
   return record;
 }
 
@@ -229,24 +232,28 @@ void text_in(std::string_view field, FixedText& target) {
 }
 
 // Reads one item from its field; false when the field is not a value.
-bool edit_in(const Edit& edit, std::string_view field, const In& item, std::size_t index, int unit) {
+bool edit_in(const Edit& edit, std::string_view field, const In& item, std::size_t index,
+             int unit) {
   std::string digits = edit.kind == EditKind::text ? std::string() : without_blanks(field);
   switch (edit.kind) {
     case EditKind::integer:
       if (auto* target = std::get_if<std::int32_t*>(&item)) {
-        auto value = digits.empty() ? std::optional<std::int32_t>(0) : detail::parse_integer(digits);
+        auto value =
+            digits.empty() ? std::optional<std::int32_t>(0) : detail::parse_integer(digits);
         if (value) **target = *value;
         return value.has_value();
       }
       break;
     case EditKind::real:
       if (auto* target = std::get_if<float*>(&item)) {
-        auto value = digits.empty() ? std::optional<float>(0.0f) : detail::parse_float(digits, edit.decimals);
+        auto value = digits.empty() ? std::optional<float>(0.0f)
+                                    : detail::parse_float(digits, edit.decimals);
         if (value) **target = *value;
         return value.has_value();
       }
       if (auto* target = std::get_if<double*>(&item)) {
-        auto value = digits.empty() ? std::optional<double>(0.0) : detail::parse_double(digits, edit.decimals);
+        auto value = digits.empty() ? std::optional<double>(0.0)
+                                    : detail::parse_double(digits, edit.decimals);
         if (value) **target = *value;
         return value.has_value();
       }
@@ -257,13 +264,13 @@ bool edit_in(const Edit& edit, std::string_view field, const In& item, std::size
         return true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   mismatch("read", unit, index, edit.kind);
 }
 
-Io read_record_text(std::string_view record, std::string_view text, std::span<const In> items, int unit) {
+Io read_record_text(std::string_view record, std::string_view text, std::span<const In> items,
+                    int unit) {
   const Format& format = format_cache().get(text, "read", unit);
   std::size_t position = 0;
   std::size_t next = 0;
@@ -290,7 +297,8 @@ Io read_record_text(std::string_view record, std::string_view text, std::span<co
     if (!edit_in(edit, field_at(width), items[next], next, unit)) result = Io::error;
     ++next;
   }
-  if (next < items.size()) runtime_stop("read", unit, "more items than edits in " + std::string(text));
+  if (next < items.size())
+    runtime_stop("read", unit, "more items than edits in " + std::string(text));
   return result;
 }
 
@@ -318,8 +326,10 @@ std::optional<std::string> real_text(std::string_view text, int decimals) {
   long exponent = 0;
   if (pos < text.size()) {
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos])));
-    if (c == 'E' || c == 'D') ++pos;
-    else if (c != '+' && c != '-') return std::nullopt;
+    if (c == 'E' || c == 'D')
+      ++pos;
+    else if (c != '+' && c != '-')
+      return std::nullopt;
     bool negative = pos < text.size() && text[pos] == '-';
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     if (pos == text.size()) return std::nullopt;
@@ -334,7 +344,8 @@ std::optional<std::string> real_text(std::string_view text, int decimals) {
 }
 
 template <typename Real>
-std::optional<Real> parse_real(std::string_view text, int decimals, Real (*convert)(const char*, char**)) {
+std::optional<Real> parse_real(std::string_view text, int decimals,
+                               Real (*convert)(const char*, char**)) {
   auto c_text = real_text(text, decimals);
   if (!c_text) return std::nullopt;
   Real value = convert(c_text->c_str(), nullptr);
@@ -392,8 +403,10 @@ std::string fixed_field(double value, int width, int decimals) {
   std::string text = c_format("%#.*f", decimals, value);
   std::size_t w = static_cast<std::size_t>(width);
   if (text.size() == w + 1) {
-    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
-    else if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+    if (text.rfind("0.", 0) == 0)
+      text.erase(0, 1);
+    else if (text.rfind("-0.", 0) == 0)
+      text.erase(1, 1);
   }
   if (text.size() > w) return std::string(w, '*');
   return std::string(w - text.size(), ' ') + text;

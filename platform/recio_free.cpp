@@ -129,7 +129,8 @@ Io write_free(int unit, std::span<const Out> items) {
 }
 
 Io read_free(int unit, std::span<const In> items) {
-  return read_items([unit](std::string& line) { return detail::read_line(unit, line, "read"); }, items);
+  return read_items([unit](std::string& line) { return detail::read_line(unit, line, "read"); },
+                    items);
 }
 
 Io write_free(FixedText& record, std::span<const Out> items) {

@@ -28,7 +28,8 @@ std::string describe_unit(int unit) {
 Unit& unit_of_kind(int unit, Kind kind, std::string_view operation) {
   auto found = state().units.find(unit);
   if (found == state().units.end()) runtime_stop(operation, unit, "unit is not open");
-  if (found->second.kind != kind) runtime_stop(operation, unit, "unit is open for another kind of record");
+  if (found->second.kind != kind)
+    runtime_stop(operation, unit, "unit is open for another kind of record");
   return found->second;
 }
 
@@ -125,12 +126,12 @@ bool close_unit(Unit& unit, bool delete_file) {
 bool close_reporting(int unit) {
   std::string name = detail::describe_unit(unit);
   if (close(unit)) return true;
-  std::fprintf(stderr, "*** I/O error: close %s: the file could not be written or removed\n", name.c_str());
+  std::fprintf(stderr, "*** I/O error: close %s: the file could not be written or removed\n",
+               name.c_str());
   return false;
 }
 
-std::FILE* open_stream(const std::string& path, Status status, bool& read_only,
-                       bool& created) {
+std::FILE* open_stream(const std::string& path, Status status, bool& read_only, bool& created) {
   read_only = false;
   created = false;
   if (is_directory(path)) return nullptr;
@@ -147,8 +148,7 @@ std::FILE* open_stream(const std::string& path, Status status, bool& read_only,
   return std::fopen(path.c_str(), "rb");
 }
 
-bool open_unit(int unit, const std::string& path, Status status, Kind kind,
-               int record_length) {
+bool open_unit(int unit, const std::string& path, Status status, Kind kind, int record_length) {
   if (unit < 0) return false;
   close_reporting(unit);
   Unit opened;

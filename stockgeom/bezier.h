@@ -13,8 +13,8 @@ namespace zmt::geom {
 
 // A straight segment (2 control points) or a curve of up to 4.
 struct BezierSegment {
-    int count = 0;
-    std::array<Vector3, 4> points{};
+  int count = 0;
+  std::array<Vector3, 4> points{};
 };
 
 using ControlPolygon = std::array<Vector3, 4>;

@@ -9,13 +9,13 @@
 namespace zmt::geom {
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 using CFile = std::unique_ptr<std::FILE, FileCloser>;
 
 inline CFile open_c_file(const std::string& path, const char* mode) {
-    return CFile(std::fopen(path.c_str(), mode));
+  return CFile(std::fopen(path.c_str(), mode));
 }
 
 }  // namespace zmt::geom

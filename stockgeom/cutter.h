@@ -12,49 +12,49 @@
 namespace zmt::geom {
 
 struct Facet {
-    Vector3 normal;  // outward unit normal
-    int a = 0;       // vertex indices; after the raster preparation in
-    int b = 0;       // increasing y, ties by increasing x
-    int c = 0;
-    int facing = 1;       // 1 when the facet faces the current motion
-    int raster_kind = 0;  // 0 paints nothing; 1 flat bottom, 2 flat top, 3, 4
-    // Plane: z = z1 + dzdx (x - x1) + dzdy (y - y1) through the first vertex.
-    float dzdx = 0.0f;
-    float dzdy = 0.0f;
-    // dx/dy of the left and right edges (the second ones for the upper half).
-    float left1 = 0.0f;
-    float left2 = 0.0f;
-    float right1 = 0.0f;
-    float right2 = 0.0f;
-    // The same, times the grid step.
-    float left1_step = 0.0f;
-    float left2_step = 0.0f;
-    float right1_step = 0.0f;
-    float right2_step = 0.0f;
-    float dzdx_step = 0.0f;
-    float dzdy_step = 0.0f;
+  Vector3 normal;  // outward unit normal
+  int a = 0;       // vertex indices; after the raster preparation in
+  int b = 0;       // increasing y, ties by increasing x
+  int c = 0;
+  int facing = 1;       // 1 when the facet faces the current motion
+  int raster_kind = 0;  // 0 paints nothing; 1 flat bottom, 2 flat top, 3, 4
+  // Plane: z = z1 + dzdx (x - x1) + dzdy (y - y1) through the first vertex.
+  float dzdx = 0.0f;
+  float dzdy = 0.0f;
+  // dx/dy of the left and right edges (the second ones for the upper half).
+  float left1 = 0.0f;
+  float left2 = 0.0f;
+  float right1 = 0.0f;
+  float right2 = 0.0f;
+  // The same, times the grid step.
+  float left1_step = 0.0f;
+  float left2_step = 0.0f;
+  float right1_step = 0.0f;
+  float right2_step = 0.0f;
+  float dzdx_step = 0.0f;
+  float dzdy_step = 0.0f;
 };
 
 struct Edge {
-    int a = -1;  // vertices, a < b
-    int b = -1;
-    int facet1 = -1;
-    int facet2 = -1;
+  int a = -1;  // vertices, a < b
+  int b = -1;
+  int facet1 = -1;
+  int facet2 = -1;
 };
 
 // A mesh in the cutter's own frame, Z up.
 struct Cutter {
-    std::vector<Vector3> vertices;
-    std::vector<Facet> facets;
-    std::vector<Edge> edges;
-    int first_swept = 0;  // facets from this one on carve the stock
-    // No carving facet uses a vertex before this one (set with the edge
-    // table; 0 counts every vertex).
-    int first_carving_vertex = 0;
+  std::vector<Vector3> vertices;
+  std::vector<Facet> facets;
+  std::vector<Edge> edges;
+  int first_swept = 0;  // facets from this one on carve the stock
+  // No carving facet uses a vertex before this one (set with the edge
+  // table; 0 counts every vertex).
+  int first_carving_vertex = 0;
 
-    int nPts() const { return static_cast<int>(vertices.size()); }
-    int nFacets() const { return static_cast<int>(facets.size()); }
-    int nEdges() const { return static_cast<int>(edges.size()); }
+  int nPts() const { return static_cast<int>(vertices.size()); }
+  int nFacets() const { return static_cast<int>(facets.size()); }
+  int nEdges() const { return static_cast<int>(edges.size()); }
 };
 
 inline constexpr int kCutterSlots = 10;

@@ -35,25 +35,26 @@ constexpr std::int64_t kPastEveryGrid = std::numeric_limits<std::int64_t>::max()
 // truncation, so that centres left of the origin count too). NaN gives an
 // index past every grid.
 [[gnu::noinline]] std::int64_t index_beyond_exact(float offset, float step) {
-    constexpr double kLimit = 9.2e18;
-    const double f = std::floor(static_cast<double>(offset / step));
-    if (std::isnan(f) || f >= kLimit) return kPastEveryGrid;
-    if (f <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(f) + 1;
+  constexpr double kLimit = 9.2e18;
+  const double f = std::floor(static_cast<double>(offset / step));
+  if (std::isnan(f) || f >= kLimit) return kPastEveryGrid;
+  if (f <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(f) + 1;
 }
 
 // The same by a multiplication with the inverse step, which decides alike
 // unless the quotient lies within two single-precision units of an integer;
 // those few cases take the division.
 [[gnu::noinline]] std::int64_t index_beyond_wide(float offset, float step, double inverse) {
-    const double q = static_cast<double>(offset) * inverse;
-    if (q > -1e15 && q < 1e15) {
-        auto f = static_cast<std::int64_t>(q);
-        if (static_cast<double>(f) > q) --f;
-        const double margin = std::fabs(q) * 2.4e-7;
-        if (q - static_cast<double>(f) > margin && static_cast<double>(f + 1) - q > margin) return f + 1;
-    }
-    return index_beyond_exact(offset, step);
+  const double q = static_cast<double>(offset) * inverse;
+  if (q > -1e15 && q < 1e15) {
+    auto f = static_cast<std::int64_t>(q);
+    if (static_cast<double>(f) > q) --f;
+    const double margin = std::fabs(q) * 2.4e-7;
+    if (q - static_cast<double>(f) > margin && static_cast<double>(f + 1) - q > margin)
+      return f + 1;
+  }
+  return index_beyond_exact(offset, step);
 }
 
 // The same in single precision for the indices of a grid: the offset times
@@ -62,140 +63,139 @@ constexpr std::int64_t kPastEveryGrid = std::numeric_limits<std::int64_t>::max()
 // fraction is exact but for a negative quotient above -1, whose rounding the
 // least margin covers).
 inline std::int64_t index_beyond(float offset, float step, float inverse, double wide_inverse) {
-    const float q = offset * inverse;
-    if (std::fabs(q) < 0x1p20f) {
-        const auto t = static_cast<std::int32_t>(q);
-        const std::int32_t f = static_cast<float>(t) > q ? t - 1 : t;
-        const float fraction = q - static_cast<float>(f);
-        const float margin = std::fabs(q) * 0x1p-21f + 0x1p-22f;
-        if (fraction > margin && fraction < 1.0f - margin) return f + 1;
-    }
-    return index_beyond_wide(offset, step, wide_inverse);
+  const float q = offset * inverse;
+  if (std::fabs(q) < 0x1p20f) {
+    const auto t = static_cast<std::int32_t>(q);
+    const std::int32_t f = static_cast<float>(t) > q ? t - 1 : t;
+    const float fraction = q - static_cast<float>(f);
+    const float margin = std::fabs(q) * 0x1p-21f + 0x1p-22f;
+    if (fraction > margin && fraction < 1.0f - margin) return f + 1;
+  }
+  return index_beyond_wide(offset, step, wide_inverse);
 }
 
 // Moves v to 0.001 past its nearest cell centre line when it lies within
 // 0.001 of it. Coordinates clearly away from every line (the common case)
 // are told by a multiplication; the rest take the cell mapping itself.
 void nudge_coordinate(float& v, float origin, float step, double inverse, bool& moved) {
-    const double q = static_cast<double>(v - origin) * inverse;
-    if (q > -1e9 && q < 1e9) {
-        const auto n = static_cast<double>(static_cast<std::int64_t>(q < 0 ? q - 0.5 : q + 0.5));
-        const double distance = std::fabs(q - n) * static_cast<double>(step);
-        if (distance > 4.0 * kNudge + 1e-6 * std::fabs(static_cast<double>(v))) return;
-    }
-    const float centre = origin + static_cast<float>(zbuf_round((v - origin) / step)) * step;
-    if (std::fabs(v - centre) < kNudge) {
-        v = centre + kNudge;
-        moved = true;
-    }
+  const double q = static_cast<double>(v - origin) * inverse;
+  if (q > -1e9 && q < 1e9) {
+    const auto n = static_cast<double>(static_cast<std::int64_t>(q < 0 ? q - 0.5 : q + 0.5));
+    const double distance = std::fabs(q - n) * static_cast<double>(step);
+    if (distance > 4.0 * kNudge + 1e-6 * std::fabs(static_cast<double>(v))) return;
+  }
+  const float centre = origin + static_cast<float>(zbuf_round((v - origin) / step)) * step;
+  if (std::fabs(v - centre) < kNudge) {
+    v = centre + kNudge;
+    moved = true;
+  }
 }
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // floor(q) for a finite quotient well inside the 64-bit range.
 std::int64_t floor_index(double q) {
-    auto f = static_cast<std::int64_t>(q);
-    if (static_cast<double>(f) > q) --f;
-    return f;
+  auto f = static_cast<std::int64_t>(q);
+  if (static_cast<double>(f) > q) --f;
+  return f;
 }
 
 // ---- placed triangles ------------------------------------------------------
 
 struct Plane {
-    float a;  // z = a x + b y + c
-    float b;
-    float c;
-    float a_step;
-    float b_step;
+  float a;  // z = a x + b y + c
+  float b;
+  float c;
+  float a_step;
+  float b_step;
 };
 
 // An edge: dx/dy, dx/dy times the step, x at y = 0.
 struct EdgeLine {
-    float slope;
-    float slope_step;
-    float x0;
+  float slope;
+  float slope_step;
+  float x0;
 };
 
 // The rows strictly above ylo and at or below yhi between two edges.
 struct Span {
-    float ylo;
-    float yhi;
-    EdgeLine left;
-    EdgeLine right;
+  float ylo;
+  float yhi;
+  EdgeLine left;
+  EdgeLine right;
 };
 
 // A triangle placed and ready to paint: one or two spans of rows, and the
 // corners of its vertices.
 struct Raster {
-    Plane plane;
-    std::array<Span, 2> spans;
-    int count;
-    float xmin;
-    float xmax;
-    float ymin;
-    float ymax;
+  Plane plane;
+  std::array<Span, 2> spans;
+  int count;
+  float xmin;
+  float xmax;
+  float ymin;
+  float ymax;
 };
 
 // The raster of a facet of the cutter placed at a point, from the data the
 // cutter prepared for it (its vertices already in raster order).
 Raster raster_of(const Facet& f, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
-    Raster r{};
-    r.plane = {f.dzdx, f.dzdy, p1.z - f.dzdx * p1.x - f.dzdy * p1.y, f.dzdx_step, f.dzdy_step};
-    const auto edge = [](float slope, float slope_step, const Vector3& start) {
-        return EdgeLine{slope, slope_step, start.x - slope * start.y};
-    };
-    switch (f.raster_kind) {
-        case 1:  // flat bottom: P1 P3 on the left, P2 P3 on the right
-            r.spans[0] = {p2.y, p3.y, edge(f.left1, f.left1_step, p1), edge(f.right1, f.right1_step, p2)};
-            r.count = 1;
-            break;
-        case 2:  // flat top: P1 P2 on the left, P1 P3 on the right
-            r.spans[0] = {p1.y, p2.y, edge(f.left1, f.left1_step, p1), edge(f.right1, f.right1_step, p1)};
-            r.count = 1;
-            break;
-        case 3: {  // P2 right of the long side P1 P3
-            const EdgeLine left = edge(f.left1, f.left1_step, p1);
-            r.spans[0] = {p1.y, p2.y, left, edge(f.right1, f.right1_step, p1)};
-            r.spans[1] = {p2.y, p3.y, left, edge(f.right2, f.right2_step, p2)};
-            r.count = 2;
-            break;
-        }
-        case 4: {  // P2 left of the long side
-            const EdgeLine right = edge(f.right1, f.right1_step, p1);
-            r.spans[0] = {p1.y, p2.y, edge(f.left1, f.left1_step, p1), right};
-            r.spans[1] = {p2.y, p3.y, edge(f.left2, f.left2_step, p2), right};
-            r.count = 2;
-            break;
-        }
-        default:
-            break;
+  Raster r{};
+  r.plane = {f.dzdx, f.dzdy, p1.z - f.dzdx * p1.x - f.dzdy * p1.y, f.dzdx_step, f.dzdy_step};
+  const auto edge = [](float slope, float slope_step, const Vector3& start) {
+    return EdgeLine{slope, slope_step, start.x - slope * start.y};
+  };
+  switch (f.raster_kind) {
+    case 1:  // flat bottom: P1 P3 on the left, P2 P3 on the right
+      r.spans[0] = {p2.y, p3.y, edge(f.left1, f.left1_step, p1), edge(f.right1, f.right1_step, p2)};
+      r.count = 1;
+      break;
+    case 2:  // flat top: P1 P2 on the left, P1 P3 on the right
+      r.spans[0] = {p1.y, p2.y, edge(f.left1, f.left1_step, p1), edge(f.right1, f.right1_step, p1)};
+      r.count = 1;
+      break;
+    case 3: {  // P2 right of the long side P1 P3
+      const EdgeLine left = edge(f.left1, f.left1_step, p1);
+      r.spans[0] = {p1.y, p2.y, left, edge(f.right1, f.right1_step, p1)};
+      r.spans[1] = {p2.y, p3.y, left, edge(f.right2, f.right2_step, p2)};
+      r.count = 2;
+      break;
     }
-    r.xmin = std::min({p1.x, p2.x, p3.x});
-    r.xmax = std::max({p1.x, p2.x, p3.x});
-    r.ymin = std::min({p1.y, p2.y, p3.y});
-    r.ymax = std::max({p1.y, p2.y, p3.y});
-    return r;
+    case 4: {  // P2 left of the long side
+      const EdgeLine right = edge(f.right1, f.right1_step, p1);
+      r.spans[0] = {p1.y, p2.y, edge(f.left1, f.left1_step, p1), right};
+      r.spans[1] = {p2.y, p3.y, edge(f.left2, f.left2_step, p2), right};
+      r.count = 2;
+      break;
+    }
+    default: break;
+  }
+  r.xmin = std::min({p1.x, p2.x, p3.x});
+  r.xmax = std::max({p1.x, p2.x, p3.x});
+  r.ymin = std::min({p1.y, p2.y, p3.y});
+  r.ymax = std::max({p1.y, p2.y, p3.y});
+  return r;
 }
 
 // The grid as the painter reads it, with the centre of every column and row
 // as the scan starts its rows and spans: origin + index * step. Four
 // columns past the last hold +infinity, beyond every edge.
 struct GridView {
-    float* cells;
-    std::int64_t nx;
-    std::int64_t ny;
-    float x0;
-    float y0;
-    float step;
-    float inverse;
-    double wide_inverse;
-    float reach;  // at least every |centre x| plus four steps
-    const float* column_x;
-    const float* row_y;
+  float* cells;
+  std::int64_t nx;
+  std::int64_t ny;
+  float x0;
+  float y0;
+  float step;
+  float inverse;
+  double wide_inverse;
+  float reach;  // at least every |centre x| plus four steps
+  const float* column_x;
+  const float* row_y;
 
-    std::int64_t first_beyond(float coordinate, float origin) const {
-        return index_beyond(coordinate - origin, step, inverse, wide_inverse);
-    }
+  std::int64_t first_beyond(float coordinate, float origin) const {
+    return index_beyond(coordinate - origin, step, inverse, wide_inverse);
+  }
 };
 
 // ---- the general path, four triangles at a time ----------------------------
@@ -214,69 +214,71 @@ using Lanes4 = std::int32_t __attribute__((vector_size(16)));
 Floats4 splat(float v) { return Floats4{v, v, v, v}; }
 
 Floats4 magnitude(Floats4 v) {
-    Lanes4 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits &= 0x7fffffff;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+  Lanes4 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits &= 0x7fffffff;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
 }
 
 Floats4 root(Floats4 v) {
-    for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
-    return v;
+  for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+  return v;
 }
 
 struct Points4 {
-    Floats4 x, y, z;
+  Floats4 x, y, z;
 };
 
 // The vertices exchanged where out_of_raster_order(first, second) holds.
 [[gnu::always_inline]] inline void order_pair(Points4& first, Points4& second) {
-    const Floats4 dx = second.x - first.x;
-    const Floats4 dy = second.y - first.y;
-    const Lanes4 swap = (dy < -kSameRasterY) | ((magnitude(dy) <= kSameRasterY) & (dx < 0.0f));
-    const Points4 a = first;
-    first = {swap ? second.x : a.x, swap ? second.y : a.y, swap ? second.z : a.z};
-    second = {swap ? a.x : second.x, swap ? a.y : second.y, swap ? a.z : second.z};
+  const Floats4 dx = second.x - first.x;
+  const Floats4 dy = second.y - first.y;
+  const Lanes4 swap = (dy < -kSameRasterY) | ((magnitude(dy) <= kSameRasterY) & (dx < 0.0f));
+  const Points4 a = first;
+  first = {swap ? second.x : a.x, swap ? second.y : a.y, swap ? second.z : a.z};
+  second = {swap ? a.x : second.x, swap ? a.y : second.y, swap ? a.z : second.z};
 }
 
 struct Edges4 {
-    Floats4 slope, slope_step, x0;
+  Floats4 slope, slope_step, x0;
 };
 
 Edges4 edges4(const Points4& from, const Points4& to, float step) {
-    const Floats4 slope = (to.x - from.x) / (to.y - from.y);
-    return {slope, slope * step, from.x - slope * from.y};
+  const Floats4 slope = (to.x - from.x) / (to.y - from.y);
+  return {slope, slope * step, from.x - slope * from.y};
 }
 
 Edges4 choose(Lanes4 which, const Edges4& a, const Edges4& b) {
-    return {which ? a.slope : b.slope, which ? a.slope_step : b.slope_step, which ? a.x0 : b.x0};
+  return {which ? a.slope : b.slope, which ? a.slope_step : b.slope_step, which ? a.x0 : b.x0};
 }
 
 struct Spans4 {
-    Floats4 ylo, yhi;
-    Edges4 left, right;
+  Floats4 ylo, yhi;
+  Edges4 left, right;
 
-    Span span(int l) const {
-        return {ylo[l], yhi[l], {left.slope[l], left.slope_step[l], left.x0[l]},
-                {right.slope[l], right.slope_step[l], right.x0[l]}};
-    }
+  Span span(int l) const {
+    return {ylo[l],
+            yhi[l],
+            {left.slope[l], left.slope_step[l], left.x0[l]},
+            {right.slope[l], right.slope_step[l], right.x0[l]}};
+  }
 };
 
 // True when the edges of all four triangles have no rise and finite x and
 // y: then the normal is (0, 0, nz) up to the signs of its zeros.
 bool all_level(const Points4& e12, const Points4& e13) {
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    const Lanes4 level = (e12.z == 0.0f) & (e13.z == 0.0f) & (magnitude(e12.x) <= kLargest) &
-                         (magnitude(e12.y) <= kLargest) & (magnitude(e13.x) <= kLargest) &
-                         (magnitude(e13.y) <= kLargest);
-    return (level[0] & level[1] & level[2] & level[3]) != 0;
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const Lanes4 level = (e12.z == 0.0f) & (e13.z == 0.0f) & (magnitude(e12.x) <= kLargest) &
+                       (magnitude(e12.y) <= kLargest) & (magnitude(e13.x) <= kLargest) &
+                       (magnitude(e13.y) <= kLargest);
+  return (level[0] & level[1] & level[2] & level[3]) != 0;
 }
 
 Lanes4 sign_bits(Floats4 v) {
-    Lanes4 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits & std::numeric_limits<std::int32_t>::min();
+  Lanes4 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits & std::numeric_limits<std::int32_t>::min();
 }
 
 // The tests and slopes of the general path for a normal (±0, ±0, nz) whose
@@ -287,129 +289,135 @@ Lanes4 sign_bits(Floats4 v) {
 // lengths near the least need the root to be compared.
 void level_plane(Floats4 nx, Floats4 ny, Floats4 nz, Floats4 squared, Lanes4& paints, Floats4& dzdx,
                  Floats4& dzdy) {
-    constexpr float kLeast = kMinNormalLength * kMinNormalLength;
-    const Lanes4 unsure = (squared >= 0.25f * kLeast) & (squared <= 4.0f * kLeast);
-    const Lanes4 finite = squared <= std::numeric_limits<float>::max();
-    paints = squared > 4.0f * kLeast;
-    if (unsure[0] | unsure[1] | unsure[2] | unsure[3]) paints |= unsure & (root(squared) >= kMinNormalLength);
-    paints &= finite;
-    constexpr std::int32_t kSign = std::numeric_limits<std::int32_t>::min();
-    const Lanes4 zsign = sign_bits(nz);
-    const Lanes4 xbits = (sign_bits(nx) ^ kSign) ^ zsign;
-    const Lanes4 ybits = (sign_bits(ny) ^ kSign) ^ zsign;
-    std::memcpy(&dzdx, &xbits, sizeof dzdx);
-    std::memcpy(&dzdy, &ybits, sizeof dzdy);
+  constexpr float kLeast = kMinNormalLength * kMinNormalLength;
+  const Lanes4 unsure = (squared >= 0.25f * kLeast) & (squared <= 4.0f * kLeast);
+  const Lanes4 finite = squared <= std::numeric_limits<float>::max();
+  paints = squared > 4.0f * kLeast;
+  if (unsure[0] | unsure[1] | unsure[2] | unsure[3])
+    paints |= unsure & (root(squared) >= kMinNormalLength);
+  paints &= finite;
+  constexpr std::int32_t kSign = std::numeric_limits<std::int32_t>::min();
+  const Lanes4 zsign = sign_bits(nz);
+  const Lanes4 xbits = (sign_bits(nx) ^ kSign) ^ zsign;
+  const Lanes4 ybits = (sign_bits(ny) ^ kSign) ^ zsign;
+  std::memcpy(&dzdx, &xbits, sizeof dzdx);
+  std::memcpy(&dzdy, &ybits, sizeof dzdy);
 }
 
 // Triangles of the general path gathered for one motion.
 class GeneralBatch {
-  public:
-    void clear() { count_ = 0; }
-    bool empty() const { return count_ == 0; }
+ public:
+  void clear() { count_ = 0; }
+  bool empty() const { return count_ == 0; }
 
-    [[gnu::always_inline]] void add(const Vector3& a, const Vector3& b, const Vector3& c) {
-        if (coordinates_[0].size() < count_ + 4) {
-            for (auto& v : coordinates_) v.resize(2 * count_ + 64);
-        }
-        const std::array<float, 9> values = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
-        [&]<std::size_t... k>(std::index_sequence<k...>) {
-            ((coordinates_[k][count_] = values[k]), ...);
-        }(std::make_index_sequence<9>());
-        ++count_;
+  [[gnu::always_inline]] void add(const Vector3& a, const Vector3& b, const Vector3& c) {
+    if (coordinates_[0].size() < count_ + 4) {
+      for (auto& v : coordinates_) v.resize(2 * count_ + 64);
     }
-
-    // The rasters of the triangles gathered that paint, into the first of
-    // `rasters` (which only grows); returns their number.
-    std::size_t set_up(const GridView& g, std::vector<Raster>& rasters) {
-        // Padding lanes hold degenerate triangles, which paint nothing.
-        for (std::size_t k = count_; k % 4 != 0; ++k) {
-            for (auto& v : coordinates_) v[k] = 0.0f;
-        }
-        if (rasters.size() < count_) rasters.resize(2 * count_);
-        std::size_t made = 0;
-        for (std::size_t first = 0; first < count_; first += 4) set_up_four(g, first, rasters.data(), made);
-        return made;
+    const std::array<float, 9> values = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+      ((coordinates_[k][count_] = values[k]), ...);
     }
+    (std::make_index_sequence<9>());
+    ++count_;
+  }
 
-  private:
-    Floats4 load(std::size_t coordinate, std::size_t first) const {
-        Floats4 v;
-        std::memcpy(&v, coordinates_[coordinate].data() + first, sizeof v);
-        return v;
+  // The rasters of the triangles gathered that paint, into the first of
+  // `rasters` (which only grows); returns their number.
+  std::size_t set_up(const GridView& g, std::vector<Raster>& rasters) {
+    // Padding lanes hold degenerate triangles, which paint nothing.
+    for (std::size_t k = count_; k % 4 != 0; ++k) {
+      for (auto& v : coordinates_) v[k] = 0.0f;
     }
+    if (rasters.size() < count_) rasters.resize(2 * count_);
+    std::size_t made = 0;
+    for (std::size_t first = 0; first < count_; first += 4)
+      set_up_four(g, first, rasters.data(), made);
+    return made;
+  }
 
-    void set_up_four(const GridView& g, std::size_t first, Raster* rasters, std::size_t& made) const {
-        const float step = g.step;
-        Points4 p1{load(0, first), load(1, first), load(2, first)};
-        Points4 p2{load(3, first), load(4, first), load(5, first)};
-        Points4 p3{load(6, first), load(7, first), load(8, first)};
-        const Floats4 xmin = p1.x < p2.x ? (p1.x < p3.x ? p1.x : p3.x) : (p2.x < p3.x ? p2.x : p3.x);
-        const Floats4 xmax = p1.x > p2.x ? (p1.x > p3.x ? p1.x : p3.x) : (p2.x > p3.x ? p2.x : p3.x);
-        const Floats4 ymin = p1.y < p2.y ? (p1.y < p3.y ? p1.y : p3.y) : (p2.y < p3.y ? p2.y : p3.y);
-        const Floats4 ymax = p1.y > p2.y ? (p1.y > p3.y ? p1.y : p3.y) : (p2.y > p3.y ? p2.y : p3.y);
-        order_pair(p1, p2);
-        order_pair(p1, p3);
-        order_pair(p2, p3);
-        // The normal (P2 - P1) x (P3 - P1) and its length.
-        const Points4 e12{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-        const Points4 e13{p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
-        const Floats4 e23y = p3.y - p2.y;
-        const Floats4 nx = e12.y * e13.z - e13.y * e12.z;
-        const Floats4 ny = e12.z * e13.x - e13.z * e12.x;
-        const Floats4 nz = e12.x * e13.y - e12.y * e13.x;
-        const Floats4 squared = nx * nx + ny * ny + nz * nz;
-        Lanes4 paints;
-        Floats4 dzdx;
-        Floats4 dzdy;
-        if (all_level(e12, e13)) {
-            level_plane(nx, ny, nz, squared, paints, dzdx, dzdy);
-        } else {
-            const Floats4 len = root(squared);
-            const Floats4 unit_x = nx / len;
-            const Floats4 unit_y = ny / len;
-            const Floats4 unit_z = nz / len;
-            paints = (len >= kMinNormalLength) & (magnitude(unit_z) >= kVerticalNz);
-            dzdx = -unit_x / unit_z;
-            dzdy = -unit_y / unit_z;
-        }
-        // Raster kind as classify_by_differences(y1 - y2, y2 - y3, nz).
-        const Lanes4 flat_low = magnitude(e12.y) <= kSameRasterY;
-        const Lanes4 flat_high = magnitude(e23y) <= kSameRasterY;
-        const Lanes4 kind_if_flat_low = flat_high ? Lanes4{0, 0, 0, 0} : Lanes4{1, 1, 1, 1};
-        // The normal's z over its length has nz's sign where the length is a
-        // positive number, as it is wherever the triangle paints.
-        const Lanes4 kind_else = flat_high ? Lanes4{2, 2, 2, 2} : (nz > 0.0f ? Lanes4{3, 3, 3, 3} : Lanes4{4, 4, 4, 4});
-        const Lanes4 kind = paints ? (flat_low ? kind_if_flat_low : kind_else) : Lanes4{0, 0, 0, 0};
-        const Edges4 e13_line = edges4(p1, p3, step);
-        const Edges4 e12_line = edges4(p1, p2, step);
-        const Edges4 e23_line = edges4(p2, p3, step);
-        const Floats4 c = p1.z - dzdx * p1.x - dzdy * p1.y;
-        const Floats4 dzdx_step = dzdx * step;
-        const Floats4 dzdy_step = dzdy * step;
-        // The spans of each kind: the lower (or only) one and the upper one.
-        const Lanes4 kind1 = kind == 1;
-        const Lanes4 kind3 = kind == 3;
-        const Spans4 lower{kind1 ? p2.y : p1.y, kind1 ? p3.y : p2.y, choose(kind1 | kind3, e13_line, e12_line),
-                           choose(kind1, e23_line, choose(kind3, e12_line, e13_line))};
-        const Spans4 upper{p2.y, p3.y, choose(kind3, e13_line, e23_line), choose(kind3, e23_line, e13_line)};
-        const Lanes4 keep_lower = kind != 0;
-        const Lanes4 keep_upper = kind >= 3;
-        for (int l = 0; l < 4 && first + static_cast<std::size_t>(l) < count_; ++l) {
-            if (!(keep_lower[l] | keep_upper[l])) continue;
-            Raster& r = rasters[made++];
-            r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
-            r.count = 0;
-            if (keep_lower[l]) r.spans[r.count++] = lower.span(l);
-            if (keep_upper[l]) r.spans[r.count++] = upper.span(l);
-            r.xmin = xmin[l];
-            r.xmax = xmax[l];
-            r.ymin = ymin[l];
-            r.ymax = ymax[l];
-        }
+ private:
+  Floats4 load(std::size_t coordinate, std::size_t first) const {
+    Floats4 v;
+    std::memcpy(&v, coordinates_[coordinate].data() + first, sizeof v);
+    return v;
+  }
+
+  void set_up_four(const GridView& g, std::size_t first, Raster* rasters, std::size_t& made) const {
+    const float step = g.step;
+    Points4 p1{load(0, first), load(1, first), load(2, first)};
+    Points4 p2{load(3, first), load(4, first), load(5, first)};
+    Points4 p3{load(6, first), load(7, first), load(8, first)};
+    const Floats4 xmin = p1.x < p2.x ? (p1.x < p3.x ? p1.x : p3.x) : (p2.x < p3.x ? p2.x : p3.x);
+    const Floats4 xmax = p1.x > p2.x ? (p1.x > p3.x ? p1.x : p3.x) : (p2.x > p3.x ? p2.x : p3.x);
+    const Floats4 ymin = p1.y < p2.y ? (p1.y < p3.y ? p1.y : p3.y) : (p2.y < p3.y ? p2.y : p3.y);
+    const Floats4 ymax = p1.y > p2.y ? (p1.y > p3.y ? p1.y : p3.y) : (p2.y > p3.y ? p2.y : p3.y);
+    order_pair(p1, p2);
+    order_pair(p1, p3);
+    order_pair(p2, p3);
+    // The normal (P2 - P1) x (P3 - P1) and its length.
+    const Points4 e12{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+    const Points4 e13{p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
+    const Floats4 e23y = p3.y - p2.y;
+    const Floats4 nx = e12.y * e13.z - e13.y * e12.z;
+    const Floats4 ny = e12.z * e13.x - e13.z * e12.x;
+    const Floats4 nz = e12.x * e13.y - e12.y * e13.x;
+    const Floats4 squared = nx * nx + ny * ny + nz * nz;
+    Lanes4 paints;
+    Floats4 dzdx;
+    Floats4 dzdy;
+    if (all_level(e12, e13)) {
+      level_plane(nx, ny, nz, squared, paints, dzdx, dzdy);
+    } else {
+      const Floats4 len = root(squared);
+      const Floats4 unit_x = nx / len;
+      const Floats4 unit_y = ny / len;
+      const Floats4 unit_z = nz / len;
+      paints = (len >= kMinNormalLength) & (magnitude(unit_z) >= kVerticalNz);
+      dzdx = -unit_x / unit_z;
+      dzdy = -unit_y / unit_z;
     }
+    // Raster kind as classify_by_differences(y1 - y2, y2 - y3, nz).
+    const Lanes4 flat_low = magnitude(e12.y) <= kSameRasterY;
+    const Lanes4 flat_high = magnitude(e23y) <= kSameRasterY;
+    const Lanes4 kind_if_flat_low = flat_high ? Lanes4{0, 0, 0, 0} : Lanes4{1, 1, 1, 1};
+    // The normal's z over its length has nz's sign where the length is a
+    // positive number, as it is wherever the triangle paints.
+    const Lanes4 kind_else =
+        flat_high ? Lanes4{2, 2, 2, 2} : (nz > 0.0f ? Lanes4{3, 3, 3, 3} : Lanes4{4, 4, 4, 4});
+    const Lanes4 kind = paints ? (flat_low ? kind_if_flat_low : kind_else) : Lanes4{0, 0, 0, 0};
+    const Edges4 e13_line = edges4(p1, p3, step);
+    const Edges4 e12_line = edges4(p1, p2, step);
+    const Edges4 e23_line = edges4(p2, p3, step);
+    const Floats4 c = p1.z - dzdx * p1.x - dzdy * p1.y;
+    const Floats4 dzdx_step = dzdx * step;
+    const Floats4 dzdy_step = dzdy * step;
+    // The spans of each kind: the lower (or only) one and the upper one.
+    const Lanes4 kind1 = kind == 1;
+    const Lanes4 kind3 = kind == 3;
+    const Spans4 lower{kind1 ? p2.y : p1.y, kind1 ? p3.y : p2.y,
+                       choose(kind1 | kind3, e13_line, e12_line),
+                       choose(kind1, e23_line, choose(kind3, e12_line, e13_line))};
+    const Spans4 upper{p2.y, p3.y, choose(kind3, e13_line, e23_line),
+                       choose(kind3, e23_line, e13_line)};
+    const Lanes4 keep_lower = kind != 0;
+    const Lanes4 keep_upper = kind >= 3;
+    for (int l = 0; l < 4 && first + static_cast<std::size_t>(l) < count_; ++l) {
+      if (!(keep_lower[l] | keep_upper[l])) continue;
+      Raster& r = rasters[made++];
+      r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
+      r.count = 0;
+      if (keep_lower[l]) r.spans[r.count++] = lower.span(l);
+      if (keep_upper[l]) r.spans[r.count++] = upper.span(l);
+      r.xmin = xmin[l];
+      r.xmax = xmax[l];
+      r.ymin = ymin[l];
+      r.ymax = ymax[l];
+    }
+  }
 
-    std::array<std::vector<float>, 9> coordinates_;
-    std::size_t count_ = 0;
+  std::array<std::vector<float>, 9> coordinates_;
+  std::size_t count_ = 0;
 };
 
 // ---- painting --------------------------------------------------------------
@@ -420,13 +428,14 @@ constexpr std::int64_t kColumnPad = 4;
 // centres, stepped from that of column i by a running sum, lie at or left of
 // right_x, each lowered to the running height z, z + dz, ... where higher.
 // Returns the number painted.
-std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, float right_x, float z, float dz) {
-    std::int64_t n = i;
-    for (float x = g.column_x[i]; n < g.nx && x <= right_x; ++n, x += g.step) {
-        row[n] = std::min(row[n], z);
-        z += dz;
-    }
-    return n - i;
+std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, float right_x,
+                               float z, float dz) {
+  std::int64_t n = i;
+  for (float x = g.column_x[i]; n < g.nx && x <= right_x; ++n, x += g.step) {
+    row[n] = std::min(row[n], z);
+    z += dz;
+  }
+  return n - i;
 }
 
 // The same four cells at a time where the height stays put along the row
@@ -437,61 +446,62 @@ std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, fl
 // right_x the table decides alike; elsewhere, and near the grid's last cell,
 // the row is painted again by the running sum (painting twice to the same
 // heights changes nothing). Cells past the span are stored back unchanged.
-inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z, float dz,
-                              const float* cells_end) {
-    if (!same_bits(z + dz, z) || !(std::fabs(right_x) <= g.reach)) {
-        return paint_row_stepped(g, row, i, right_x, z, dz);
-    }
-    float* cells = row + i;
-    const float* centres = g.column_x + i;
-    const float unit = g.reach * 0x1p-23f;  // twice half a unit of the largest centre
-    float margin = 8.0f * unit;
-    const Floats4 height = splat(z);
-    std::int64_t painted = 0;
-    for (;;) {
-        if (cells_end - cells < 4) return paint_row_stepped(g, row, i, right_x, z, dz);
-        Floats4 centre;
-        std::memcpy(&centre, centres, sizeof centre);
-        const Floats4 gap = centre - right_x;
-        const Lanes4 near = (gap <= margin) & (gap >= -margin);
-        if (near[0] | near[1] | near[2] | near[3]) return paint_row_stepped(g, row, i, right_x, z, dz);
-        const Lanes4 inside = centre <= right_x;
-        Floats4 cell;
-        std::memcpy(&cell, cells, sizeof cell);
-        const Floats4 kept = inside & (height < cell) ? height : cell;
-        std::memcpy(cells, &kept, sizeof kept);
-        if (!inside[3]) return painted - (inside[0] + inside[1] + inside[2]);
-        painted += 4;
-        cells += 4;
-        centres += 4;
-        margin += 8.0f * unit;
-    }
+inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z,
+                              float dz, const float* cells_end) {
+  if (!same_bits(z + dz, z) || !(std::fabs(right_x) <= g.reach)) {
+    return paint_row_stepped(g, row, i, right_x, z, dz);
+  }
+  float* cells = row + i;
+  const float* centres = g.column_x + i;
+  const float unit = g.reach * 0x1p-23f;  // twice half a unit of the largest centre
+  float margin = 8.0f * unit;
+  const Floats4 height = splat(z);
+  std::int64_t painted = 0;
+  for (;;) {
+    if (cells_end - cells < 4) return paint_row_stepped(g, row, i, right_x, z, dz);
+    Floats4 centre;
+    std::memcpy(&centre, centres, sizeof centre);
+    const Floats4 gap = centre - right_x;
+    const Lanes4 near = (gap <= margin) & (gap >= -margin);
+    if (near[0] | near[1] | near[2] | near[3]) return paint_row_stepped(g, row, i, right_x, z, dz);
+    const Lanes4 inside = centre <= right_x;
+    Floats4 cell;
+    std::memcpy(&cell, cells, sizeof cell);
+    const Floats4 kept = inside & (height < cell) ? height : cell;
+    std::memcpy(cells, &kept, sizeof kept);
+    if (!inside[3]) return painted - (inside[0] + inside[1] + inside[2]);
+    painted += 4;
+    cells += 4;
+    centres += 4;
+    margin += 8.0f * unit;
+  }
 }
 
 // Paints the cells whose centres lie strictly above ylo and strictly right
 // of the left edge, at or below yhi and at or left of the right edge; the
 // edges, the rows' plane height and the centres advance by addition.
-void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row, std::int64_t& visits) {
-    std::int64_t j = first_row;
-    if (j >= g.ny) return;
-    float y = g.row_y[j];
-    float left_x = s.left.x0 + s.left.slope * y;
-    float right_x = s.right.x0 + s.right.slope * y;
-    float row_z = p.b * y + p.c;
-    float* row = g.cells + j * g.nx;
-    const float* cells_end = g.cells + g.nx * g.ny;
-    for (; y <= s.yhi && j < g.ny; ++j, row += g.nx) {
-        // The first centre stands for itself in the running sum along the
-        // row: when it lies right of the span, the row paints nothing.
-        const std::int64_t i = std::max<std::int64_t>(g.first_beyond(left_x, g.x0), 0);
-        if (i < g.nx && g.column_x[i] <= right_x) {
-            visits += paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step, cells_end);
-        }
-        left_x += s.left.slope_step;
-        right_x += s.right.slope_step;
-        row_z += p.b_step;
-        y += g.step;
+void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row,
+                std::int64_t& visits) {
+  std::int64_t j = first_row;
+  if (j >= g.ny) return;
+  float y = g.row_y[j];
+  float left_x = s.left.x0 + s.left.slope * y;
+  float right_x = s.right.x0 + s.right.slope * y;
+  float row_z = p.b * y + p.c;
+  float* row = g.cells + j * g.nx;
+  const float* cells_end = g.cells + g.nx * g.ny;
+  for (; y <= s.yhi && j < g.ny; ++j, row += g.nx) {
+    // The first centre stands for itself in the running sum along the
+    // row: when it lies right of the span, the row paints nothing.
+    const std::int64_t i = std::max<std::int64_t>(g.first_beyond(left_x, g.x0), 0);
+    if (i < g.nx && g.column_x[i] <= right_x) {
+      visits += paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step, cells_end);
     }
+    left_x += s.left.slope_step;
+    right_x += s.right.slope_step;
+    row_z += p.b_step;
+    y += g.step;
+  }
 }
 
 // ---- what a sweep cannot change ------------------------------------------
@@ -509,25 +519,25 @@ constexpr float kBoundedRows = 4.0f;  // least height, in rows, of a triangle wo
 
 // An inclusive rectangle of cells.
 struct CellBox {
-    std::int64_t i0;
-    std::int64_t i1;
-    std::int64_t j0;
-    std::int64_t j1;
+  std::int64_t i0;
+  std::int64_t i1;
+  std::int64_t j0;
+  std::int64_t j1;
 };
 
 // The largest |dx/dy| of the edges that bound a raster's rows, or NaN when
 // an edge does not advance by its slope times the step (a prepared facet of
 // a cutter built at another step), which the bound does not cover.
 float steepest_edge(const Raster& r, float step) {
-    float steepest = 0.0f;
-    for (int k = 0; k < r.count; ++k) {
-        for (const EdgeLine* e : {&r.spans[k].left, &r.spans[k].right}) {
-            const float advance = e->slope * step;
-            if (!(std::fabs(e->slope_step - advance) <= 0x1p-21f * std::fabs(advance))) return NAN;
-            steepest = std::max(steepest, std::fabs(e->slope));
-        }
+  float steepest = 0.0f;
+  for (int k = 0; k < r.count; ++k) {
+    for (const EdgeLine* e : {&r.spans[k].left, &r.spans[k].right}) {
+      const float advance = e->slope * step;
+      if (!(std::fabs(e->slope_step - advance) <= 0x1p-21f * std::fabs(advance))) return NAN;
+      steepest = std::max(steepest, std::fabs(e->slope));
     }
-    return steepest;
+  }
+  return steepest;
 }
 
 // Bounds the cells that painting the raster can reach; false when no bound
@@ -539,74 +549,79 @@ float steepest_edge(const Raster& r, float step) {
 // edge's end (the tolerance of the raster order), and the centres stepped
 // along a row or down the rows drift by half a unit per step.
 bool cell_box(const GridView& g, const Raster& r, CellBox& box) {
-    const double slope = steepest_edge(r, g.step);
-    const double step = g.step;
-    const double x = std::max(std::fabs(static_cast<double>(r.xmin)), std::fabs(static_cast<double>(r.xmax))) + step;
-    const double y = std::max(std::fabs(static_cast<double>(r.ymin)), std::fabs(static_cast<double>(r.ymax))) + step;
-    const double rows = (static_cast<double>(r.ymax) - r.ymin) * g.wide_inverse + 4.0;
-    const double columns = (static_cast<double>(r.xmax) - r.xmin) * g.wide_inverse + 4.0;
-    const double ex = (rows + 16.0) * 0x1p-22 * (x + 2.0 * slope * y) + slope * 1.1e-4 + columns * 0x1p-22 * x;
-    const double ey = rows * 0x1p-22 * y;
-    const double i0 = (r.xmin - ex - g.x0) * g.wide_inverse;
-    const double i1 = (r.xmax + ex - g.x0) * g.wide_inverse;
-    const double j0 = (r.ymin - g.y0) * g.wide_inverse;
-    const double j1 = (r.ymax + ey - g.y0) * g.wide_inverse;
-    if (!(i0 > -1e15 && i1 < 1e15 && j0 > -1e15 && j1 < 1e15)) return false;
-    box = {std::max<std::int64_t>(floor_index(i0) - 1, 0), std::min(floor_index(i1) + 1, g.nx - 1),
-           std::max<std::int64_t>(floor_index(j0) - 1, 0), std::min(floor_index(j1) + 1, g.ny - 1)};
-    return true;
+  const double slope = steepest_edge(r, g.step);
+  const double step = g.step;
+  const double x =
+      std::max(std::fabs(static_cast<double>(r.xmin)), std::fabs(static_cast<double>(r.xmax))) +
+      step;
+  const double y =
+      std::max(std::fabs(static_cast<double>(r.ymin)), std::fabs(static_cast<double>(r.ymax))) +
+      step;
+  const double rows = (static_cast<double>(r.ymax) - r.ymin) * g.wide_inverse + 4.0;
+  const double columns = (static_cast<double>(r.xmax) - r.xmin) * g.wide_inverse + 4.0;
+  const double ex =
+      (rows + 16.0) * 0x1p-22 * (x + 2.0 * slope * y) + slope * 1.1e-4 + columns * 0x1p-22 * x;
+  const double ey = rows * 0x1p-22 * y;
+  const double i0 = (r.xmin - ex - g.x0) * g.wide_inverse;
+  const double i1 = (r.xmax + ex - g.x0) * g.wide_inverse;
+  const double j0 = (r.ymin - g.y0) * g.wide_inverse;
+  const double j1 = (r.ymax + ey - g.y0) * g.wide_inverse;
+  if (!(i0 > -1e15 && i1 < 1e15 && j0 > -1e15 && j1 < 1e15)) return false;
+  box = {std::max<std::int64_t>(floor_index(i0) - 1, 0), std::min(floor_index(i1) + 1, g.nx - 1),
+         std::max<std::int64_t>(floor_index(j0) - 1, 0), std::min(floor_index(j1) + 1, g.ny - 1)};
+  return true;
 }
 
 // The coarse maxima of one motion: a tile's maximum was made in this motion
 // when its stamp is the motion's.
 struct TileMaxima {
-    std::int64_t columns = 0;
-    std::int64_t rows = 0;
-    std::vector<float> maximum;
-    std::vector<std::uint32_t> stamp;
-    std::uint32_t motion = 0;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  std::vector<float> maximum;
+  std::vector<std::uint32_t> stamp;
+  std::uint32_t motion = 0;
 };
 
 // Highest cell of a tile; NaN cells, which painting never changes, count
 // for nothing.
 float tile_maximum(const GridView& g, std::int64_t tx, std::int64_t ty) {
-    const std::int64_t i0 = tx * kTile;
-    const std::int64_t i1 = std::min(i0 + kTile, g.nx);
-    const std::int64_t j0 = ty * kTile;
-    const std::int64_t j1 = std::min(j0 + kTile, g.ny);
-    constexpr float kNone = -std::numeric_limits<float>::infinity();
-    float best = kNone;
-    if (i1 - i0 == 4) {
-        Floats4 m = splat(kNone);
-        for (std::int64_t j = j0; j < j1; ++j) {
-            Floats4 row;
-            std::memcpy(&row, g.cells + j * g.nx + i0, sizeof row);
-            m = row > m ? row : m;
-        }
-        for (int l = 0; l < 4; ++l) best = m[l] > best ? m[l] : best;
-        return best;
-    }
+  const std::int64_t i0 = tx * kTile;
+  const std::int64_t i1 = std::min(i0 + kTile, g.nx);
+  const std::int64_t j0 = ty * kTile;
+  const std::int64_t j1 = std::min(j0 + kTile, g.ny);
+  constexpr float kNone = -std::numeric_limits<float>::infinity();
+  float best = kNone;
+  if (i1 - i0 == 4) {
+    Floats4 m = splat(kNone);
     for (std::int64_t j = j0; j < j1; ++j) {
-        const float* row = g.cells + j * g.nx;
-        for (std::int64_t i = i0; i < i1; ++i) best = row[i] > best ? row[i] : best;
+      Floats4 row;
+      std::memcpy(&row, g.cells + j * g.nx + i0, sizeof row);
+      m = row > m ? row : m;
     }
+    for (int l = 0; l < 4; ++l) best = m[l] > best ? m[l] : best;
     return best;
+  }
+  for (std::int64_t j = j0; j < j1; ++j) {
+    const float* row = g.cells + j * g.nx;
+    for (std::int64_t i = i0; i < i1; ++i) best = row[i] > best ? row[i] : best;
+  }
+  return best;
 }
 
 // True when every cell of the box lies at or below the level (an empty box
 // has none above it).
 bool box_at_or_below(const GridView& g, TileMaxima& t, const CellBox& box, float level) {
-    for (std::int64_t ty = box.j0 / kTile; ty <= box.j1 / kTile; ++ty) {
-        for (std::int64_t tx = box.i0 / kTile; tx <= box.i1 / kTile; ++tx) {
-            const std::size_t k = static_cast<std::size_t>(tx + ty * t.columns);
-            if (t.stamp[k] != t.motion) {
-                t.maximum[k] = tile_maximum(g, tx, ty);
-                t.stamp[k] = t.motion;
-            }
-            if (!(t.maximum[k] <= level)) return false;
-        }
+  for (std::int64_t ty = box.j0 / kTile; ty <= box.j1 / kTile; ++ty) {
+    for (std::int64_t tx = box.i0 / kTile; tx <= box.i1 / kTile; ++tx) {
+      const std::size_t k = static_cast<std::size_t>(tx + ty * t.columns);
+      if (t.stamp[k] != t.motion) {
+        t.maximum[k] = tile_maximum(g, tx, ty);
+        t.stamp[k] = t.motion;
+      }
+      if (!(t.maximum[k] <= level)) return false;
     }
-    return true;
+  }
+  return true;
 }
 
 // ---- the sweeps' state ----------------------------------------------------
@@ -614,8 +629,8 @@ bool box_at_or_below(const GridView& g, TileMaxima& t, const CellBox& box, float
 // A vertex of the cutter placed at a point of the motion, nudged off the
 // cell centre lines.
 struct PlacedVertex {
-    Vector3 p;
-    bool moved = false;
+  Vector3 p;
+  bool moved = false;
 };
 
 // Moves the coordinate off a cell centre line as nudge_coordinate does. The
@@ -624,38 +639,42 @@ struct PlacedVertex {
 // the last place of its offset from the origin, and only where that leaves
 // it possibly within the reach of nudge_coordinate's own test does that
 // function decide.
-inline void nudge_placed(float& v, float origin, float step, float inverse, double wide_inverse, bool& moved) {
-    const float offset = v - origin;
-    const float q = offset * inverse;
-    if (std::fabs(q) < 0x1p22f) {
-        const float nearest = static_cast<float>(static_cast<std::int32_t>(q < 0.0f ? q - 0.5f : q + 0.5f));
-        const float distance = std::fabs(q - nearest) * step;
-        const float reach = 4.0f * kNudge + 1e-6f * std::fabs(v) + 0x1p-20f * (std::fabs(offset) + step);
-        if (distance > reach) return;
-    }
-    nudge_coordinate(v, origin, step, wide_inverse, moved);
+inline void nudge_placed(float& v, float origin, float step, float inverse, double wide_inverse,
+                         bool& moved) {
+  const float offset = v - origin;
+  const float q = offset * inverse;
+  if (std::fabs(q) < 0x1p22f) {
+    const float nearest =
+        static_cast<float>(static_cast<std::int32_t>(q < 0.0f ? q - 0.5f : q + 0.5f));
+    const float distance = std::fabs(q - nearest) * step;
+    const float reach =
+        4.0f * kNudge + 1e-6f * std::fabs(v) + 0x1p-20f * (std::fabs(offset) + step);
+    if (distance > reach) return;
+  }
+  nudge_coordinate(v, origin, step, wide_inverse, moved);
 }
 
 // The cutter's carving vertices placed at one point of the motion and
 // nudged, each once for all the triangles that share it.
 class Placement {
-  public:
-    void reset(const GridView& g, const Cutter& cutter, const Vector3& point) {
-        placed_.resize(cutter.vertices.size());
-        const std::size_t first = static_cast<std::size_t>(std::clamp(cutter.first_carving_vertex, 0, cutter.nPts()));
-        for (std::size_t k = first; k < placed_.size(); ++k) {
-            PlacedVertex& pv = placed_[k];
-            pv.p = cutter.vertices[k] + point;
-            pv.moved = false;
-            nudge_placed(pv.p.x, g.x0, g.step, g.inverse, g.wide_inverse, pv.moved);
-            nudge_placed(pv.p.y, g.y0, g.step, g.inverse, g.wide_inverse, pv.moved);
-        }
+ public:
+  void reset(const GridView& g, const Cutter& cutter, const Vector3& point) {
+    placed_.resize(cutter.vertices.size());
+    const std::size_t first =
+        static_cast<std::size_t>(std::clamp(cutter.first_carving_vertex, 0, cutter.nPts()));
+    for (std::size_t k = first; k < placed_.size(); ++k) {
+      PlacedVertex& pv = placed_[k];
+      pv.p = cutter.vertices[k] + point;
+      pv.moved = false;
+      nudge_placed(pv.p.x, g.x0, g.step, g.inverse, g.wide_inverse, pv.moved);
+      nudge_placed(pv.p.y, g.y0, g.step, g.inverse, g.wide_inverse, pv.moved);
     }
+  }
 
-    const PlacedVertex& operator[](int v) const { return placed_[static_cast<std::size_t>(v)]; }
+  const PlacedVertex& operator[](int v) const { return placed_[static_cast<std::size_t>(v)]; }
 
-  private:
-    std::vector<PlacedVertex> placed_;
+ private:
+  std::vector<PlacedVertex> placed_;
 };
 
 // What the sweeps keep between calls: the measurement counter, the cell
@@ -663,296 +682,310 @@ class Placement {
 // vertices placed at the two ends of the current motion, the general
 // triangles gathered and their rasters, and the coarse maxima.
 struct SweepState {
-    std::int64_t cell_visits = 0;
-    float x0 = 0.0f;
-    float y0 = 0.0f;
-    float step = 0.0f;
-    std::vector<float> column_x;
-    std::vector<float> row_y;
-    float reach = 0.0f;
-    Placement at_start;
-    Placement at_end;
-    GeneralBatch general;
-    std::vector<Raster> rasters;
-    TileMaxima tiles;
+  std::int64_t cell_visits = 0;
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float step = 0.0f;
+  std::vector<float> column_x;
+  std::vector<float> row_y;
+  float reach = 0.0f;
+  Placement at_start;
+  Placement at_end;
+  GeneralBatch general;
+  std::vector<Raster> rasters;
+  TileMaxima tiles;
 };
 
 SweepState& state() {
-    static SweepState s;
-    return s;
+  static SweepState s;
+  return s;
 }
 
-void fill_centres(std::vector<float>& centres, float origin, float step, std::int32_t count, std::int64_t pad) {
-    const auto n = static_cast<std::size_t>(std::max(count, 0));
-    centres.assign(n + static_cast<std::size_t>(pad), std::numeric_limits<float>::infinity());
-    for (std::size_t k = 0; k < n; ++k) centres[k] = origin + static_cast<float>(k) * step;
+void fill_centres(std::vector<float>& centres, float origin, float step, std::int32_t count,
+                  std::int64_t pad) {
+  const auto n = static_cast<std::size_t>(std::max(count, 0));
+  centres.assign(n + static_cast<std::size_t>(pad), std::numeric_limits<float>::infinity());
+  for (std::size_t k = 0; k < n; ++k) centres[k] = origin + static_cast<float>(k) * step;
 }
 
 GridView grid_view() {
-    ZBuffer& g = zbuf_grid();
-    SweepState& s = state();
-    if (!same_bits(s.x0, g.x0) || !same_bits(s.y0, g.y0) || !same_bits(s.step, g.step) ||
-        s.column_x.size() != static_cast<std::size_t>(std::max(g.nx, 0) + kColumnPad) ||
-        s.row_y.size() != static_cast<std::size_t>(std::max(g.ny, 0))) {
-        fill_centres(s.column_x, g.x0, g.step, g.nx, kColumnPad);
-        fill_centres(s.row_y, g.y0, g.step, g.ny, 0);
-        s.x0 = g.x0;
-        s.y0 = g.y0;
-        s.step = g.step;
-        s.reach = 4.0f * std::fabs(g.step);
-        for (std::int32_t k = 0; k < g.nx; ++k) {
-            s.reach = std::max(s.reach, std::fabs(s.column_x[static_cast<std::size_t>(k)]) + 4.0f * std::fabs(g.step));
-        }
+  ZBuffer& g = zbuf_grid();
+  SweepState& s = state();
+  if (!same_bits(s.x0, g.x0) || !same_bits(s.y0, g.y0) || !same_bits(s.step, g.step) ||
+      s.column_x.size() != static_cast<std::size_t>(std::max(g.nx, 0) + kColumnPad) ||
+      s.row_y.size() != static_cast<std::size_t>(std::max(g.ny, 0))) {
+    fill_centres(s.column_x, g.x0, g.step, g.nx, kColumnPad);
+    fill_centres(s.row_y, g.y0, g.step, g.ny, 0);
+    s.x0 = g.x0;
+    s.y0 = g.y0;
+    s.step = g.step;
+    s.reach = 4.0f * std::fabs(g.step);
+    for (std::int32_t k = 0; k < g.nx; ++k) {
+      s.reach = std::max(
+          s.reach, std::fabs(s.column_x[static_cast<std::size_t>(k)]) + 4.0f * std::fabs(g.step));
     }
-    return {g.cells.data(), g.nx, g.ny, g.x0, g.y0, g.step, 1.0f / g.step, 1.0 / static_cast<double>(g.step),
-            s.reach, s.column_x.data(), s.row_y.data()};
+  }
+  return {g.cells.data(), g.nx,
+          g.ny,           g.x0,
+          g.y0,           g.step,
+          1.0f / g.step,  1.0 / static_cast<double>(g.step),
+          s.reach,        s.column_x.data(),
+          s.row_y.data()};
 }
 
 // What one sweep call paints with: the grid, the coarse maxima of the
 // current motion, and the cells tested.
 class Painter {
-  public:
-    Painter() : g_(grid_view()), s_(state()) {
-        TileMaxima& t = s_.tiles;
-        const std::int64_t columns = (g_.nx + kTile - 1) / kTile;
-        const std::int64_t rows = (g_.ny + kTile - 1) / kTile;
-        if (t.columns != columns || t.rows != rows) {
-            t.columns = columns;
-            t.rows = rows;
-            t.maximum.assign(static_cast<std::size_t>(columns * rows), 0.0f);
-            t.stamp.assign(static_cast<std::size_t>(columns * rows), 0);
-            t.motion = 0;
-        }
-        next_motion();
-        s_.general.clear();
+ public:
+  Painter() : g_(grid_view()), s_(state()) {
+    TileMaxima& t = s_.tiles;
+    const std::int64_t columns = (g_.nx + kTile - 1) / kTile;
+    const std::int64_t rows = (g_.ny + kTile - 1) / kTile;
+    if (t.columns != columns || t.rows != rows) {
+      t.columns = columns;
+      t.rows = rows;
+      t.maximum.assign(static_cast<std::size_t>(columns * rows), 0.0f);
+      t.stamp.assign(static_cast<std::size_t>(columns * rows), 0);
+      t.motion = 0;
     }
-    Painter(const Painter&) = delete;
-    Painter& operator=(const Painter&) = delete;
-    ~Painter() { s_.cell_visits += visits_; }
+    next_motion();
+    s_.general.clear();
+  }
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+  ~Painter() { s_.cell_visits += visits_; }
 
-    const GridView& grid() const { return g_; }
+  const GridView& grid() const { return g_; }
 
-    // A new motion begins: the maxima are made afresh from the cells as the
-    // motions before left them.
-    void next_motion() {
-        TileMaxima& t = s_.tiles;
-        if (++t.motion == 0) {  // the stamps wrapped round: start afresh
-            std::fill(t.stamp.begin(), t.stamp.end(), 0);
-            t.motion = 1;
-        }
+  // A new motion begins: the maxima are made afresh from the cells as the
+  // motions before left them.
+  void next_motion() {
+    TileMaxima& t = s_.tiles;
+    if (++t.motion == 0) {  // the stamps wrapped round: start afresh
+      std::fill(t.stamp.begin(), t.stamp.end(), 0);
+      t.motion = 1;
     }
+  }
 
-    // Paints a raster unless it can change nothing.
-    void paint(const Raster& r) {
-        if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
-        // The first row above the lowest vertex: no span starts before it.
-        const std::int64_t j = first_row(r.ymin);
-        if (j >= g_.ny || g_.row_y[j] > r.ymax) return;  // no row centre between the vertices
-        if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
-        for (int k = 0; k < r.count; ++k) {
-            const Span& span = r.spans[k];
-            paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo), visits_);
-        }
+  // Paints a raster unless it can change nothing.
+  void paint(const Raster& r) {
+    if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
+    // The first row above the lowest vertex: no span starts before it.
+    const std::int64_t j = first_row(r.ymin);
+    if (j >= g_.ny || g_.row_y[j] > r.ymax) return;  // no row centre between the vertices
+    if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
+    for (int k = 0; k < r.count; ++k) {
+      const Span& span = r.spans[k];
+      paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo), visits_);
     }
+  }
 
-    // Gathers a triangle of the general path, painted at the next flush.
-    void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2) { s_.general.add(v0, v1, v2); }
+  // Gathers a triangle of the general path, painted at the next flush.
+  void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    s_.general.add(v0, v1, v2);
+  }
 
-    // Sets up and paints the triangles gathered.
-    void flush() {
-        if (s_.general.empty()) return;
-        const std::size_t count = s_.general.set_up(g_, s_.rasters);
-        s_.general.clear();
-        for (std::size_t k = 0; k < count; ++k) paint(s_.rasters[k]);
-    }
+  // Sets up and paints the triangles gathered.
+  void flush() {
+    if (s_.general.empty()) return;
+    const std::size_t count = s_.general.set_up(g_, s_.rasters);
+    s_.general.clear();
+    for (std::size_t k = 0; k < count; ++k) paint(s_.rasters[k]);
+  }
 
-  private:
-    // The first row whose centre lies strictly above y (at least row 0):
-    // where a span from y starts.
-    std::int64_t first_row(float y) const { return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0); }
+ private:
+  // The first row whose centre lies strictly above y (at least row 0):
+  // where a span from y starts.
+  std::int64_t first_row(float y) const {
+    return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
+  }
 
-    // True when every cell the raster of no slope can reach lies at or below
-    // its height already. Bounding costs more than painting a triangle of a
-    // row or two.
-    bool leaves_level(const Raster& r) {
-        if (!(r.ymax - r.ymin >= kBoundedRows * g_.step)) return false;
-        CellBox box;
-        return cell_box(g_, r, box) && box_at_or_below(g_, s_.tiles, box, r.plane.c);
-    }
+  // True when every cell the raster of no slope can reach lies at or below
+  // its height already. Bounding costs more than painting a triangle of a
+  // row or two.
+  bool leaves_level(const Raster& r) {
+    if (!(r.ymax - r.ymin >= kBoundedRows * g_.step)) return false;
+    CellBox box;
+    return cell_box(g_, r, box) && box_at_or_below(g_, s_.tiles, box, r.plane.c);
+  }
 
-    GridView g_;
-    SweepState& s_;
-    std::int64_t visits_ = 0;
+  GridView g_;
+  SweepState& s_;
+  std::int64_t visits_ = 0;
 };
 
 // Paints facet f of the cutter from its vertices placed at a point: with
 // its prepared data, or by the general path when a vertex was nudged.
 void paint_placed_facet(Painter& painter, const Facet& f, const Placement& placed) {
-    const PlacedVertex& a = placed[f.a];
-    const PlacedVertex& b = placed[f.b];
-    const PlacedVertex& c = placed[f.c];
-    if (a.moved || b.moved || c.moved) {
-        painter.add_general(a.p, b.p, c.p);
-    } else {
-        painter.paint(raster_of(f, a.p, b.p, c.p));
-    }
+  const PlacedVertex& a = placed[f.a];
+  const PlacedVertex& b = placed[f.b];
+  const PlacedVertex& c = placed[f.c];
+  if (a.moved || b.moved || c.moved) {
+    painter.add_general(a.p, b.p, c.p);
+  } else {
+    painter.paint(raster_of(f, a.p, b.p, c.p));
+  }
 }
 
 bool is_carving(const Cutter& cutter, int facet) { return facet >= cutter.first_swept; }
 
 // Extrudes every edge between a facing and a non-facing facet, one of them
 // carving, into the quadrilateral it sweeps from start to end.
-void extrude_silhouette(Painter& painter, const Cutter& cutter, const Placement& start, const Placement& end) {
-    for (const Edge& e : cutter.edges) {
-        if (!is_carving(cutter, e.facet1) && !is_carving(cutter, e.facet2)) continue;
-        if (e.facet1 < 0 || e.facet2 < 0) continue;
-        if (cutter.facets[e.facet1].facing == cutter.facets[e.facet2].facing) continue;
-        const Vector3& a_start = start[e.a].p;
-        const Vector3& b_start = start[e.b].p;
-        const Vector3& a_end = end[e.a].p;
-        const Vector3& b_end = end[e.b].p;
-        painter.add_general(a_start, b_start, b_end);
-        painter.add_general(a_start, b_end, a_end);
-    }
+void extrude_silhouette(Painter& painter, const Cutter& cutter, const Placement& start,
+                        const Placement& end) {
+  for (const Edge& e : cutter.edges) {
+    if (!is_carving(cutter, e.facet1) && !is_carving(cutter, e.facet2)) continue;
+    if (e.facet1 < 0 || e.facet2 < 0) continue;
+    if (cutter.facets[e.facet1].facing == cutter.facets[e.facet2].facing) continue;
+    const Vector3& a_start = start[e.a].p;
+    const Vector3& b_start = start[e.b].p;
+    const Vector3& a_end = end[e.a].p;
+    const Vector3& b_end = end[e.b].p;
+    painter.add_general(a_start, b_start, b_end);
+    painter.add_general(a_start, b_end, a_end);
+  }
 }
 
 bool faces(const Facet& f, const Vector3& d) { return dot(f.normal, d) > 0.0f; }
 
 // One segment of a polyline with the vertices placed at its ends.
-void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const Placement& start, const Placement& end) {
-    for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
-        Facet& f = cutter.facets[j];
-        if (faces(f, d)) {
-            f.facing = 1;
-        } else if (f.facing == 1) {
-            // The facet stops facing the motion here: it leaves its imprint.
-            f.facing = 0;
-            paint_placed_facet(painter, f, start);
-        }
+void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const Placement& start,
+                      const Placement& end) {
+  for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+    Facet& f = cutter.facets[j];
+    if (faces(f, d)) {
+      f.facing = 1;
+    } else if (f.facing == 1) {
+      // The facet stops facing the motion here: it leaves its imprint.
+      f.facing = 0;
+      paint_placed_facet(painter, f, start);
     }
-    extrude_silhouette(painter, cutter, start, end);
-    painter.flush();
+  }
+  extrude_silhouette(painter, cutter, start, end);
+  painter.flush();
 }
 
 void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& placed) {
-    for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
-        const Facet& f = cutter.facets[j];
-        if (f.facing == 1) paint_placed_facet(painter, f, placed);
-    }
-    painter.flush();
+  for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+    const Facet& f = cutter.facets[j];
+    if (f.facing == 1) paint_placed_facet(painter, f, placed);
+  }
+  painter.flush();
 }
 
 }  // namespace
 
 void scan_triangle_rows(const ScanState& s) {
-    const GridView g = grid_view();
-    std::int64_t visits = 0;
-    paint_span(g, {s.a, s.b, s.c, s.a_step, s.b_step},
-               {s.ylo, s.yhi, {s.left_slope, s.left_slope_step, s.left_x0},
-                {s.right_slope, s.right_slope_step, s.right_x0}},
-               std::max<std::int64_t>(g.first_beyond(s.ylo, g.y0), 0), visits);
-    state().cell_visits += visits;
+  const GridView g = grid_view();
+  std::int64_t visits = 0;
+  paint_span(g, {s.a, s.b, s.c, s.a_step, s.b_step},
+             {s.ylo,
+              s.yhi,
+              {s.left_slope, s.left_slope_step, s.left_x0},
+              {s.right_slope, s.right_slope_step, s.right_x0}},
+             std::max<std::int64_t>(g.first_beyond(s.ylo, g.y0), 0), visits);
+  state().cell_visits += visits;
 }
 
 bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3) {
-    const ZBuffer& g = zbuf_grid();
-    const double inverse = 1.0 / static_cast<double>(g.step);
-    bool moved = false;
-    for (Vector3* p : {&p1, &p2, &p3}) {
-        nudge_coordinate(p->x, g.x0, g.step, inverse, moved);
-        nudge_coordinate(p->y, g.y0, g.step, inverse, moved);
-    }
-    return moved;
+  const ZBuffer& g = zbuf_grid();
+  const double inverse = 1.0 / static_cast<double>(g.step);
+  bool moved = false;
+  for (Vector3* p : {&p1, &p2, &p3}) {
+    nudge_coordinate(p->x, g.x0, g.step, inverse, moved);
+    nudge_coordinate(p->y, g.y0, g.step, inverse, moved);
+  }
+  return moved;
 }
 
 void sort_triangle_vertices(Vector3& p1, Vector3& p2, Vector3& p3) {
-    if (out_of_raster_order(p1, p2)) std::swap(p1, p2);
-    if (out_of_raster_order(p1, p3)) std::swap(p1, p3);
-    if (out_of_raster_order(p2, p3)) std::swap(p2, p3);
+  if (out_of_raster_order(p1, p2)) std::swap(p1, p2);
+  if (out_of_raster_order(p1, p3)) std::swap(p1, p3);
+  if (out_of_raster_order(p2, p3)) std::swap(p2, p3);
 }
 
 void rasterize_triangle(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
-    Vector3 n = cross(p2 - p1, p3 - p1);
-    const float len = n.length();
-    if (!(len >= kMinNormalLength)) return;
-    n /= len;
-    if (!(std::fabs(n.z) >= kVerticalNz)) return;
-    Facet raster;
-    set_raster_data(raster, p1, p2, p3, n, zbuf_grid().step);
-    rasterize_facet(raster, p1, p2, p3);
+  Vector3 n = cross(p2 - p1, p3 - p1);
+  const float len = n.length();
+  if (!(len >= kMinNormalLength)) return;
+  n /= len;
+  if (!(std::fabs(n.z) >= kVerticalNz)) return;
+  Facet raster;
+  set_raster_data(raster, p1, p2, p3, n, zbuf_grid().step);
+  rasterize_facet(raster, p1, p2, p3);
 }
 
 void rasterize_facet(const Facet& facet, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
-    Painter painter;
-    painter.paint(raster_of(facet, p1, p2, p3));
+  Painter painter;
+  painter.paint(raster_of(facet, p1, p2, p3));
 }
 
 void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z2,
                        int cutter_index) {
-    Cutter* cutter = zbuf_cutter(cutter_index);
-    if (cutter == nullptr) return;
-    Painter painter;
-    SweepState& s = state();
-    const Vector3 start(x1, y1, z1);
-    const Vector3 end(x2, y2, z2);
-    s.at_start.reset(painter.grid(), *cutter, start);
-    s.at_end.reset(painter.grid(), *cutter, end);
-    const Vector3 d = end - start;
-    for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
-        Facet& f = cutter->facets[j];
-        f.facing = faces(f, d) ? 1 : 0;
-        paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start);
-    }
-    extrude_silhouette(painter, *cutter, s.at_start, s.at_end);
-    painter.flush();
+  Cutter* cutter = zbuf_cutter(cutter_index);
+  if (cutter == nullptr) return;
+  Painter painter;
+  SweepState& s = state();
+  const Vector3 start(x1, y1, z1);
+  const Vector3 end(x2, y2, z2);
+  s.at_start.reset(painter.grid(), *cutter, start);
+  s.at_end.reset(painter.grid(), *cutter, end);
+  const Vector3 d = end - start;
+  for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
+    Facet& f = cutter->facets[j];
+    f.facing = faces(f, d) ? 1 : 0;
+    paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start);
+  }
+  extrude_silhouette(painter, *cutter, s.at_start, s.at_end);
+  painter.flush();
 }
 
 void sweep_polyline_segment(Cutter& cutter, const Vector3& start, const Vector3& end) {
-    Painter painter;
-    SweepState& s = state();
-    s.at_start.reset(painter.grid(), cutter, start);
-    s.at_end.reset(painter.grid(), cutter, end);
-    polyline_segment(painter, cutter, end - start, s.at_start, s.at_end);
+  Painter painter;
+  SweepState& s = state();
+  s.at_start.reset(painter.grid(), cutter, start);
+  s.at_end.reset(painter.grid(), cutter, end);
+  polyline_segment(painter, cutter, end - start, s.at_start, s.at_end);
 }
 
 void stamp_facing_facets(const Cutter& cutter, const Vector3& point) {
-    Painter painter;
-    SweepState& s = state();
-    s.at_end.reset(painter.grid(), cutter, point);
-    stamp_facing(painter, cutter, s.at_end);
+  Painter painter;
+  SweepState& s = state();
+  s.at_end.reset(painter.grid(), cutter, point);
+  stamp_facing(painter, cutter, s.at_end);
 }
 
 void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const float> y,
                          std::span<const float> z, int cutter_index) {
-    Cutter* cutter = zbuf_cutter(cutter_index);
-    const auto n = static_cast<std::size_t>(std::max(count, 0));
-    if (cutter == nullptr || count < 1 || n > x.size() || n > y.size() || n > z.size()) return;
-    Painter painter;
-    SweepState& s = state();
-    reset_facing_flags(*cutter, 1);
-    Vector3 start(x[0], y[0], z[0]);
-    s.at_start.reset(painter.grid(), *cutter, start);
-    for (std::size_t i = 1; i < n; ++i) {
-        const Vector3 end(x[i], y[i], z[i]);
-        s.at_end.reset(painter.grid(), *cutter, end);
-        painter.next_motion();
-        polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end);
-        std::swap(s.at_start, s.at_end);
-        start = end;
-    }
-    stamp_facing(painter, *cutter, s.at_start);
+  Cutter* cutter = zbuf_cutter(cutter_index);
+  const auto n = static_cast<std::size_t>(std::max(count, 0));
+  if (cutter == nullptr || count < 1 || n > x.size() || n > y.size() || n > z.size()) return;
+  Painter painter;
+  SweepState& s = state();
+  reset_facing_flags(*cutter, 1);
+  Vector3 start(x[0], y[0], z[0]);
+  s.at_start.reset(painter.grid(), *cutter, start);
+  for (std::size_t i = 1; i < n; ++i) {
+    const Vector3 end(x[i], y[i], z[i]);
+    s.at_end.reset(painter.grid(), *cutter, end);
+    painter.next_motion();
+    polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end);
+    std::swap(s.at_start, s.at_end);
+    start = end;
+  }
+  stamp_facing(painter, *cutter, s.at_start);
 }
 
 void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
-    const Cutter* cutter = zbuf_cutter(cutter_index);
-    if (cutter == nullptr) return;
-    Painter painter;
-    SweepState& s = state();
-    s.at_end.reset(painter.grid(), *cutter, {x, y, z});
-    for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
-        paint_placed_facet(painter, cutter->facets[j], s.at_end);
-    }
-    painter.flush();
+  const Cutter* cutter = zbuf_cutter(cutter_index);
+  if (cutter == nullptr) return;
+  Painter painter;
+  SweepState& s = state();
+  s.at_end.reset(painter.grid(), *cutter, {x, y, z});
+  for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
+    paint_placed_facet(painter, cutter->facets[j], s.at_end);
+  }
+  painter.flush();
 }
 
 std::int64_t sweep_cell_visits() { return state().cell_visits; }

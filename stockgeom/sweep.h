@@ -35,19 +35,19 @@ void rasterize_facet(const Facet& facet, const Vector3& p1, const Vector3& p2, c
 
 // What one span of rows of a triangle is painted from.
 struct ScanState {
-    float a = 0.0f;  // plane z = a x + b y + c
-    float b = 0.0f;
-    float c = 0.0f;
-    float a_step = 0.0f;
-    float b_step = 0.0f;
-    float ylo = 0.0f;
-    float yhi = 0.0f;
-    float left_slope = 0.0f;  // dx/dy, x at y = 0, dx/dy times the step
-    float left_x0 = 0.0f;
-    float left_slope_step = 0.0f;
-    float right_slope = 0.0f;
-    float right_x0 = 0.0f;
-    float right_slope_step = 0.0f;
+  float a = 0.0f;  // plane z = a x + b y + c
+  float b = 0.0f;
+  float c = 0.0f;
+  float a_step = 0.0f;
+  float b_step = 0.0f;
+  float ylo = 0.0f;
+  float yhi = 0.0f;
+  float left_slope = 0.0f;  // dx/dy, x at y = 0, dx/dy times the step
+  float left_x0 = 0.0f;
+  float left_slope_step = 0.0f;
+  float right_slope = 0.0f;
+  float right_x0 = 0.0f;
+  float right_slope_step = 0.0f;
 };
 
 // Paints the cells whose centres lie strictly above ylo and strictly right of

@@ -11,23 +11,27 @@ namespace zmt::geom {
 // The process's one grid. Cell (i, j) is cells[i + j * nx]; its centre is
 // (x0 + i * step, y0 + j * step).
 struct ZBuffer {
-    float xmin = 0.0f;  // the box given at creation
-    float xmax = 0.0f;
-    float ymin = 0.0f;
-    float ymax = 0.0f;
-    float x0 = 0.0f;  // centre of cell column 0
-    float y0 = 0.0f;  // centre of cell row 0
-    float step = 0.0f;
-    std::int32_t nx = 0;
-    std::int32_t ny = 0;
-    std::vector<float> cells;
+  float xmin = 0.0f;  // the box given at creation
+  float xmax = 0.0f;
+  float ymin = 0.0f;
+  float ymax = 0.0f;
+  float x0 = 0.0f;  // centre of cell column 0
+  float y0 = 0.0f;  // centre of cell row 0
+  float step = 0.0f;
+  std::int32_t nx = 0;
+  std::int32_t ny = 0;
+  std::vector<float> cells;
 
-    bool contains(std::int64_t i, std::int64_t j) const { return i >= 0 && i < nx && j >= 0 && j < ny; }
-    float& at(std::int64_t i, std::int64_t j) { return cells[static_cast<std::size_t>(i + j * nx)]; }
-    float at(std::int64_t i, std::int64_t j) const { return cells[static_cast<std::size_t>(i + j * nx)]; }
-    // Column and row of a coordinate by the cell mapping; may lie outside.
-    std::int64_t column_of(float x) const;
-    std::int64_t row_of(float y) const;
+  bool contains(std::int64_t i, std::int64_t j) const {
+    return i >= 0 && i < nx && j >= 0 && j < ny;
+  }
+  float& at(std::int64_t i, std::int64_t j) { return cells[static_cast<std::size_t>(i + j * nx)]; }
+  float at(std::int64_t i, std::int64_t j) const {
+    return cells[static_cast<std::size_t>(i + j * nx)];
+  }
+  // Column and row of a coordinate by the cell mapping; may lie outside.
+  std::int64_t column_of(float x) const;
+  std::int64_t row_of(float y) const;
 };
 
 // The grid of this process, for the layers built on it.
@@ -68,8 +72,7 @@ int zbuf_load(const std::string& path);
 
 // Text dumps; a file that cannot be created is reported on standard output.
 void zbuf_dump_mesh(const std::string& path);
-void zbuf_dump_mesh_window(const std::string& path, float xmin, float xmax, float ymin,
-                           float ymax);
+void zbuf_dump_mesh_window(const std::string& path, float xmin, float xmax, float ymin, float ymax);
 // kind 1: columns, 2: rows, 3: rows then columns; any other: header only.
 void zbuf_dump_res(const std::string& path, int kind, int pen_code);
 void zbuf_dump_res_window(const std::string& path, float xmin, float xmax, float ymin, float ymax,
@@ -94,8 +97,8 @@ void wf_max_along_segment(const float& x1, const float& y1, const float& x2, con
                           const float& r, float& result);
 void wf_save_grid(const char* path, const int& length, int& status);
 void wf_load_grid(const char* path, const int& length, int& status);
-void wf_dump_mesh_window(const char* path, const int& length, const float& xmin,
-                         const float& xmax, const float& ymin, const float& ymax);
+void wf_dump_mesh_window(const char* path, const int& length, const float& xmin, const float& xmax,
+                         const float& ymin, const float& ymax);
 void wf_get_extent(float& xmin, float& xmax, float& ymin, float& ymax);
 void wf_grid_step(float& step);
 void wf_set_grid_step(const float& step);

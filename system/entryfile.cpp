@@ -16,7 +16,6 @@
 namespace zmt::sys {
 namespace {
 
-
 // The record-file operations the keyed entries are built on.
 namespace records {
 
@@ -97,7 +96,8 @@ int read_raw(int number, int record, RawRecord& raw) {
   if (!rec::read(*desc, bytes.data(), bytes.size())) return WF_READERR;
   int length = rec::descriptor_length(bytes.data(), head.length);
   if (length < 0 || length + 4 > head.length) return WF_READERR;
-  raw.descriptor.assign(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(length));
+  raw.descriptor.assign(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::size_t>(length));
   raw.status = static_cast<char>(bytes[static_cast<std::size_t>(length) + 1]);
   raw.key[0] = static_cast<char>(bytes[static_cast<std::size_t>(length) + 2]);
   raw.key[1] = static_cast<char>(bytes[static_cast<std::size_t>(length) + 3]);
@@ -151,7 +151,9 @@ int read(int number, int record, const char* descriptor, EntryType type, Entry& 
     }
     case EntryType::integer: fb_read_fields(number, record, descriptor, error, s, k0, k1, i); break;
     case EntryType::real: fb_read_fields(number, record, descriptor, error, s, k0, k1, r); break;
-    case EntryType::pair: fb_read_fields(number, record, descriptor, error, s, k0, k1, i, i + 1); break;
+    case EntryType::pair:
+      fb_read_fields(number, record, descriptor, error, s, k0, k1, i, i + 1);
+      break;
     case EntryType::point:
       fb_read_fields(number, record, descriptor, error, s, k0, k1, i, r, r + 1, r + 2, r + 3);
       break;
@@ -163,7 +165,8 @@ int read(int number, int record, const char* descriptor, EntryType type, Entry& 
 // n > 0 rewrites record n in place, 0 appends; n receives the record written.
 int write(int number, int& record, const char* descriptor, EntryType type, const Entry& entry) {
   int& error = error_variable();
-  const char s[2] = {entry.status, '\0'}, k0[2] = {entry.key[0], '\0'}, k1[2] = {entry.key[1], '\0'};
+  const char s[2] = {entry.status, '\0'}, k0[2] = {entry.key[0], '\0'},
+             k1[2] = {entry.key[1], '\0'};
   const std::int32_t* i = entry.ints;
   const float* r = entry.reals;
   const char* c = s;  // the characters as texts of one
@@ -175,7 +178,9 @@ int write(int number, int& record, const char* descriptor, EntryType type, const
       break;
     case EntryType::integer: fb_write_fields(number, record, descriptor, error, c, d, e, i); break;
     case EntryType::real: fb_write_fields(number, record, descriptor, error, c, d, e, r); break;
-    case EntryType::pair: fb_write_fields(number, record, descriptor, error, c, d, e, i, i + 1); break;
+    case EntryType::pair:
+      fb_write_fields(number, record, descriptor, error, c, d, e, i, i + 1);
+      break;
     case EntryType::point:
       fb_write_fields(number, record, descriptor, error, c, d, e, i, r, r + 1, r + 2, r + 3);
       break;

@@ -15,7 +15,9 @@ constexpr int binary_room = 24;
 }  // namespace
 
 std::string entry_value_bytes(const Entry& entry, EntryType type) {
-  auto bytes = [](const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); };
+  auto bytes = [](const void* p, std::size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+  };
   switch (type) {
     case EntryType::text: return entry.text;
     case EntryType::integer: return bytes(entry.ints, 4);
@@ -53,7 +55,8 @@ Entry get_binary_entry(EntryStore& store, int& cursor, int code, EntryType type)
   return entry_from_value(std::string_view(bytes, size), type);
 }
 
-void put_binary_entry(EntryStore& store, int& cursor, int code, EntryType type, const Entry& entry) {
+void put_binary_entry(EntryStore& store, int& cursor, int code, EntryType type,
+                      const Entry& entry) {
   std::string bytes = entry_value_bytes(entry, type);
   store.put(cursor, code, bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -112,14 +115,16 @@ int FileEntryStore::get(int& cursor, int code, char* buffer, int length, bool /*
   EntryType type = opener_.file().kind(kind).type;
   if (type == EntryType::text) return get_text(kind, cursor, buffer, length);
   int size = entry_value_size(type, 0);
-  if (rules_.binary_get_needs_more && length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
+  if (rules_.binary_get_needs_more && length > 0)
+    std::memset(buffer, 0, static_cast<std::size_t>(length));
   if (rules_.binary_get_needs_more ? length <= size : length < size) {
     cursor = WF_OVERFLOW;
     return size;
   }
   Entry entry;
   access(cursor, [&](EntryFile& file) { file.get(kind, cursor, entry); });
-  if (cursor > 0) std::memcpy(buffer, entry_value_bytes(entry, type).data(), static_cast<std::size_t>(size));
+  if (cursor > 0)
+    std::memcpy(buffer, entry_value_bytes(entry, type).data(), static_cast<std::size_t>(size));
   return size;
 }
 

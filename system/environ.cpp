@@ -25,8 +25,8 @@ constexpr std::size_t max_work_number_digits = 8;
 
 struct EnvironmentState {
   MessageTable* table = nullptr;
-  bool loading = false;      // the base file is being read: no second load
-  std::string tmp_cache;     // the resolved TMP, empty until resolved
+  bool loading = false;   // the base file is being read: no second load
+  std::string tmp_cache;  // the resolved TMP, empty until resolved
   MessageTable* list_table = nullptr;
   MessageTable* search_table = nullptr;
 };
@@ -104,8 +104,9 @@ std::string read_zone_number(const std::string& zone_file) {
   const bool older = profile().tmp_single_read_text;
   const std::optional<std::string> content = platform::read_file(zone_file);
   if (!content) {
-    fatal(format_text(older ? "Error reading '%s' file\n" : "Error opening file '%s' for read access\n",
-                      zone_file.c_str()));
+    fatal(format_text(
+        older ? "Error reading '%s' file\n" : "Error opening file '%s' for read access\n",
+        zone_file.c_str()));
   }
   const std::string number = first_line(*content);
   if (content->empty() || !is_work_number(number)) {
@@ -139,12 +140,9 @@ std::string draw_zone_number(const std::string& zone_file) {
   const std::string line = format_text("%08x\n", parse_counter(first_line(*content)) + 1u);
   if (!file.write_at_start(line)) fatal(format_text("Error reading '%s' file\n", counter.c_str()));
   switch (platform::create_whole_exclusive(zone_file, line)) {
-    case platform::CreateResult::created:
-      return line.substr(0, max_work_number_digits);
-    case platform::CreateResult::exists:
-      return read_zone_number(zone_file);
-    case platform::CreateResult::failed:
-      break;
+    case platform::CreateResult::created: return line.substr(0, max_work_number_digits);
+    case platform::CreateResult::exists: return read_zone_number(zone_file);
+    case platform::CreateResult::failed: break;
   }
   fatal(format_text("Error creating '%s' file\n", zone_file.c_str()));
 }
@@ -165,8 +163,8 @@ std::optional<std::string> resolve_tmp() {
   int code = 0;
   const std::string zone_file = expanded_name("$ZMTZONE/workzone.num", code);
   if (code != 0) fatal("ZMTZONE is not defined\n");
-  const std::string number = platform::path_exists(zone_file) ? read_zone_number(zone_file)
-                                                                : draw_zone_number(zone_file);
+  const std::string number =
+      platform::path_exists(zone_file) ? read_zone_number(zone_file) : draw_zone_number(zone_file);
   std::string directory = expanded_name("$ZMTTMP/" + number, code);
   if (code != 0) return std::nullopt;  // TMP stays undefined and is tried again
   ensure_directory(directory);
@@ -324,7 +322,8 @@ int for_each_variable(const std::function<int(const std::string&, const std::str
   return 0;
 }
 
-MessageTable* load_messages_dirs(MessageTable* table, std::string_view list, std::string_view name) {
+MessageTable* load_messages_dirs(MessageTable* table, std::string_view list,
+                                 std::string_view name) {
   int code = 0;
   const std::string dirs = expanded_name(std::string(list), code);
   const std::string file = expanded_name(std::string(name), code);

@@ -25,11 +25,17 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool ends_name(char c, char sign) {
   switch (c) {
-    case '/': case '\\': case ' ': case '.': case ',': case ';':
-    case '{': case '(': case ')': case '}':
-      return true;
-    default:
-      return c == sign;
+    case '/':
+    case '\\':
+    case ' ':
+    case '.':
+    case ',':
+    case ';':
+    case '{':
+    case '(':
+    case ')':
+    case '}': return true;
+    default: return c == sign;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "system/files.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 
 #include "platform/fs.h"
@@ -13,7 +13,7 @@
 namespace zmt::sys {
 namespace {
 
-constexpr std::size_t short_name_room = 128;   // by-reference existence test, wdir_open
+constexpr std::size_t short_name_room = 128;  // by-reference existence test, wdir_open
 constexpr std::size_t search_list_limit = 384;
 constexpr std::size_t search_list_room = 768;
 constexpr std::size_t c_search_name_limit = 381;
@@ -24,7 +24,9 @@ constexpr std::size_t shown_length = 80;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_list_separator(char c) { return c == ' ' || c == ',' || c == ';'; }
-bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 char fold(char c, bool exact_case) {
   return exact_case ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -44,9 +46,7 @@ std::string field_text(std::span<const char> field) {
   return std::string(significant_text(std::string_view(field.data(), field.size())));
 }
 
-std::size_t last_separator(std::string_view path) {
-  return path.find_last_of("/\\");
-}
+std::size_t last_separator(std::string_view path) { return path.find_last_of("/\\"); }
 
 // Splits a name at its last path element holding '?', when that element is
 // not the last one: the directory list before, the file name after.
@@ -135,7 +135,8 @@ NameListHandle dir_list(std::string_view pattern) {
   const std::string directory = prefix.empty() ? "/" : normalise_separators(prefix);
   if (!platform::is_directory(directory)) return list;
   std::vector<std::string> entries{".", ".."};
-  for (std::string& entry : platform::list_directory(directory)) entries.push_back(std::move(entry));
+  for (std::string& entry : platform::list_directory(directory))
+    entries.push_back(std::move(entry));
   for (const std::string& entry : entries) {
     if (wildcard_match(name_pattern, entry, false) == 0) continue;
     list->names.push_back(prefix == "." ? entry : normalise_separators(prefix + "/" + entry));
@@ -252,7 +253,8 @@ void wfbdel(std::string_view name, int& error) {
   if (error != 0 && error != expand_undefined) return;
   if (field_text(field).find(',') != std::string::npos) {
     wfind_file(name, field, error);
-    if ((error != 0 && error != expand_undefined) || field_text(field).find(',') != std::string::npos) {
+    if ((error != 0 && error != expand_undefined) ||
+        field_text(field).find(',') != std::string::npos) {
       return;
     }
     error = 0;

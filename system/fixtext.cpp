@@ -16,7 +16,8 @@ constexpr std::size_t inttext_length = 10;
 // An integer in the "(iw)" edit: right-justified in w, asterisks when wider.
 std::string integer_edit(int value, int width) {
   std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  if (static_cast<int>(digits.size()) > width)
+    return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
 }
 
@@ -56,7 +57,8 @@ void delchars(std::span<char> text, int p, int n) {
   const int length = static_cast<int>(text.size());
   if (n <= 0 || p < 1 || p > length) return;
   for (int k = p - 1; k < length; ++k) {
-    text[static_cast<std::size_t>(k)] = k + n < length ? text[static_cast<std::size_t>(k + n)] : ' ';
+    text[static_cast<std::size_t>(k)] =
+        k + n < length ? text[static_cast<std::size_t>(k + n)] : ' ';
   }
 }
 
@@ -129,7 +131,8 @@ void realfmt(float x, int d, std::span<char> text, float& rounded) {
     std::fill(text.begin(), text.end() - 1, '*');  // never overrun the field
   } else {
     std::copy_n(buffer.data(), width, text.begin());
-    const std::string_view written = std::string_view(buffer.data(), static_cast<std::size_t>(width));
+    const std::string_view written =
+        std::string_view(buffer.data(), static_cast<std::size_t>(width));
     const std::size_t first = written.find_first_not_of(' ');
     if (first != std::string_view::npos) {
       std::from_chars(written.data() + first, written.data() + written.size(), rounded);

@@ -137,8 +137,8 @@ class JournalOpener : public EntryOpener {
 };
 
 JournalOpener journal_opener;
-FileEntryStore journal_file_store{
-    journal_opener, {.numbered_code_refused = true, .binary_get_needs_more = true}};
+FileEntryStore journal_file_store{journal_opener,
+                                  {.numbered_code_refused = true, .binary_get_needs_more = true}};
 
 // The store of a tool's call of code: the copy in memory when one holds the
 // tool's journal, else the file. Code 107 names no entry of a copy: it is
@@ -190,7 +190,8 @@ void journal_lock(int tool) {
     int result = 0;
     lock_release(slot.path, result);
   }
-  bool still_valid = slot.path == lock_path && slot.held() && lock_valid(lock_path, slot.stamp) == 1;
+  bool still_valid =
+      slot.path == lock_path && slot.held() && lock_valid(lock_path, slot.stamp) == 1;
   slot.tool = tool;
   slot.path = lock_path;
   if (!still_valid) slot.stamp = lock_acquire(lock_path, slot.result);

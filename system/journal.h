@@ -72,20 +72,48 @@ void wjournal_get_pair(int tool, int kind, int& cursor, std::int32_t& first, std
 void wjournal_put_pair(int tool, int kind, int& cursor, std::int32_t first, std::int32_t second);
 void wjournal_delete_kind(int tool, int kind, int& cursor);
 
-inline int journal_get_ip(int t, int& c, char* b, int n) { return journal_get_text(t, journal_kind::ip, c, b, n); }
-inline int journal_get_er(int t, int& c, char* b, int n) { return journal_get_text(t, journal_kind::er, c, b, n); }
-inline void wjournal_get_ip(int& t, int& c, char* b, int n) { wjournal_get_text(t, journal_kind::ip, c, b, n); }
-inline void wjournal_get_er(int& t, int& c, char* b, int n) { wjournal_get_text(t, journal_kind::er, c, b, n); }
-inline void wjournal_put_ip(int& t, int& c, const char* s, int n) { wjournal_put_text(t, journal_kind::ip, c, s, n); }
-inline void wjournal_put_er(int& t, int& c, const char* s, int n) { wjournal_put_text(t, journal_kind::er, c, s, n); }
-inline void journal_put_ip(int t, int& c, const char* s) { wjournal_put_text(t, journal_kind::ip, c, s, static_cast<int>(std::char_traits<char>::length(s))); }
-inline void journal_put_er(int t, int& c, const char* s) { wjournal_put_text(t, journal_kind::er, c, s, static_cast<int>(std::char_traits<char>::length(s))); }
-inline void wjournal_get_co(int& t, int& c, std::int32_t& a, std::int32_t& b) { wjournal_get_pair(t, journal_kind::co, c, a, b); }
-inline void wjournal_get_cs(int& t, int& c, std::int32_t& a, std::int32_t& b) { wjournal_get_pair(t, journal_kind::cs, c, a, b); }
-inline void wjournal_get_cr(int& t, int& c, std::int32_t& a, std::int32_t& b) { wjournal_get_pair(t, journal_kind::cr, c, a, b); }
-inline void wjournal_put_co(int& t, int& c, const std::int32_t& a, const std::int32_t& b) { wjournal_put_pair(t, journal_kind::co, c, a, b); }
-inline void wjournal_put_cs(int& t, int& c, const std::int32_t& a, const std::int32_t& b) { wjournal_put_pair(t, journal_kind::cs, c, a, b); }
-inline void wjournal_put_cr(int& t, int& c, const std::int32_t& a, const std::int32_t& b) { wjournal_put_pair(t, journal_kind::cr, c, a, b); }
+inline int journal_get_ip(int t, int& c, char* b, int n) {
+  return journal_get_text(t, journal_kind::ip, c, b, n);
+}
+inline int journal_get_er(int t, int& c, char* b, int n) {
+  return journal_get_text(t, journal_kind::er, c, b, n);
+}
+inline void wjournal_get_ip(int& t, int& c, char* b, int n) {
+  wjournal_get_text(t, journal_kind::ip, c, b, n);
+}
+inline void wjournal_get_er(int& t, int& c, char* b, int n) {
+  wjournal_get_text(t, journal_kind::er, c, b, n);
+}
+inline void wjournal_put_ip(int& t, int& c, const char* s, int n) {
+  wjournal_put_text(t, journal_kind::ip, c, s, n);
+}
+inline void wjournal_put_er(int& t, int& c, const char* s, int n) {
+  wjournal_put_text(t, journal_kind::er, c, s, n);
+}
+inline void journal_put_ip(int t, int& c, const char* s) {
+  wjournal_put_text(t, journal_kind::ip, c, s, static_cast<int>(std::char_traits<char>::length(s)));
+}
+inline void journal_put_er(int t, int& c, const char* s) {
+  wjournal_put_text(t, journal_kind::er, c, s, static_cast<int>(std::char_traits<char>::length(s)));
+}
+inline void wjournal_get_co(int& t, int& c, std::int32_t& a, std::int32_t& b) {
+  wjournal_get_pair(t, journal_kind::co, c, a, b);
+}
+inline void wjournal_get_cs(int& t, int& c, std::int32_t& a, std::int32_t& b) {
+  wjournal_get_pair(t, journal_kind::cs, c, a, b);
+}
+inline void wjournal_get_cr(int& t, int& c, std::int32_t& a, std::int32_t& b) {
+  wjournal_get_pair(t, journal_kind::cr, c, a, b);
+}
+inline void wjournal_put_co(int& t, int& c, const std::int32_t& a, const std::int32_t& b) {
+  wjournal_put_pair(t, journal_kind::co, c, a, b);
+}
+inline void wjournal_put_cs(int& t, int& c, const std::int32_t& a, const std::int32_t& b) {
+  wjournal_put_pair(t, journal_kind::cs, c, a, b);
+}
+inline void wjournal_put_cr(int& t, int& c, const std::int32_t& a, const std::int32_t& b) {
+  wjournal_put_pair(t, journal_kind::cr, c, a, b);
+}
 inline void wjournal_del_pp(int& t, int& c) { wjournal_delete_kind(t, journal_kind::pp, c); }
 inline void wjournal_del_ip(int& t, int& c) { wjournal_delete_kind(t, journal_kind::ip, c); }
 inline void wjournal_del_er(int& t, int& c) { wjournal_delete_kind(t, journal_kind::er, c); }

@@ -12,8 +12,8 @@
 namespace zmt::sys {
 namespace {
 
-constexpr int valid_seconds = 6;         // a lock re-created later is no longer ours
-constexpr std::size_t owner_read = 19;   // bytes read to find the owner of a lock
+constexpr int valid_seconds = 6;        // a lock re-created later is no longer ours
+constexpr std::size_t owner_read = 19;  // bytes read to find the owner of a lock
 constexpr std::size_t verify_read = 256;
 constexpr std::int64_t largest_lock = 20;  // a stale lock is removed only when this small
 

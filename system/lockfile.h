@@ -25,10 +25,10 @@ using LockCallback = int (*)(void* user, const std::string& name, int seconds);
 
 // Delays of the protocol; tests shorten them.
 struct LockTiming {
-  int poll_ms = 200;               // pause between two tries
-  int stale_ms = 10000;            // unchanged this long while waiting: stale
-  int callback_interval_ms = 1000; // callbacks at most this often
-  int waitless_give_up_ms = 2000;  // older forms: neither created nor examined
+  int poll_ms = 200;                // pause between two tries
+  int stale_ms = 10000;             // unchanged this long while waiting: stale
+  int callback_interval_ms = 1000;  // callbacks at most this often
+  int waitless_give_up_ms = 2000;   // older forms: neither created nor examined
 };
 
 // 0 or more: the lock is held by this process (created now or holding this

@@ -80,7 +80,8 @@ int invert_matrix(const Matrix& m, Matrix& result) {
 }
 
 bool nearly_equal(double a, double b) {
-  if (std::fabs(a) >= relative_tolerance) return std::fabs(a - b) < std::fabs(a) * relative_tolerance;
+  if (std::fabs(a) >= relative_tolerance)
+    return std::fabs(a - b) < std::fabs(a) * relative_tolerance;
   return std::fabs(b) < relative_tolerance;
 }
 
@@ -107,7 +108,8 @@ bool same_box(const Box& a, const Box& b) { return same_within_absolute(a, b); }
 void transform_point(const Point3& point, const Matrix& m, Point3& result) {
   const double x = point[0], y = point[1], z = point[2];
   for (int j = 0; j < 3; ++j)
-    result[j] = static_cast<float>(x * at(m, 0, j) + y * at(m, 1, j) + z * at(m, 2, j) + at(m, 3, j));
+    result[j] =
+        static_cast<float>(x * at(m, 0, j) + y * at(m, 1, j) + z * at(m, 2, j) + at(m, 3, j));
 }
 
 void transform_vector(const Point3& vector, const Matrix& m, Point3& result) {
@@ -122,9 +124,8 @@ void transform_vector(const Point3& vector, const Matrix& m, Point3& result) {
 void transform_box(const Box& box, const Matrix& m, Box& result) {
   Point3 corner{box[0], box[2], box[4]};
   transform_point(corner, m, corner);
-  Point3 edges[3] = {{box[1] - box[0], 0.0f, 0.0f},
-                     {0.0f, box[3] - box[2], 0.0f},
-                     {0.0f, 0.0f, box[5] - box[4]}};
+  Point3 edges[3] = {
+      {box[1] - box[0], 0.0f, 0.0f}, {0.0f, box[3] - box[2], 0.0f}, {0.0f, 0.0f, box[5] - box[4]}};
   for (Point3& edge : edges) transform_vector(edge, m, edge);
   for (int axis = 0; axis < 3; ++axis) {
     float low = corner[axis], high = corner[axis];
@@ -300,8 +301,8 @@ int write_text(const std::string& path, const std::string& text) {
 AxisReadStatus read_axis_lines(const std::string& path, AxisFileForm form, Matrix& to_reference,
                                Matrix& from_reference) {
   Matrix to, from;
-  AxisReadStatus status = read_text_file(
-      path, [&](TextLines& lines) { return read_axis_body(lines, form, to, from); });
+  AxisReadStatus status =
+      read_text_file(path, [&](TextLines& lines) { return read_axis_body(lines, form, to, from); });
   if (status == AxisReadStatus::ok) {
     to_reference = to;
     from_reference = from;
@@ -357,11 +358,13 @@ int on_kind_path(int kind, const std::string& name, FileOperation operation) {
 }  // namespace
 
 int read_view(const std::string& name, View& view) {
-  return on_kind_path(view_kind, name, [&](const std::string& path) { return read_view_file(path, view); });
+  return on_kind_path(view_kind, name,
+                      [&](const std::string& path) { return read_view_file(path, view); });
 }
 
 int write_view(const std::string& name, const View& view) {
-  return on_kind_path(view_kind, name, [&](const std::string& path) { return write_view_file(path, view); });
+  return on_kind_path(view_kind, name,
+                      [&](const std::string& path) { return write_view_file(path, view); });
 }
 
 int read_axis(const std::string& name, Matrix& to_reference, Matrix& from_reference) {

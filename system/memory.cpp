@@ -43,7 +43,8 @@ MemoryState& memory_state() {
 
 void fix_limit_when_unset() {
   MemoryState& m = memory_state();
-  if (m.limit == 0) m.limit = static_cast<std::uint64_t>(0.7L * static_cast<long double>(probe_memory()));
+  if (m.limit == 0)
+    m.limit = static_cast<std::uint64_t>(0.7L * static_cast<long double>(probe_memory()));
 }
 
 Block* find_block(void* address) {
@@ -114,8 +115,9 @@ void* Wreallocp(void* address, std::size_t size) {
 void* Wmalloc(std::size_t size) {
   void* address = new_block(size, tag_temporary);
   if (address == nullptr) {
-    warning(profile().wmalloc_text_without_size ? std::string("Wmalloc: No more memory !")
-                                                : format_text("Wmalloc(%zu) : No more memory !", size));
+    warning(profile().wmalloc_text_without_size
+                ? std::string("Wmalloc: No more memory !")
+                : format_text("Wmalloc(%zu) : No more memory !", size));
   }
   return address;
 }
@@ -217,12 +219,12 @@ std::int32_t dynamic_alloc(DynamicStorage* storage, std::int32_t n) {
   // refusal names the step that failed.
   while (needed > storage->capacity) {
     const std::int64_t grown = static_cast<std::int64_t>(storage->capacity) + storage->increment;
-    void* moved = grown > max_storage
-                      ? nullptr
-                      : Wreallocp(storage->base, static_cast<std::size_t>(grown));
+    void* moved =
+        grown > max_storage ? nullptr : Wreallocp(storage->base, static_cast<std::size_t>(grown));
     if (moved == nullptr) {
-      warning(format_text("Dynamic storage: no more memory, could not expand from %d to %lld bytes\n",
-                          storage->capacity, static_cast<long long>(grown)));
+      warning(
+          format_text("Dynamic storage: no more memory, could not expand from %d to %lld bytes\n",
+                      storage->capacity, static_cast<long long>(grown)));
       return -1;
     }
     storage->base = static_cast<char*>(moved);

@@ -67,7 +67,8 @@ std::string_view key_of(std::string_view text) { return trimmed(text.substr(0, t
 
 std::string_view value_of(std::string_view text) {
   const std::size_t equal = text.find('=');
-  return equal == std::string_view::npos ? std::string_view{} : left_trimmed(text.substr(equal + 1));
+  return equal == std::string_view::npos ? std::string_view{}
+                                         : left_trimmed(text.substr(equal + 1));
 }
 
 MessageSection* section_at(MessageTable* table, int section) {
@@ -175,9 +176,9 @@ int modify_parameter(MessageTable* table, MessageSection& section, std::string_v
   const int slot = find_parameter_slot(table, section, key_of(parameter), false);
   if (slot < 0) return add_message(table, section, parameter, file, line);
   std::int32_t& current = section.entries[static_cast<std::size_t>(slot)];
-  const std::int32_t offset = store_version(
-      table, MessageEntry{file, current, line_field(line), mode_flags()},
-      with_references(parameter, current));
+  const std::int32_t offset =
+      store_version(table, MessageEntry{file, current, line_field(line), mode_flags()},
+                    with_references(parameter, current));
   if (offset < 0) return -1;
   current = offset;
   return 0;
@@ -226,8 +227,9 @@ std::string resolve_value(const MessageTable* table, std::int32_t entry, std::st
     const std::optional<std::int32_t> reference = reference_at(value, i);
     if (reference && is_version(table, *reference) && replacements < max_replacements) {
       const std::string older_text = text_at(table, *reference);
-      information(format_text("   %08X -> %s ", static_cast<unsigned>(*reference), older_text.c_str()) +
-                  origin_text(table, *reference));
+      information(
+          format_text("   %08X -> %s ", static_cast<unsigned>(*reference), older_text.c_str()) +
+          origin_text(table, *reference));
       value.replace(i, reference_length, value_of(older_text));
       ++replacements;
       continue;  // the inserted text may hold references of its own
@@ -250,8 +252,15 @@ std::string resolve_value(const MessageTable* table, std::int32_t entry, std::st
 // ---- Loading
 
 enum class LoadFault {
-  opening, skipped_to_end, too_deep, bad_condition, else_alone, endif_alone, bad_keyword,
-  open_at_end, refused,
+  opening,
+  skipped_to_end,
+  too_deep,
+  bad_condition,
+  else_alone,
+  endif_alone,
+  bad_keyword,
+  open_at_end,
+  refused,
 };
 
 class Loader {
@@ -305,24 +314,27 @@ class Loader {
       case LoadFault::opening:
         return format_text("load_messages: Error opening file '%s', currently used ?", file);
       case LoadFault::skipped_to_end:
-        return format_text("load_messages: file '%s', line %d '/if' without '/endif'\n", file, line);
+        return format_text("load_messages: file '%s', line %d '/if' without '/endif'\n", file,
+                           line);
       case LoadFault::too_deep:
-        return format_text("load_messages: file '%s' line %d, too many nested conditions: %s\n", file,
-                           line, d.c_str());
+        return format_text("load_messages: file '%s' line %d, too many nested conditions: %s\n",
+                           file, line, d.c_str());
       case LoadFault::bad_condition:
         return format_text("load_messages: file '%s' line %d, invalid condition: %s\n", file, line,
                            d.c_str());
       case LoadFault::else_alone:
-        return format_text("load_messages: file '%s', line %d: '/else' without '/if'\n", file, line);
+        return format_text("load_messages: file '%s', line %d: '/else' without '/if'\n", file,
+                           line);
       case LoadFault::endif_alone:
-        return format_text("load_messages: file '%s', line %d: '/endif' without '/if'\n", file, line);
+        return format_text("load_messages: file '%s', line %d: '/endif' without '/if'\n", file,
+                           line);
       case LoadFault::bad_keyword:
-        return format_text("load_messages: file '%s', line %d: Unknown keyword : '/%s'\n", file, line,
-                           d.c_str());
+        return format_text("load_messages: file '%s', line %d: Unknown keyword : '/%s'\n", file,
+                           line, d.c_str());
       case LoadFault::open_at_end:
-        return format_text("load_messages: file '%s': '/if' without '/endif' at end of file.\n", file);
-      case LoadFault::refused:
-        return format_text("fatal error loading file %s\n", file);
+        return format_text("load_messages: file '%s': '/if' without '/endif' at end of file.\n",
+                           file);
+      case LoadFault::refused: return format_text("fatal error loading file %s\n", file);
     }
     return {};
   }
@@ -396,7 +408,8 @@ class Loader {
   void condition(std::string_view t, std::string_view rest) {
     if (depth_ >= max_conditions) fail(LoadFault::too_deep, line_, t);
     rest = left_trimmed(rest);
-    while (!rest.empty() && (is_blank_code(rest.back()) || rest.back() == ')' || rest.back() == '}')) {
+    while (!rest.empty() &&
+           (is_blank_code(rest.back()) || rest.back() == ')' || rest.back() == '}')) {
       rest.remove_suffix(1);
     }
     if (!rest.empty() && (rest[0] == '(' || rest[0] == '{')) rest.remove_prefix(1);
@@ -413,8 +426,8 @@ class Loader {
       const std::string_view compared = left_trimmed(operation.substr(2));
       const std::optional<std::string> value = get_variable(name);
       if (!value) {
-        warning(format_text("load_messages: file '%s' line %d, unknown variable : %s\n", path_.c_str(),
-                            line_, std::string(t).c_str()));
+        warning(format_text("load_messages: file '%s' line %d, unknown variable : %s\n",
+                            path_.c_str(), line_, std::string(t).c_str()));
       } else {
         holds = (*value == compared) == (op == "==");
       }
@@ -439,8 +452,9 @@ class Loader {
       return;
     }
     if (!is_parameter_text(text)) {
-      warning(format_text("load_messages: file '%s', trying to modify a non-parameter message: [%s] %s\n",
-                          path_.c_str(), section.name.c_str(), text.c_str()));
+      warning(format_text(
+          "load_messages: file '%s', trying to modify a non-parameter message: [%s] %s\n",
+          path_.c_str(), section.name.c_str(), text.c_str()));
     }
     if (modify_parameter(table_, section, text, file_, line_) != 0) fail(LoadFault::refused, 0, "");
   }
@@ -451,9 +465,9 @@ class Loader {
   std::int32_t file_ = -1;
   int line_ = 0;
   int section_ = -1;
-  int depth_ = 0;           // open conditions
-  bool skipping_ = false;   // inside a false condition
-  int skipped_depth_ = 0;   // conditions opened inside the skipped part
+  int depth_ = 0;          // open conditions
+  bool skipping_ = false;  // inside a false condition
+  int skipped_depth_ = 0;  // conditions opened inside the skipped part
 };
 
 }  // namespace
@@ -491,7 +505,8 @@ MessageTable* load_messages(MessageTable* table, std::string_view path) {
   if (target == nullptr) {
     fatal(profile().messages_older_texts
               ? format_text("fatal error loading file %s\n", file.c_str())
-              : format_text("load_messages: file '%s', line %d : %s", file.c_str(), 0, "Error loading file."));
+              : format_text("load_messages: file '%s', line %d : %s", file.c_str(), 0,
+                            "Error loading file."));
   }
   Loader(target, merging, file).run(*content);
   dynamic_shrink(target->text);
@@ -529,7 +544,8 @@ int entry_count(const MessageTable* table, int section) {
 
 std::optional<std::string> get_message(const MessageTable* table, int section, int entry) {
   const MessageSection* s = section_at(table, section);
-  if (s == nullptr || entry < 0 || entry >= static_cast<int>(s->entries.size())) return std::nullopt;
+  if (s == nullptr || entry < 0 || entry >= static_cast<int>(s->entries.size()))
+    return std::nullopt;
   const std::int32_t offset = s->entries[static_cast<std::size_t>(entry)];
   if ((read_header(table, offset).flags & message_is_unset) != 0) return std::string();
   return text_at(table, offset);
@@ -562,8 +578,9 @@ int set_parameter(MessageTable* table, int section, std::string_view text) {
   MessageSection* s = section_at(table, section);
   if (s == nullptr) return -1;
   if (!is_parameter_text(text)) {
-    warning(format_text("set_parameter : The program is trying to modify a non-parameter message: [%s] %s\n",
-                        s->name.c_str(), std::string(text).c_str()));
+    warning(format_text(
+        "set_parameter : The program is trying to modify a non-parameter message: [%s] %s\n",
+        s->name.c_str(), std::string(text).c_str()));
     return -1;
   }
   return modify_parameter(table, *s, text, -1, 0);
@@ -577,7 +594,8 @@ int set_message(MessageTable* table, int section, int entry, std::string_view te
   }
   if (entry == static_cast<int>(s->entries.size())) return add_message(table, *s, text, -1, 0);
   std::int32_t& current = s->entries[static_cast<std::size_t>(entry)];
-  const std::int32_t offset = store_version(table, MessageEntry{-1, current, 0, mode_flags()}, text);
+  const std::int32_t offset =
+      store_version(table, MessageEntry{-1, current, 0, mode_flags()}, text);
   if (offset < 0) return -1;
   current = offset;
   return 0;
@@ -645,7 +663,8 @@ class Storer {
  public:
   Storer(MessageTable* table, std::string target) : table_(table), target_(std::move(target)) {
     const std::size_t sep = target_.find_last_of("/\\");
-    temporary_ = sep == std::string::npos ? "messages.tmp" : target_.substr(0, sep + 1) + "messages.tmp";
+    temporary_ =
+        sep == std::string::npos ? "messages.tmp" : target_.substr(0, sep + 1) + "messages.tmp";
   }
 
   void section(const MessageSection& s) {
@@ -686,7 +705,8 @@ class Storer {
 };
 
 // The version of an entry that store_parameters writes, or -1.
-std::int32_t version_to_store(const MessageTable* table, std::int32_t current, const std::string& target) {
+std::int32_t version_to_store(const MessageTable* table, std::int32_t current,
+                              const std::string& target) {
   const MessageEntry head = read_header(table, current);
   if (head.file == -1) {
     const bool live = (head.flags & message_is_unset) == 0;
@@ -694,7 +714,8 @@ std::int32_t version_to_store(const MessageTable* table, std::int32_t current, c
   }
   for (std::int32_t v = current; is_version(table, v); v = read_header(table, v).previous) {
     const MessageEntry h = read_header(table, v);
-    if (h.file != -1 && (h.flags & message_is_unset) == 0 && text_at(table, h.file) == target) return v;
+    if (h.file != -1 && (h.flags & message_is_unset) == 0 && text_at(table, h.file) == target)
+      return v;
   }
   return -1;
 }

@@ -14,10 +14,8 @@ bool is_one_of_older_five(ProgramId program) {
     case ProgramId::compmark:
     case ProgramId::partsync:
     case ProgramId::freeends:
-    case ProgramId::secfilter:
-      return true;
-    default:
-      return false;
+    case ProgramId::secfilter: return true;
+    default: return false;
   }
 }
 

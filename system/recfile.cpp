@@ -341,17 +341,12 @@ void reset_record_files() {
 int fb_type_size(char letter) {
   switch (letter) {
     case 'L':
-    case 'C':
-      return 1;
-    case 'W':
-      return 2;
+    case 'C': return 1;
+    case 'W': return 2;
     case 'I':
-    case 'R':
-      return 4;
-    case 'D':
-      return 8;
-    default:
-      return 0;
+    case 'R': return 4;
+    case 'D': return 8;
+    default: return 0;
   }
 }
 

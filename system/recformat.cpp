@@ -113,42 +113,26 @@ std::string value_types(std::string_view text) {
 bool kind_fits(char letter, FieldKind kind) {
   switch (letter) {
     case 'L':
-    case 'I':
-      return kind == FieldKind::int32;
-    case 'W':
-      return kind == FieldKind::int16;
-    case 'R':
-      return kind == FieldKind::real;
-    case 'D':
-      return kind == FieldKind::real64;
-    default:
-      return kind == FieldKind::text;
+    case 'I': return kind == FieldKind::int32;
+    case 'W': return kind == FieldKind::int16;
+    case 'R': return kind == FieldKind::real;
+    case 'D': return kind == FieldKind::real64;
+    default: return kind == FieldKind::text;
   }
 }
 
 // Gets one value of the record into its variable.
 void get_field(char letter, const FieldOut& field) {
   switch (letter) {
-    case 'L':
-      fbgetl(*static_cast<std::int32_t*>(field.address));
-      return;
-    case 'I':
-      fbgeti(*static_cast<std::int32_t*>(field.address));
-      return;
-    case 'W':
-      fbgetw(*static_cast<std::int16_t*>(field.address));
-      return;
-    case 'R':
-      fbgetr(*static_cast<float*>(field.address));
-      return;
-    case 'D':
-      fbgetd(*static_cast<double*>(field.address));
-      return;
+    case 'L': fbgetl(*static_cast<std::int32_t*>(field.address)); return;
+    case 'I': fbgeti(*static_cast<std::int32_t*>(field.address)); return;
+    case 'W': fbgetw(*static_cast<std::int16_t*>(field.address)); return;
+    case 'R': fbgetr(*static_cast<float*>(field.address)); return;
+    case 'D': fbgetd(*static_cast<double*>(field.address)); return;
     case 'C':
       if (field.capacity > 0) fbgetc({static_cast<char*>(field.address), 1});
       return;
-    default:
-      break;
+    default: break;
   }
   std::string text;
   if (rec::get_string(text) != 0 || field.capacity == 0) return;
@@ -168,24 +152,12 @@ void skip_field(char letter) {
   double d = 0;
   char c = 0;
   switch (letter) {
-    case 'L':
-      fbgetl(i32);
-      break;
-    case 'I':
-      fbgeti(i32);
-      break;
-    case 'W':
-      fbgetw(i16);
-      break;
-    case 'R':
-      fbgetr(r);
-      break;
-    case 'D':
-      fbgetd(d);
-      break;
-    case 'C':
-      fbgetc({&c, 1});
-      break;
+    case 'L': fbgetl(i32); break;
+    case 'I': fbgeti(i32); break;
+    case 'W': fbgetw(i16); break;
+    case 'R': fbgetr(r); break;
+    case 'D': fbgetd(d); break;
+    case 'C': fbgetc({&c, 1}); break;
     default: {
       std::string text;
       rec::get_string(text);
@@ -225,18 +197,10 @@ int encode_fields(const std::string& types, std::span<const FieldIn> fields, boo
       case 'C':
         out.push_back(field.text.empty() ? ' ' : static_cast<std::uint8_t>(field.text[0]));
         break;
-      case 'W':
-        encode_number<std::int16_t>(field.address, big, out);
-        break;
-      case 'I':
-        encode_number<std::int32_t>(field.address, big, out);
-        break;
-      case 'R':
-        encode_number<float>(field.address, big, out);
-        break;
-      case 'D':
-        encode_number<double>(field.address, big, out);
-        break;
+      case 'W': encode_number<std::int16_t>(field.address, big, out); break;
+      case 'I': encode_number<std::int32_t>(field.address, big, out); break;
+      case 'R': encode_number<float>(field.address, big, out); break;
+      case 'D': encode_number<double>(field.address, big, out); break;
       default:
         if (!encode_string(field.text, out)) return WF_OVERFLOW;
     }

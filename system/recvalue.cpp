@@ -364,26 +364,17 @@ int get_string(std::string& text) {
 
 int store_no_value(std::uint8_t* at, char letter, bool big_endian) {
   switch (letter) {
-    case 'L':
-      *at = 1;
-      return 1;
-    case 'C':
-      *at = '*';
-      return 1;
+    case 'L': *at = 1; return 1;
+    case 'C': *at = '*'; return 1;
     case 'W':
       rec::store<std::int16_t>(at, std::numeric_limits<std::int16_t>::max(), big_endian);
       return 2;
     case 'I':
       rec::store<std::int32_t>(at, std::numeric_limits<std::int32_t>::max(), big_endian);
       return 4;
-    case 'R':
-      rec::store<float>(at, std::numeric_limits<float>::max(), big_endian);
-      return 4;
-    case 'D':
-      rec::store<double>(at, std::numeric_limits<double>::max(), big_endian);
-      return 8;
-    default:
-      return 0;
+    case 'R': rec::store<float>(at, std::numeric_limits<float>::max(), big_endian); return 4;
+    case 'D': rec::store<double>(at, std::numeric_limits<double>::max(), big_endian); return 8;
+    default: return 0;
   }
 }
 

@@ -129,16 +129,10 @@ int load_axis_system_file(const std::string& path, int slot) {
   entry.set(flag_defined, false);
   Matrix to, from;
   switch (read_axis_lines(path, AxisFileForm::full, to, from)) {
-    case AxisReadStatus::ok:
-      store_matrices(entry, to, from);
-      return 0;
-    case AxisReadStatus::missing:
-      return -1;
-    case AxisReadStatus::cannot_open:
-      warn("cannot open", path);
-      return -1;
-    case AxisReadStatus::malformed:
-      break;
+    case AxisReadStatus::ok: store_matrices(entry, to, from); return 0;
+    case AxisReadStatus::missing: return -1;
+    case AxisReadStatus::cannot_open: warn("cannot open", path); return -1;
+    case AxisReadStatus::malformed: break;
   }
   return load_axis_system_file_3x3(path, slot);
 }
@@ -149,15 +143,9 @@ int load_axis_system_file_3x3(const std::string& path, int slot) {
   entry.set(flag_defined, false);
   Matrix to, from;
   switch (read_axis_lines(path, AxisFileForm::older, to, from)) {
-    case AxisReadStatus::ok:
-      store_matrices(entry, to, from);
-      return 0;
-    case AxisReadStatus::malformed:
-      warn("read error", path);
-      return -1;
-    default:
-      warn("cannot open", path);
-      return -1;
+    case AxisReadStatus::ok: store_matrices(entry, to, from); return 0;
+    case AxisReadStatus::malformed: warn("read error", path); return -1;
+    default: warn("cannot open", path); return -1;
   }
 }
 
@@ -285,11 +273,19 @@ constexpr Matrix AxisSlot::*from_calcul = &AxisSlot::from_calcul;
 }  // namespace
 
 int get_to_calcul_matrix(int n, Matrix& matrix) { return get_calcul_matrix(n, matrix, to_calcul); }
-int get_from_calcul_matrix(int n, Matrix& matrix) { return get_calcul_matrix(n, matrix, from_calcul); }
+int get_from_calcul_matrix(int n, Matrix& matrix) {
+  return get_calcul_matrix(n, matrix, from_calcul);
+}
 
-int point_to_calcul(int n, Point3& point) { return convert_one(n, to_calcul, transform_point, point); }
-int point_from_calcul(int n, Point3& point) { return convert_one(n, from_calcul, transform_point, point); }
-int vector_to_calcul(int n, Point3& vector) { return convert_one(n, to_calcul, transform_vector, vector); }
+int point_to_calcul(int n, Point3& point) {
+  return convert_one(n, to_calcul, transform_point, point);
+}
+int point_from_calcul(int n, Point3& point) {
+  return convert_one(n, from_calcul, transform_point, point);
+}
+int vector_to_calcul(int n, Point3& vector) {
+  return convert_one(n, to_calcul, transform_vector, vector);
+}
 int vector_from_calcul(int n, Point3& vector) {
   return convert_one(n, from_calcul, transform_vector, vector);
 }

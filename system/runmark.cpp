@@ -106,7 +106,8 @@ void append_to_journal(Write write) {
 // A value in exactly `width` positions, asterisks when it does not fit.
 std::string value_field(int value, int width) {
   std::string text = std::to_string(value);
-  if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  if (static_cast<int>(text.size()) > width)
+    return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
@@ -151,9 +152,8 @@ void errfatal(int number, std::string_view text) {
 void errmsg(std::string_view text) {
   std::string message = trimmed(text);
   console_line(message);
-  append_to_journal([&](int unit) {
-    return rio::write_free(unit, {std::string_view(message)}) == rio::Io::ok;
-  });
+  append_to_journal(
+      [&](int unit) { return rio::write_free(unit, {std::string_view(message)}) == rio::Io::ok; });
 }
 
 std::string fill_message(std::string_view message, std::span<const int> values) {

@@ -48,7 +48,10 @@ class ZoneLock : public EntryLock {
   void set_path(const std::string& path) { path_ = path; }
   bool held() const { return held_; }
   // The lock was found lost: it is no longer ours to remove.
-  void forget() { held_ = false; stamp_ = 0; }
+  void forget() {
+    held_ = false;
+    stamp_ = 0;
+  }
 
  private:
   std::string path_;

@@ -68,19 +68,29 @@ enum : int { pj = 1, pg, cm, su, cn, ec, tb, ge, cb, re, ds, ch, numbered };
 void wzone_get_text(int kind, int& cursor, char* field, int length);
 void wzone_put_text(int kind, int& cursor, const char* field, int length);
 
-#define ZMT_ZONE_TEXT_KIND(kk)                                                          \
-  inline int zone_get_##kk(int& c, char* b, int n) { return zone_get_string(zone_kind::kk, c, b, n); } \
-  inline void wzone_get_##kk(int& c, char* b, int n) { wzone_get_text(zone_kind::kk, c, b, n); }      \
-  inline void wzone_put_##kk(int& c, const char* t, int n) { wzone_put_text(zone_kind::kk, c, t, n); } \
-  inline void zone_put_##kk(int& c, const char* t) { zone_put_string(zone_kind::kk, c, t, static_cast<int>(std::char_traits<char>::length(t))); } \
+#define ZMT_ZONE_TEXT_KIND(kk)                                                                   \
+  inline int zone_get_##kk(int& c, char* b, int n) {                                             \
+    return zone_get_string(zone_kind::kk, c, b, n);                                              \
+  }                                                                                              \
+  inline void wzone_get_##kk(int& c, char* b, int n) { wzone_get_text(zone_kind::kk, c, b, n); } \
+  inline void wzone_put_##kk(int& c, const char* t, int n) {                                     \
+    wzone_put_text(zone_kind::kk, c, t, n);                                                      \
+  }                                                                                              \
+  inline void zone_put_##kk(int& c, const char* t) {                                             \
+    zone_put_string(zone_kind::kk, c, t, static_cast<int>(std::char_traits<char>::length(t)));   \
+  }                                                                                              \
   inline void wzone_del_##kk(int& c) { zone_delete_kind(c, zone_kind::kk); }
-#define ZMT_ZONE_INT_KIND(kk)                                                                  \
-  inline void wzone_get_##kk(int& c, std::int32_t& v) { zone_get_int(zone_kind::kk, c, v); }    \
+#define ZMT_ZONE_INT_KIND(kk)                                                                      \
+  inline void wzone_get_##kk(int& c, std::int32_t& v) { zone_get_int(zone_kind::kk, c, v); }       \
   inline void wzone_put_##kk(int& c, const std::int32_t& v) { zone_put_int(zone_kind::kk, c, v); } \
   inline void wzone_del_##kk(int& c) { zone_delete_kind(c, zone_kind::kk); }
-#define ZMT_ZONE_PAIR_KIND(kk)                                                                   \
-  inline void wzone_get_##kk(int& c, std::int32_t& a, std::int32_t& b) { zone_get_pair(zone_kind::kk, c, a, b); } \
-  inline void wzone_put_##kk(int& c, const std::int32_t& a, const std::int32_t& b) { zone_put_pair(zone_kind::kk, c, a, b); } \
+#define ZMT_ZONE_PAIR_KIND(kk)                                                       \
+  inline void wzone_get_##kk(int& c, std::int32_t& a, std::int32_t& b) {             \
+    zone_get_pair(zone_kind::kk, c, a, b);                                           \
+  }                                                                                  \
+  inline void wzone_put_##kk(int& c, const std::int32_t& a, const std::int32_t& b) { \
+    zone_put_pair(zone_kind::kk, c, a, b);                                           \
+  }                                                                                  \
   inline void wzone_del_##kk(int& c) { zone_delete_kind(c, zone_kind::kk); }
 
 ZMT_ZONE_TEXT_KIND(pj)

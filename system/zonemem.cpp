@@ -61,10 +61,15 @@ MemoryState& memory_state() {
 
 bool begin_journal(int& err) { return journal_begin(memory_state().journal_tool_to_open, err); }
 
-const MemoryFile zone_memory_file{zone_kinds(), zone_kind::numbered, zone_entry_file, zone_begin,
-                                  zone_end, true, true};
-const MemoryFile journal_memory_file{journal_kinds(), journal_kind::numbered, journal_entry_file,
-                                     begin_journal, journal_end, false, false};
+const MemoryFile zone_memory_file{
+    zone_kinds(), zone_kind::numbered, zone_entry_file, zone_begin, zone_end, true, true};
+const MemoryFile journal_memory_file{journal_kinds(),
+                                     journal_kind::numbered,
+                                     journal_entry_file,
+                                     begin_journal,
+                                     journal_end,
+                                     false,
+                                     false};
 
 // The entry code of a record's key: 100 + kind for a letter key, the number
 // of two digits, -1 otherwise.
@@ -273,7 +278,8 @@ int write_slot(const MemoryFile& mf, EntryFile& file, int record, const Slot& sl
   if (!append) {
     char status, key[2];
     if (file.key_at(record, status, key) != 0) return WF_READERR;
-    if (status != slot.loaded_status || key[0] != slot.loaded_key[0] || key[1] != slot.loaded_key[1])
+    if (status != slot.loaded_status || key[0] != slot.loaded_key[0] ||
+        key[1] != slot.loaded_key[1])
       return WF_BADTYPE;
   }
   int cursor = append ? 0 : record;
@@ -314,8 +320,10 @@ void flush_table(const MemoryFile& mf, MemoryTable& table, int& err) {
 void flush_and_leave(const MemoryFile& mf, MemoryTable& table, int& err) {
   err = 0;
   // The flush ends the load's bracket itself; without changes it ends here.
-  if (table.loaded && table.changed) flush_table(mf, table, err);
-  else if (table.loaded) mf.end(err);
+  if (table.loaded && table.changed)
+    flush_table(mf, table, err);
+  else if (table.loaded)
+    mf.end(err);
   table = MemoryTable{};
 }
 
@@ -333,8 +341,10 @@ void free_table(const MemoryFile& mf, MemoryTable& table, int& err) {
 
 void print_slot(const MemoryFile& mf, int n, const Slot& slot) {
   if (slot.code == free_code) {
-    if (slot.size == 0) std::printf("[%3d]  --  : -\n", n);
-    else std::printf("[%3d]  --  : (%d bytes)\n", n, slot.size);
+    if (slot.size == 0)
+      std::printf("[%3d]  --  : -\n", n);
+    else
+      std::printf("[%3d]  --  : (%d bytes)\n", n, slot.size);
     return;
   }
   if (slot.code < 100) {
@@ -362,7 +372,8 @@ void print_slot(const MemoryFile& mf, int n, const Slot& slot) {
 }
 
 void dump_table(const MemoryFile& mf, const MemoryTable& table) {
-  for (int i = 1; i <= static_cast<int>(table.slots.size()); ++i) print_slot(mf, i, table.slots[i - 1]);
+  for (int i = 1; i <= static_cast<int>(table.slots.size()); ++i)
+    print_slot(mf, i, table.slots[i - 1]);
 }
 
 int by_reference_get(int got, int& cursor, char* buffer, int length) {
@@ -396,7 +407,9 @@ MemoryEntryStore journal_memory_store{journal_memory_file, memory_state().journa
 
 // The zone's calls go to the copy while the mode is on (a freed copy stays
 // in force without entries until the next load or flush).
-void choose_zone_store() { zone_use_store(memory_state().zone.mode ? &zone_memory_store : nullptr); }
+void choose_zone_store() {
+  zone_use_store(memory_state().zone.mode ? &zone_memory_store : nullptr);
+}
 
 // A journal call goes to the copy when it holds the tool's journal, after the
 // copy has moved to that tool.
@@ -471,7 +484,9 @@ void wjournal_memory_flush(int& err) {
   hold_journal_of(-1);
 }
 
-void wjournal_memory_free(int& err) { free_table(journal_memory_file, memory_state().journal, err); }
+void wjournal_memory_free(int& err) {
+  free_table(journal_memory_file, memory_state().journal, err);
+}
 
 int journal_memory_tool() { return memory_state().journal.mode ? memory_state().journal_tool : -1; }
 
@@ -479,8 +494,10 @@ void journal_memory_switch(int tool) {
   MemoryState& m = memory_state();
   if (m.journal_tool == tool || m.journal_tool < 0) return;
   int err = 0;
-  if (m.journal.mode) wjournal_memory_flush(err);
-  else m.journal = MemoryTable{};
+  if (m.journal.mode)
+    wjournal_memory_flush(err);
+  else
+    m.journal = MemoryTable{};
   journal_memory_read(tool, err);
 }
 

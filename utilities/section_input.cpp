@@ -23,7 +23,8 @@ namespace {
 
 // What stands where an input was looked for: a directory, or nothing.
 [[noreturn]] void fail_on_missing(std::string_view name) {
-  fail_on_file(platform::is_directory(expanded_name(name)) ? "not a file:" : "file not found:", name);
+  fail_on_file(platform::is_directory(expanded_name(name)) ? "not a file:" : "file not found:",
+               name);
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ std::string expanded_name(std::string_view name);
 // Opens a section file to read on the unit; a missing file ends the run.
 void open_section_input(int unit, std::string_view name);
 // The header record of the open section file; a damaged one ends the run.
-void read_section_input_header(int unit, std::string_view name, std::int32_t& h1,
-                               std::int32_t& h2);
+void read_section_input_header(int unit, std::string_view name, std::int32_t& h1, std::int32_t& h2);
 // The one real of a text file in free format, read on the unit, which is
 // closed again; a missing file or one without a number ends the run.
 float read_number_file(int unit, std::string_view name);

@@ -27,7 +27,8 @@ std::string cases_dir() { return std::string(ZMT_SOURCE_DIR) + "/airtrim/tests/c
 
 // The lines of an expected file, none when it does not exist.
 std::vector<std::string> expected_lines(const std::string& path) {
-  return fs::exists(path) ? testkit::nonempty_lines(testkit::read_file(path)) : std::vector<std::string>{};
+  return fs::exists(path) ? testkit::nonempty_lines(testkit::read_file(path))
+                          : std::vector<std::string>{};
 }
 
 class AirtrimCase : public ::testing::TestWithParam<std::string> {};
@@ -94,20 +95,25 @@ TEST(AirtrimLongZonePath, AViewNameTooLongForTheSearchStopsTheRun) {
   testkit::ScratchDir scratch;
   const std::string root = scratch.path() + "/" + std::string(140, 'd');
   const std::string zone = root + "/zone", tmp = zone + "/tmp";
-  testkit::fixture("atzone.py", {"zone", root, cases_dir() + "/straight_pass_sideways_entry/zone.json"});
+  testkit::fixture("atzone.py",
+                   {"zone", root, cases_dir() + "/straight_pass_sideways_entry/zone.json"});
 
   testkit::RunOptions options;
   options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
   options.cwd = root + "/work";
   const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Error number  100 : the name of the tool view " + zone + "/outil"), std::string::npos)
+  EXPECT_NE(run.out.find("Error number  100 : the name of the tool view " + zone + "/outil"),
+            std::string::npos)
       << run.out;
   EXPECT_FALSE(testkit::file_exists(zone + "/airtrim.res"));
   EXPECT_TRUE(testkit::file_exists(tmp + "/erreur.tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AirtrimCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, AirtrimCase,
+                         ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 }  // namespace

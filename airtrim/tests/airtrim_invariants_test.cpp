@@ -66,14 +66,16 @@ class Stock {
  public:
   static constexpr double step = 0.25;
   Stock(double xmin, double xmax, double ymin, double ymax, double margin, double below)
-      : x0_(xmin - margin), y0_(ymin - margin),
+      : x0_(xmin - margin),
+        y0_(ymin - margin),
         nx_(int(std::lround((xmax - xmin + 2 * margin) / step)) + 1),
         ny_(int(std::lround((ymax - ymin + 2 * margin) / step)) + 1),
         cells_(std::size_t(nx_) * std::size_t(ny_), below) {
     for (int j = 0; j < ny_; ++j) {
       for (int i = 0; i < nx_; ++i) {
         const double x = cx(i), y = cy(j);
-        if (x >= xmin - 1e-9 && x <= xmax + 1e-9 && y >= ymin - 1e-9 && y <= ymax + 1e-9) at(i, j) = 0;
+        if (x >= xmin - 1e-9 && x <= xmax + 1e-9 && y >= ymin - 1e-9 && y <= ymax + 1e-9)
+          at(i, j) = 0;
       }
     }
   }
@@ -82,13 +84,17 @@ class Stock {
   int nx() const { return nx_; }
   int ny() const { return ny_; }
   double& at(int i, int j) { return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)]; }
-  double at(int i, int j) const { return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)]; }
+  double at(int i, int j) const {
+    return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)];
+  }
 
   // Calls f(i, j) for every cell whose centre lies within r of (x, y).
   template <typename F>
   void disc(double x, double y, double r, F f) const {
-    const int i0 = std::max(0, int(std::floor((x - r - x0_) / step))), i1 = std::min(nx_ - 1, int(std::ceil((x + r - x0_) / step)));
-    const int j0 = std::max(0, int(std::floor((y - r - y0_) / step))), j1 = std::min(ny_ - 1, int(std::ceil((y + r - y0_) / step)));
+    const int i0 = std::max(0, int(std::floor((x - r - x0_) / step))),
+              i1 = std::min(nx_ - 1, int(std::ceil((x + r - x0_) / step)));
+    const int j0 = std::max(0, int(std::floor((y - r - y0_) / step))),
+              j1 = std::min(ny_ - 1, int(std::ceil((y + r - y0_) / step)));
     for (int j = j0; j <= j1; ++j) {
       for (int i = i0; i <= i1; ++i) {
         if (std::hypot(cx(i) - x, cy(j) - y) <= r) f(i, j);
@@ -127,11 +133,14 @@ class AirtrimInvariants : public testing::Test {
  protected:
   void SetUp() override {
     const std::string root = scratch_.path();
-    testkit::fixture("atzone.py", {"roughing", root + "/zone.json", "--levels", "4", "--box", "0,60,0,40",
-                                   "--radius", "5", "--stepover", "4", "--depth", "1", "--sampling", "2"});
+    testkit::fixture("atzone.py",
+                     {"roughing", root + "/zone.json", "--levels", "4", "--box", "0,60,0,40",
+                      "--radius", "5", "--stepover", "4", "--depth", "1", "--sampling", "2"});
     testkit::fixture("atzone.py", {"zone", root, root + "/zone.json"});
     testkit::RunOptions options;
-    options.env = {{"ZMTZONE", root + "/zone"}, {"ZMTTMPDIR", root + "/zone/tmp"}, {"ZMTUNITS", "mm"},
+    options.env = {{"ZMTZONE", root + "/zone"},
+                   {"ZMTTMPDIR", root + "/zone/tmp"},
+                   {"ZMTUNITS", "mm"},
                    {"ZMTLANG", "ang"}};
     options.cwd = root + "/work";
     options.timeout_seconds = 300;
@@ -142,7 +151,9 @@ class AirtrimInvariants : public testing::Test {
   }
 
   // A stock of the part's box, as the run lays it without an argument.
-  static Stock fresh_stock() { return Stock(xmin, xmax, ymin, ymax, radius + 10, -20 - levels - 10); }
+  static Stock fresh_stock() {
+    return Stock(xmin, xmax, ymin, ymax, radius + 10, -20 - levels - 10);
+  }
 
   int updates() const {
     const std::size_t at = run_.out.find("NB UPDATE:");
@@ -202,8 +213,8 @@ TEST_F(AirtrimInvariants, NoPointLiesBeyondTheEscapeDistanceOutsideTheInput) {
   }
   for (const Move& m : output_.moves) {
     if (is_break(m)) continue;
-    EXPECT_TRUE(m.x >= x0 - escape - 1e-3 && m.x <= x1 + escape + 1e-3 && m.y >= y0 - escape - 1e-3 &&
-                m.y <= y1 + escape + 1e-3)
+    EXPECT_TRUE(m.x >= x0 - escape - 1e-3 && m.x <= x1 + escape + 1e-3 &&
+                m.y >= y0 - escape - 1e-3 && m.y <= y1 + escape + 1e-3)
         << m.x << " " << m.y;
   }
 }
@@ -225,8 +236,8 @@ TEST_F(AirtrimInvariants, NoRapidMoveGoesThroughTheStockLeft) {
           const double top = stock.highest(x, y, radius - grid_step - Stock::step);
           if (top > z + 0.1 + 1e-3) {
             ++hits;
-            ADD_FAILURE() << "rapid to " << m.x << " " << m.y << " " << m.z << " at " << x << " " << y << " "
-                          << z << " below the stock at " << top;
+            ADD_FAILURE() << "rapid to " << m.x << " " << m.y << " " << m.z << " at " << x << " "
+                          << y << " " << z << " below the stock at " << top;
           }
         });
       } else {
@@ -244,7 +255,8 @@ TEST_F(AirtrimInvariants, TheOutputRemovesWhatTheInputRemovesWithinASamplingStep
   const auto carve = [](Stock& s, const std::vector<Move>& moves) {
     for (std::size_t k = 1; k < moves.size(); ++k) {
       if (is_break(moves[k - 1]) || is_break(moves[k])) continue;
-      along(moves[k - 1], moves[k], [&](double x, double y, double z) { s.stamp(x, y, z, radius); });
+      along(moves[k - 1], moves[k],
+            [&](double x, double y, double z) { s.stamp(x, y, z, radius); });
     }
   };
   carve(in, input_.moves);
@@ -259,7 +271,8 @@ TEST_F(AirtrimInvariants, TheOutputRemovesWhatTheInputRemovesWithinASamplingStep
   constexpr double tolerance = 0.05;
   const auto matched = [&](const Stock& other, int i, int j, double depth) {
     bool found = false;
-    other.disc(other.cx(i), other.cy(j), sampling, [&](int a, int b) { found = found || other.at(a, b) <= depth + tolerance; });
+    other.disc(other.cx(i), other.cy(j), sampling,
+               [&](int a, int b) { found = found || other.at(a, b) <= depth + tolerance; });
     return found;
   };
   int unmatched = 0, carved = 0;
@@ -268,12 +281,13 @@ TEST_F(AirtrimInvariants, TheOutputRemovesWhatTheInputRemovesWithinASamplingStep
       carved += in.at(i, j) < -0.5;
       if (out.at(i, j) < in.at(i, j) - tolerance && !matched(in, i, j, out.at(i, j))) {
         ++unmatched;
-        ADD_FAILURE() << "the output alone carves " << in.cx(i) << " " << in.cy(j) << " to " << out.at(i, j);
+        ADD_FAILURE() << "the output alone carves " << in.cx(i) << " " << in.cy(j) << " to "
+                      << out.at(i, j);
       }
       if (in.at(i, j) < out.at(i, j) - tolerance && !matched(out, i, j, in.at(i, j))) {
         ++unmatched;
-        ADD_FAILURE() << "the output leaves " << in.cx(i) << " " << in.cy(j) << " at " << out.at(i, j)
-                      << ", the input carves it to " << in.at(i, j);
+        ADD_FAILURE() << "the output leaves " << in.cx(i) << " " << in.cy(j) << " at "
+                      << out.at(i, j) << ", the input carves it to " << in.at(i, j);
       }
     }
   }

@@ -36,10 +36,9 @@ TEST_F(ArgvTest, CopiesArgumentNPaddedOrCutAndLeavesTheFieldWithoutOne) {
     int n;
     std::string field, expected;
   } cases[] = {
-      {1, "######", "12    "},
-      {2, "######", "outil7"},            // cut to the field
-      {2, "##########", "outil7.mul"},    // exactly the field
-      {3, "######", "######"},            // no third argument
+      {1, "######", "12    "},         {2, "######", "outil7"},  // cut to the field
+      {2, "##########", "outil7.mul"},                           // exactly the field
+      {3, "######", "######"},                                   // no third argument
       {-1, "######", "######"},
   };
   for (Case c : cases) {

@@ -108,7 +108,9 @@ TEST_F(HolderTest, SectionTwoGivesACylinderTimesTheScale) {
 TEST_F(HolderTest, AProfileIsShiftedToStartAtTheOrigin) {
   std::vector<float> r, z, pairs;
   int count = 0;
-  ASSERT_EQ(hld_read_profile(file("#0 skipped\n1 1\n# 1 3\n5 2\n8 2 extra\n8 40\n"), r, z, count, 1.0f), 1);
+  ASSERT_EQ(
+      hld_read_profile(file("#0 skipped\n1 1\n# 1 3\n5 2\n8 2 extra\n8 40\n"), r, z, count, 1.0f),
+      1);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(r, (std::vector<float>{0, 3, 3}));
   EXPECT_EQ(z, (std::vector<float>{0, 0, 38}));

@@ -15,7 +15,8 @@ TEST(HtableIndex, SizeIsTheFirstPrimeFromTheRequest) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {
       {1000, 1009}, {2, 997}, {-5, 997}, {3, 3}, {7, 7}, {8, 11}, {9, 11}, {24, 29}, {120, 127},
   };
-  for (const auto& [requested, size] : cases) EXPECT_EQ(htable_index_size(requested), size) << requested;
+  for (const auto& [requested, size] : cases)
+    EXPECT_EQ(htable_index_size(requested), size) << requested;
 }
 
 TEST(HtableIndex, AirtrimsTableHas1009SlotsAndBucketsOfTen) {
@@ -34,9 +35,9 @@ TEST(HtableMatch, PointsWithinTheToleranceAreOne) {
   const Case cases[] = {
       {{3, 4, 5}, {3.0005f, 4, 5}, true},
       {{3, 4, 5}, {3.0011f, 4, 5}, false},
-      {{3, 4, 5}, {3, 4.0004f, 5.0004f}, true},     // 0.00057 apart
-      {{3, 4, 5}, {3.0006f, 4, 5.0009f}, false},    // 0.00108 apart
-      {{-7, 2, 1}, {-7, 2, 1.0002f}, true},         // a negative sum: the slot of |x + y + z|
+      {{3, 4, 5}, {3, 4.0004f, 5.0004f}, true},   // 0.00057 apart
+      {{3, 4, 5}, {3.0006f, 4, 5.0009f}, false},  // 0.00108 apart
+      {{-7, 2, 1}, {-7, 2, 1.0002f}, true},       // a negative sum: the slot of |x + y + z|
       // 0.001 apart and in slots 0 and 1: found by the probe of s - tolerance.
       {{0.9995f, 0, 0}, {1.0005f, 0, 0}, true},
       // The same stored the other way: found by the probe of s + tolerance.
@@ -76,8 +77,11 @@ TEST(HtableMatch, AToleranceOnceSetHoldsWithItsSquare) {
 
 TEST(HtableGrowth, The10001stPointGrowsTheArrayTo15000AndKeepsEveryNumber) {
   Htable t(10000, 1000);
-  const auto point = [](int k) { return Point{0.01f * static_cast<float>(k % 1000), 0.5f * static_cast<float>(k / 1000), 0}; };
-  for (int k = 0; k < 10000; ++k) ASSERT_EQ(t.find_or_insert(point(k).x, point(k).y, point(k).z), k);
+  const auto point = [](int k) {
+    return Point{0.01f * static_cast<float>(k % 1000), 0.5f * static_cast<float>(k / 1000), 0};
+  };
+  for (int k = 0; k < 10000; ++k)
+    ASSERT_EQ(t.find_or_insert(point(k).x, point(k).y, point(k).z), k);
   EXPECT_EQ(t.capacity(), 10000);
   EXPECT_EQ(t.find_or_insert(500, 500, 500), 10000);
   EXPECT_EQ(t.capacity(), 15000);

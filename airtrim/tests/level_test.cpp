@@ -67,8 +67,8 @@ TEST(LevelRuns, ARunStartsAtAMoveInXYAndEndsBeforeAVerticalMove) {
 }
 
 TEST(LevelRuns, APieceKeepsOneCode) {
-  const Level level = level_of({{0, 0, 0, -1002}, {1, 0, 0, -1003}, {2, 0, 0, -1003}, {3, 0, 0, -1002},
-                                {4, 0, 0, -1002}});
+  const Level level = level_of(
+      {{0, 0, 0, -1002}, {1, 0, 0, -1003}, {2, 0, 0, -1003}, {3, 0, 0, -1002}, {4, 0, 0, -1002}});
   std::int32_t code = level.code(2);
   EXPECT_EQ(next_code_change(level, 1, 5, code), 3);
   EXPECT_EQ(code, -1002);
@@ -89,16 +89,18 @@ TEST(LevelResample, SamplesAtARunningStepBelowTheSamplingStep) {
     std::vector<float> x;
   };
   const Case cases[] = {
-      {{{0, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, {0, 2.5f, 5, 7.5f, 10}},    // m = 4, step 2.5
+      {{{0, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, {0, 2.5f, 5, 7.5f, 10}},     // m = 4, step 2.5
       {{{0, 0, 0, -1003}, {9, 0, 0, -1003}}, 3, {0, 2.25f, 4.5f, 6.75f, 9}},  // m = 4 also
-      {{{0, 0, 0, -1003}, {2, 0, 0, -1003}}, 3, {0, 2}},                       // shorter: its ends
+      {{{0, 0, 0, -1003}, {2, 0, 0, -1003}}, 3, {0, 2}},                      // shorter: its ends
       // A segment without XY length adds nothing; samples span the segments.
-      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {4, 0, 0.05f, -1003}, {8, 0, 0, -1003}}, 2.5f,
+      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {4, 0, 0.05f, -1003}, {8, 0, 0, -1003}},
+       2.5f,
        {0, 2, 4, 6, 8}},
   };
   for (const Case& c : cases) {
     PointArray samples;
-    ASSERT_TRUE(resample_run(level_of(c.moves), 1, static_cast<int>(c.moves.size()), c.sampling, samples));
+    ASSERT_TRUE(
+        resample_run(level_of(c.moves), 1, static_cast<int>(c.moves.size()), c.sampling, samples));
     const std::vector<float> got = xs(samples);
     ASSERT_EQ(got.size(), c.x.size());
     for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.x[k], 1e-5f) << k;
@@ -116,7 +118,8 @@ TEST(LevelResample, HeightsAreInterpolatedIn3D) {
 
 TEST(LevelResample, APieceOfTooManySamplesIsRefused) {
   PointArray samples;
-  EXPECT_FALSE(resample_run(level_of({{0, 0, 0, -1003}, {5e6f, 0, 0, -1003}}), 1, 2, 1.0f, samples));
+  EXPECT_FALSE(
+      resample_run(level_of({{0, 0, 0, -1003}, {5e6f, 0, 0, -1003}}), 1, 2, 1.0f, samples));
   EXPECT_TRUE(resample_run(level_of({{0, 0, 0, -1003}, {5e5f, 0, 0, -1003}}), 1, 2, 1.0f, samples));
   EXPECT_GT(samples.size(), 400000u);
   EXPECT_EQ(samples.back().x, 5e5f);
@@ -140,7 +143,9 @@ TEST(LevelResample, TheOtherResamplingsKeepTheSamplingStepAcrossSegments) {
       {{{0, 0, 0, -1003}, {3, 0, 4, -1003}}, 2, false, {0, 1.2f, 2.4f, 3}},  // 3-D length 5
       {{{0, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, true, {0, 3, 6, 9}},        // 10 lies 1 beyond 9
       {{{0, 0, 0, -1003}, {10.6f, 0, 0, -1003}}, 3, true, {0, 3, 6, 9, 10.6f}},
-      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {4, 0, 3, -1003}, {10, 0, 0, -1003}}, 3, true,
+      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {4, 0, 3, -1003}, {10, 0, 0, -1003}},
+       3,
+       true,
        {0, 3, 6, 9}},
       {{{0, 0, 0, -1003}, {3, 0, 4, -1003}}, 1.8f, true, {0, 1.8f, 3}},  // XY length 3
   };
@@ -157,8 +162,10 @@ TEST(LevelResample, TheOtherResamplingsKeepTheSamplingStepAcrossSegments) {
   PointArray samples;
   ASSERT_TRUE(resample_by_length(level_of({{0, 0, 0, -1003}, {3, 0, 4, -1003}}), 1, 2, 2, samples));
   EXPECT_FLOAT_EQ(samples[1].z, 1.6f);
-  EXPECT_FALSE(resample_by_length(level_of({{0, 0, 0, -1003}, {3, 0, 4, -1003}}), 1, 2, 0, samples));
-  EXPECT_FALSE(resample_by_plan_length(level_of({{0, 0, 0, -1003}, {5e6f, 0, 0, -1003}}), 1, 2, 1, samples));
+  EXPECT_FALSE(
+      resample_by_length(level_of({{0, 0, 0, -1003}, {3, 0, 4, -1003}}), 1, 2, 0, samples));
+  EXPECT_FALSE(
+      resample_by_plan_length(level_of({{0, 0, 0, -1003}, {5e6f, 0, 0, -1003}}), 1, 2, 1, samples));
 }
 
 class LevelRead : public testing::Test {

@@ -75,8 +75,8 @@ class ProfileOracle : public testing::TestWithParam<float> {
   std::vector<std::pair<float, float>> points() {
     const geom::ZBuffer& g = geom::zbuf_grid();
     const float right = g.x0 + float(g.nx - 1) * g.step, top = g.y0 + float(g.ny - 1) * g.step;
-    std::vector<std::pair<float, float>> p{{g.x0, g.y0}, {right, g.y0}, {g.x0, top}, {right, top},
-                                           {g.x0 - 2, top + 1}, {right + 40, 7}};
+    std::vector<std::pair<float, float>> p{{g.x0, g.y0}, {right, g.y0},       {g.x0, top},
+                                           {right, top}, {g.x0 - 2, top + 1}, {right + 40, 7}};
     std::uniform_real_distribution<float> x(-4, 24), y(-4, 19);
     for (int k = 0; k < 40; ++k) p.emplace_back(x(random_), y(random_));
     return p;
@@ -137,7 +137,8 @@ TEST_P(ProfileOracle, CutFollowsTheToolShapeAndLeavesTheRest) {
           const double lowest = std::min(old, z - b.deepest);
           const double highest = b.certainly_in ? std::min(old, z - b.shallowest) : old;
           ASSERT_GE(now, lowest - slack) << i << "," << j << " under the tool at " << x << "," << y;
-          ASSERT_LE(now, highest + slack) << i << "," << j << " under the tool at " << x << "," << y;
+          ASSERT_LE(now, highest + slack)
+              << i << "," << j << " under the tool at " << x << "," << y;
         }
       }
     }
@@ -171,7 +172,8 @@ TEST_P(ProfileOracle, TheScanEqualsThePlainScanBitForBit) {
     const int slot = zbuf_add_tool(float(t.corner), float(t.radius));
     for (const auto& [x, y] : points()) {
       float plain = no_stock;
-      plain_scan(slot, x, y, [&](float cell, float entry) { plain = std::max(plain, cell + entry); });
+      plain_scan(slot, x, y,
+                 [&](float cell, float entry) { plain = std::max(plain, cell + entry); });
       ASSERT_EQ(zbuf_stock_under_tool(x, y, slot), plain) << x << "," << y;
       const float z = level(random_);
       std::vector<float> expected = g.cells;

@@ -19,7 +19,9 @@ namespace zmt::air {
 bool operator==(const Move& a, const Move& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z && a.code == b.code;
 }
-void PrintTo(const Move& m, std::ostream* os) { *os << m.x << " " << m.y << " " << m.z << " " << m.code; }
+void PrintTo(const Move& m, std::ostream* os) {
+  *os << m.x << " " << m.y << " " << m.z << " " << m.code;
+}
 
 namespace {
 
@@ -108,7 +110,8 @@ TEST_F(RelinkTest, AirIsDroppedAndTheFirstKeptPointComesFromTheSafeHeight) {
   EXPECT_FALSE(t.started());
   // At the edge: the clear profile (a torus of corner 3) finds the stock 3 down.
   EXPECT_EQ(t.handle_point({-4, 20, -0.4f}), PointResult::kept);
-  EXPECT_EQ(written_, (std::vector<Move>{{-4, 20, 12, -1001}, {-4, 20, 3, -1001}, {-4, 20, -0.4f, -1003}}));
+  EXPECT_EQ(written_,
+            (std::vector<Move>{{-4, 20, 12, -1001}, {-4, 20, 3, -1001}, {-4, 20, -0.4f, -1003}}));
   EXPECT_TRUE(t.started());
   EXPECT_EQ(t.updates(), 1);
   EXPECT_EQ(t.last_kept().x, -4.0f);
@@ -129,7 +132,8 @@ TEST_F(RelinkTest, ASampleBelowTheStockNearItsAxisIsACollision) {
 TEST_F(RelinkTest, TheEarlierPointRoutineHasNoCollisionTest) {
   Trimmer t = trimmer();
   EXPECT_EQ(t.handle_point_without_collision_test({20, 20, -2}), PointResult::kept);
-  EXPECT_EQ(written_, (std::vector<Move>{{20, 20, 12, -1001}, {20, 20, 3, -1001}, {20, 20, -2, -1003}}));
+  EXPECT_EQ(written_,
+            (std::vector<Move>{{20, 20, 12, -1001}, {20, 20, 3, -1001}, {20, 20, -2, -1003}}));
   EXPECT_EQ(t.handle_point_without_collision_test({-6, 20, -1}), PointResult::dropped);
   EXPECT_EQ(t.updates(), 1);
 }
@@ -146,8 +150,9 @@ TEST_F(RelinkTest, NoFreeDirectionRisesAtTheLastPoint) {
   ASSERT_EQ(t.handle_point({22, 20, -1}), PointResult::kept);
   // The link at the stock (0) + the safety distance 4, down to the clear
   // height 0 + 3, then the cut.
-  EXPECT_EQ(written_, (std::vector<Move>{{20, 20, 4, -1001}, {22, 20, 4, -1001}, {22, 20, 3, -1001},
-                                         {22, 20, -1, -1003}}));
+  EXPECT_EQ(written_,
+            (std::vector<Move>{
+                {20, 20, 4, -1001}, {22, 20, 4, -1001}, {22, 20, 3, -1001}, {22, 20, -1, -1003}}));
   EXPECT_EQ(t.updates(), 2);
 }
 
@@ -158,8 +163,10 @@ TEST_F(RelinkTest, ASampleStraightBelowTheLastPointIsLinkedAndCut) {
   Point e;
   EXPECT_EQ(t.escape_direction({20, 20, -0.45f}, e), Escape::same_place);
   ASSERT_EQ(t.handle_point({20, 20, -0.45f}), PointResult::kept);
-  EXPECT_EQ(written_, (std::vector<Move>{{20, 20, 4, -1001}, {20, 20, 4, -1001}, {20, 20, 3, -1001},
-                                         {20, 20, -0.45f, -1003}}));
+  EXPECT_EQ(
+      written_,
+      (std::vector<Move>{
+          {20, 20, 4, -1001}, {20, 20, 4, -1001}, {20, 20, 3, -1001}, {20, 20, -0.45f, -1003}}));
   EXPECT_EQ(t.updates(), 2);
 }
 
@@ -206,7 +213,8 @@ TEST_F(RelinkTest, ASampleMetBeforeIsHandledOnce) {
   Trimmer t = trimmer();
   EXPECT_TRUE(is_new_point({20, 20, -0.4f}));
   EXPECT_FALSE(is_new_point({20.0005f, 20, -0.4f}));
-  EXPECT_EQ(t.visit_points({{10, 10, -0.4f}, {10, 10.0004f, -0.4f}, {12, 10, -0.4f}}), PointResult::kept);
+  EXPECT_EQ(t.visit_points({{10, 10, -0.4f}, {10, 10.0004f, -0.4f}, {12, 10, -0.4f}}),
+            PointResult::kept);
   EXPECT_EQ(t.updates(), 2);
 }
 
@@ -224,8 +232,8 @@ TEST_F(RelinkTest, APieceEndIsSharedByTheNextPieceAndVisitedOnce) {
 
 TEST_F(RelinkTest, TheStockIsCutAtEveryPointOfAToolpathFile) {
   const std::string path = dir_ / "cut.res";
-  testkit::fixture("zonefix.py", {"res", path, "5", "0", "10,10,-1,-1001", "RAW:  99999.00  99999.00  99999.00 -1004",
-                                  "30,30,-2,-1003"});
+  testkit::fixture("zonefix.py", {"res", path, "5", "0", "10,10,-1,-1001",
+                                  "RAW:  99999.00  99999.00  99999.00 -1004", "30,30,-2,-1003"});
   EXPECT_EQ(cut_stock_along_toolpath(setup_, path), 0);
   // The cut profile (a flat end of 4.5) at the points' heights less the cut shift.
   EXPECT_FLOAT_EQ(geom::zbuf_max_in_disc(10, 10, 3.5f), -0.5f);

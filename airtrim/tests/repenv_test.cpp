@@ -55,7 +55,8 @@ TEST_F(RepenvTest, KeywordsNeverReachTheFileSearch) {
   struct Case {
     std::string name;
     int expected;
-  } cases[] = {{"CAD", 0}, {"CAO", 0}, {"MACHINE", 0}, {"cad", -21}, {"Machine", -21}, {"CAD ", -21}};
+  } cases[] = {{"CAD", 0},   {"CAO", 0},       {"MACHINE", 0},
+               {"cad", -21}, {"Machine", -21}, {"CAD ", -21}};
   for (const Case& c : cases) {
     sys::reset_axis_systems();
     EXPECT_EQ(c.expected, axis_system_by_name(4, c.name)) << c.name;

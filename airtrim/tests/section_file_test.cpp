@@ -62,11 +62,10 @@ TEST_F(SectionFileTest, WriterGivesTheDocumentedBytes) {
   // One section of two points, checked by hand: 4B; 08 h1 h2 08; 0C x y z 0C
   // twice; 0C 99999.0 x3 0C; 82.
   const unsigned char expected[] = {
-      0x4b, 0x08, 0, 0, 0, 0, 1, 0, 0, 0, 0x08,
-      0x0c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0c,
-      0x0c, 0, 0, 0x80, 0x3f, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0x0c,
-      0x0c, 0x80, 0x4f, 0xc3, 0x47, 0x80, 0x4f, 0xc3, 0x47, 0x80, 0x4f, 0xc3, 0x47, 0x0c,
-      0x82};
+      0x4b, 0x08, 0,    0,    0,    0,    1,    0,    0,    0,    0x08, 0x0c, 0,    0,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x0c, 0x0c, 0,    0,
+      0x80, 0x3f, 0,    0,    0,    0x40, 0,    0,    0x40, 0x40, 0x0c, 0x0c, 0x80, 0x4f,
+      0xc3, 0x47, 0x80, 0x4f, 0xc3, 0x47, 0x80, 0x4f, 0xc3, 0x47, 0x0c, 0x82};
   ASSERT_TRUE(rio::open_binary(11, path_, rio::Status::new_file));
   PointArray points{{0, 0, 0}, {1, 2, 3}};
   ASSERT_TRUE(write_section_header(11, 0, 1));
@@ -78,9 +77,14 @@ TEST_F(SectionFileTest, WriterGivesTheDocumentedBytes) {
 
 TEST_F(SectionFileTest, ReaderOnWellFormedFiles) {
   using Sections = std::vector<std::vector<Point>>;
-  struct Case { std::vector<std::string> items; Sections expected; SectionStop last; } cases[] = {
+  struct Case {
+    std::vector<std::string> items;
+    Sections expected;
+    SectionStop last;
+  } cases[] = {
       // two end records in a row separate like one
-      {{"1,2,3;4,5,6", "end", "7,8,9;10,11,12"}, {{{1, 2, 3}, {4, 5, 6}}, {{7, 8, 9}, {10, 11, 12}}},
+      {{"1,2,3;4,5,6", "end", "7,8,9;10,11,12"},
+       {{{1, 2, 3}, {4, 5, 6}}, {{7, 8, 9}, {10, 11, 12}}},
        SectionStop::end_record},
       // an end record before the first point is skipped
       {{"end", "end", "1,1,1;2,2,2"}, {{{1, 1, 1}, {2, 2, 2}}}, SectionStop::end_record},
@@ -121,11 +125,14 @@ TEST_F(SectionFileTest, HeaderOnlyGivesNoSectionAndTheEndFlag) {
 
 TEST_F(SectionFileTest, DamagedFilesEndTheSectionAsDamaged) {
   // sections_before -1: the damage shows at the header record already.
-  struct Case { std::vector<std::string> args; int sections_before; } cases[] = {
-      {{"--header", "0,1", "1,2,3;4,5,6", "--patch", "0=0x4c"}, -1},   // first byte
-      {{"--header", "0,1", "1,2,3;4,5,6", "--patch", "24=0x0b"}, 0},   // closing length byte
-      {{"--header", "0,1", "1,2,3;4,5,6", "--truncate", "6"}, 0},       // record cut short
-      {{"--header", "0,1", "1,2,3", "end", "1,2"}, 1},                  // record of two reals
+  struct Case {
+    std::vector<std::string> args;
+    int sections_before;
+  } cases[] = {
+      {{"--header", "0,1", "1,2,3;4,5,6", "--patch", "0=0x4c"}, -1},  // first byte
+      {{"--header", "0,1", "1,2,3;4,5,6", "--patch", "24=0x0b"}, 0},  // closing length byte
+      {{"--header", "0,1", "1,2,3;4,5,6", "--truncate", "6"}, 0},     // record cut short
+      {{"--header", "0,1", "1,2,3", "end", "1,2"}, 1},                // record of two reals
   };
   for (const Case& c : cases) {
     open_fixture(c.args);
@@ -174,8 +181,8 @@ TEST_F(SectionFileTest, DistinctReadersDropNearPoints) {
 
 TEST_F(SectionFileTest, CodeOfAHugeOrInvalidThirdValueSaturates) {
   // z of 1e20, then a NaN (bytes 00 00 c0 7f) in the end record.
-  open_fixture({"--header", "0,0", "1,1,1e20", "99999,99999,0", "--patch", "36=0xc0",
-                "--patch", "37=0x7f"});
+  open_fixture(
+      {"--header", "0,0", "1,1,1e20", "99999,99999,0", "--patch", "36=0xc0", "--patch", "37=0x7f"});
   std::int32_t h1 = 0, h2 = 0;
   ASSERT_TRUE(read_section_header(10, h1, h2));
   PointArray points;
@@ -186,8 +193,8 @@ TEST_F(SectionFileTest, CodeOfAHugeOrInvalidThirdValueSaturates) {
 }
 
 TEST_F(SectionFileTest, ListReadersGiveSectionStarts) {
-  testkit::fixture("sections.py", {path_, "--header", "0,0", "1,0,0;2,0,0;3,0,0", "end",
-                                   "4,0,0;4,0,0.001;5,0,0"});
+  testkit::fixture("sections.py",
+                   {path_, "--header", "0,0", "1,0,0;2,0,0;3,0,0", "end", "4,0,0;4,0,0.001;5,0,0"});
   PointArray points;
   std::vector<int> starts;
   ASSERT_EQ(read_section_list_with_header(path_, points, starts), 0);

@@ -10,8 +10,10 @@ namespace {
 
 TEST(InterpolatePoint, EndsAndMiddleInSinglePrecision) {
   Point a{1.0f, -2.0f, 3.0f}, b{5.0f, 2.0f, -1.0f};
-  struct Case { float t; Point expected; } cases[] = {
-      {0.0f, a}, {1.0f, b}, {0.25f, {2.0f, -1.0f, 2.0f}}, {0.5f, {3.0f, 0.0f, 1.0f}}};
+  struct Case {
+    float t;
+    Point expected;
+  } cases[] = {{0.0f, a}, {1.0f, b}, {0.25f, {2.0f, -1.0f, 2.0f}}, {0.5f, {3.0f, 0.0f, 1.0f}}};
   for (const Case& c : cases) {
     Point p = interpolate_point(a, b, c.t);
     EXPECT_FLOAT_EQ(p.x, c.expected.x) << c.t;
@@ -30,8 +32,11 @@ TEST(Distances, PlanIgnoresZAnd3DDoesNot) {
 
 TEST(SegmentDistance, FootClampedToTheEnds) {
   Point a{0.0f, 0.0f, 0.0f}, b{10.0f, 0.0f, 0.0f};
-  struct Case { Point p; float d3, plan; } cases[] = {
-      {{5.0f, 2.0f, 1.0f}, 5.0f, 4.0f},    // foot inside
+  struct Case {
+    Point p;
+    float d3, plan;
+  } cases[] = {
+      {{5.0f, 2.0f, 1.0f}, 5.0f, 4.0f},     // foot inside
       {{-3.0f, 4.0f, 0.0f}, 25.0f, 25.0f},  // before A
       {{13.0f, 0.0f, 4.0f}, 25.0f, 9.0f},   // beyond B
   };

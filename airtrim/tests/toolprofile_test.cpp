@@ -85,7 +85,8 @@ TEST_F(ProfileTest, TablesHoldTheDepthOfTheToolBelowItsReferencePoint) {
     EXPECT_EQ(static_cast<int>(table.size()), c.size);
     EXPECT_EQ(profile_radius(slot), c.corner != 0 && c.radius == 0 ? c.corner : c.radius);
     for (const auto& [index, value] : c.entries) {
-      EXPECT_FLOAT_EQ(table[static_cast<std::size_t>(index)], value) << c.corner << " " << c.radius << " @" << index;
+      EXPECT_FLOAT_EQ(table[static_cast<std::size_t>(index)], value)
+          << c.corner << " " << c.radius << " @" << index;
     }
   }
 }
@@ -175,7 +176,8 @@ TEST_F(ProfileTest, ASweepDescendsAlongItsSegment) {
   const int thin = zbuf_add_tool(0, 0.2f);
   // 3.015 long: three steps of (0, 1, -0.1).
   zbuf_sweep(0, 0, 6, 0, 3, 5.7f, thin);
-  for (int k = 0; k <= 3; ++k) EXPECT_NEAR(cell_at(0, static_cast<float>(k)), 6.0f - 0.1f * k, 1e-5f);
+  for (int k = 0; k <= 3; ++k)
+    EXPECT_NEAR(cell_at(0, static_cast<float>(k)), 6.0f - 0.1f * k, 1e-5f);
   EXPECT_EQ(cell_at(0, 4), 10.0f);
 }
 
@@ -209,7 +211,10 @@ TEST_F(ProfileTest, DumpsGiveColumnsThenRowsUnderTheirOwnHeader) {
     std::string expected;
   };
   const Case cases[] = {
-      {3, header + columns + rows}, {1, header + columns}, {2, header + rows}, {0, header},
+      {3, header + columns + rows},
+      {1, header + columns},
+      {2, header + rows},
+      {0, header},
   };
   for (const Case& c : cases) {
     zbuf1_dump_res_window(dir / "w.res", 0, 1, 0, 2, c.kind, -1003);
@@ -221,8 +226,8 @@ TEST_F(ProfileTest, DumpsGiveColumnsThenRowsUnderTheirOwnHeader) {
   // grid has 4 columns of 5 cells.
   zbuf1_dump_res_window(dir / "w.res", -50, 0, 2, 50, 1, 7);
   EXPECT_EQ(testkit::read_file(dir / "w.res"),
-            header + line(-1, 2, h(-1, 2), 7) + line(-1, 3, h(-1, 3), 7) + end + line(0, 2, h(0, 2), 7) +
-                line(0, 3, h(0, 3), 7) + end);
+            header + line(-1, 2, h(-1, 2), 7) + line(-1, 3, h(-1, 3), 7) + end +
+                line(0, 2, h(0, 2), 7) + line(0, 3, h(0, 3), 7) + end);
   zbuf1_dump_res(dir / "g.res", 3, -1003);
   const std::string grid = testkit::read_file(dir / "g.res");
   EXPECT_EQ(std::count(grid.begin(), grid.end(), '\n'), 1 + 4 * 6 + 5 * 5);

@@ -82,12 +82,14 @@ TEST(CPointPool, RewindHandsOutTheNodesAgainKeepingTheirWords) {
 TEST(CPointPool, ReadChainCopiesNodesInChainOrder) {
   CPointRef head = cpoint_none, node = cpoint_none;
   for (int i = 0; i < 4; ++i) {
-    cpoint_new(static_cast<float>(i), static_cast<float>(10 * i), static_cast<float>(100 * i), node);
+    cpoint_new(static_cast<float>(i), static_cast<float>(10 * i), static_cast<float>(100 * i),
+               node);
     if (i == 0) head = node;
   }
   std::array<float, 3> x{}, y{}, z{};
   CPointRef next = cpoint_none;
-  cpoint_read_chain(head + 1, std::span<float>(x), std::span<float>(y), std::span<float>(z), 3, next);
+  cpoint_read_chain(head + 1, std::span<float>(x), std::span<float>(y), std::span<float>(z), 3,
+                    next);
   EXPECT_EQ(x, (std::array<float, 3>{1, 2, 3}));
   EXPECT_EQ(y, (std::array<float, 3>{10, 20, 30}));
   EXPECT_EQ(z, (std::array<float, 3>{100, 200, 300}));

@@ -66,7 +66,10 @@ TEST(DrecWrite, EachLayoutInItsOrder) {
       {"1R", drec_open_1r, [](int n, int& e) { drec_write_1r(n, 1, 2.5f, e); }, "R 2.5"},
       {"1I", drec_open_1i, [](int n, int& e) { drec_write_1i(n, 1, -3, e); }, "I -3"},
       {"3R", drec_open_3r,
-       [](int n, int& e) { drec_write_3r(n, 1, std::array<float, 3>{1, 2, 3}, e); }, "R 1 2 3"},
+       [](int n, int& e) {
+         drec_write_3r(n, 1, std::array<float, 3>{1, 2, 3}, e);
+       },
+       "R 1 2 3"},
       {"3R xyz", drec_open_3r, [](int n, int& e) { drec_write_xyz(n, 1, 4.0f, 5.0f, 6.0f, e); },
        "R 4 5 6"},
       {"2I", drec_open_2i,
@@ -84,9 +87,7 @@ TEST(DrecWrite, EachLayoutInItsOrder) {
          drec_write_4i(n, 1, std::span<const std::int32_t, 4>(kInts.data(), 4), e);
        },
        "I 7 -8 9 10"},
-      {"5I", drec_open_5i,
-       [](int n, int& e) { drec_write_5i(n, 1, kInts, e); },
-       "I 7 -8 9 10 11"},
+      {"5I", drec_open_5i, [](int n, int& e) { drec_write_5i(n, 1, kInts, e); }, "I 7 -8 9 10 11"},
       {"2I,7R", drec_open_2i7r,
        [](int n, int& e) {
          drec_write_2i7r(n, 1, std::array<std::int32_t, 2>{1, 2},

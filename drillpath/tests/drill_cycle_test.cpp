@@ -163,8 +163,8 @@ TEST(NextContourPoint, PointsOfOneContourAfterTheOther) {
       search = 0;
     }
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"0/1", "2/3", "next 1", "next 2", "1/2", "3/4",
-                                            "next 3"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"0/1", "2/3", "next 1", "next 2", "1/2", "3/4", "next 3"}));
   EXPECT_EQ(x, 3.0f);  // the outputs stay as the last point found left them
   EXPECT_EQ(y, 30.0f);
 }

@@ -36,11 +36,12 @@ TEST(ZigzagGrid, OrderAndWindow) {
   const GridCase cases[] = {
       {"rows along X", {10, true, 0, 10, 0, 10}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
       {"columns along Y", {10, false, 0, 10, 0, 10}, {{0, 0}, {0, 10}, {10, 10}, {10, 0}}},
-      {"three rows", {5, true, 0, 5, 0, 10},
-       {{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 10}, {5, 10}}},
-      {"a step that does not divide the window", {3, true, 1, 10, 0, 0},
+      {"three rows", {5, true, 0, 5, 0, 10}, {{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 10}, {5, 10}}},
+      {"a step that does not divide the window",
+       {3, true, 1, 10, 0, 0},
        {{1, 0}, {4, 0}, {7, 0}, {10, 0}}},
-      {"maximum below the minimum: from the minimum upward", {4, true, 10, 0, 0, 0},
+      {"maximum below the minimum: from the minimum upward",
+       {4, true, 10, 0, 0, 0},
        {{10, 0}, {14, 0}, {18, 0}}},
       {"step 0", {0, true, 0, 10, 0, 10}, {}},
       {"negative step", {-2, true, 0, 10, 0, 10}, {}},
@@ -114,14 +115,16 @@ TEST_F(ZoneFiles, LimitContoursChainedFromTheirSegments) {
   // starts of later segments are not read.
   testkit::write_file(zone.file("outil5.lim"),
                       "1 2 3 4 arc 0 0 0 10 0 0\n"
-                      "1 2 3 4 " + word + " 99 99 0 5 8 0\n"
-                      "1 2 3 4 arc 5 8 0 0 0 0\n"
-                      "0 0 0 0 l\r\n20 0 0\r\n30 0 0\r\n"
-                      "0 0 0 0 l 30 0 0 30 10 5\r\n"
-                      "0 0 0 0 l 30 10 0 20 10 0\r\n"
-                      "0 0 0 0 l 20 10 0 20 0 0\r\n"
-                      "0 0 0 0 l 50 0 0 60 0 0\n"
-                      "0 0 0 0 l 60 0 0 60 5 0\n");
+                      "1 2 3 4 " +
+                          word +
+                          " 99 99 0 5 8 0\n"
+                          "1 2 3 4 arc 5 8 0 0 0 0\n"
+                          "0 0 0 0 l\r\n20 0 0\r\n30 0 0\r\n"
+                          "0 0 0 0 l 30 0 0 30 10 5\r\n"
+                          "0 0 0 0 l 30 10 0 20 10 0\r\n"
+                          "0 0 0 0 l 20 10 0 20 0 0\r\n"
+                          "0 0 0 0 l 50 0 0 60 0 0\n"
+                          "0 0 0 0 l 60 0 0 60 5 0\n");
   std::vector<LimitContour> closed;
   ASSERT_TRUE(read_limit_contours(zone.file("outil5.lim"), closed));
   ASSERT_EQ(closed.size(), 2u);
@@ -156,13 +159,11 @@ TEST_F(ZoneFiles, PointFileInCalculFilteredByTheLimits) {
   EXPECT_EQ(read_point_file(zone.file("outil5.per"), &limits, {30, 20}, points), PointFile::read);
   EXPECT_EQ(plane(points), (Plane{{101, 1}, {102.5f, 3}}));
   EXPECT_EQ(points[1].contour, 0);
-  EXPECT_EQ(read_point_file(zone.file("none.per"), nullptr, {30, 20}, points),
-            PointFile::missing);
+  EXPECT_EQ(read_point_file(zone.file("none.per"), nullptr, {30, 20}, points), PointFile::missing);
   std::string many;
   for (int i = 0; i <= max_drill_points; ++i) many += "1 2 3\n";
   testkit::write_file(zone.file("many.per"), many);
-  EXPECT_EQ(read_point_file(zone.file("many.per"), nullptr, {30, 20}, points),
-            PointFile::too_many);
+  EXPECT_EQ(read_point_file(zone.file("many.per"), nullptr, {30, 20}, points), PointFile::too_many);
 }
 
 }  // namespace

@@ -50,15 +50,17 @@ TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
   const std::string zone = root / "zone", tmp = root / "zone/tmp";
 
   testkit::RunOptions options;
-  options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"}, {"CFGPATH", root / "cfg"}};
+  options.env = {{"ZMTZONE", zone},
+                 {"ZMTTMPDIR", tmp},
+                 {"ZMTUNITS", "mm"},
+                 {"ZMTLANG", "ang"},
+                 {"CFGPATH", root / "cfg"}};
   options.cwd = root / "work";
   if (fs::exists(dir + "/stdin")) options.input = testkit::read_file(dir + "/stdin");
   const testkit::RunResult run = testkit::run(testkit::program("drillpath"), options);
 
-  const int status = fs::exists(expected + "status")
-                         ? std::stoi(testkit::read_file(expected + "status"))
-                         : 0;
+  const int status =
+      fs::exists(expected + "status") ? std::stoi(testkit::read_file(expected + "status")) : 0;
   EXPECT_EQ(run.status, status) << run.out << run.err;
   for (const char* name : {"outil5.res", "outil5.zma"}) {
     if (fs::exists(expected + name)) {
@@ -68,7 +70,8 @@ TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
   expect_lines_in(expected + "journal-has", journal_dump(zone + "/outil5.inf"), "the journal");
   expect_lines_in(expected + "stdout-has", run.out, "the console");
   if (fs::exists(expected + "tmp-sizes")) {
-    for (const std::string& line : testkit::nonempty_lines(testkit::read_file(expected + "tmp-sizes"))) {
+    for (const std::string& line :
+         testkit::nonempty_lines(testkit::read_file(expected + "tmp-sizes"))) {
       std::istringstream item(line);
       std::string name;
       std::size_t size = 0;
@@ -79,10 +82,12 @@ TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
   }
   const bool marker_stays = fs::exists(expected + "marker");
   EXPECT_EQ(testkit::file_exists(tmp + "/erreur.tmp"), marker_stays);
-  if (marker_stays) expect_lines_in(expected + "marker", testkit::read_file(tmp + "/erreur.tmp"), "the marker");
+  if (marker_stays)
+    expect_lines_in(expected + "marker", testkit::read_file(tmp + "/erreur.tmp"), "the marker");
   EXPECT_FALSE(testkit::file_exists(tmp + "/journal"));
   if (fs::exists(expected + "absent")) {
-    for (const std::string& path : testkit::nonempty_lines(testkit::read_file(expected + "absent"))) {
+    for (const std::string& path :
+         testkit::nonempty_lines(testkit::read_file(expected + "absent"))) {
       EXPECT_FALSE(fs::exists(root / path)) << path;
     }
   }
@@ -97,15 +102,22 @@ TEST(DrillpathProfile, TheOlderLibraryTextsAreShown) {
   testkit::write_file(zone + "/workzone.num", "\n");
 
   testkit::RunOptions options;
-  options.env = {{"ZMTZONE", zone}, {"ZMTTMP", root / "tmproot"}, {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"}, {"CFGPATH", root / "cfg"}};
+  options.env = {{"ZMTZONE", zone},
+                 {"ZMTTMP", root / "tmproot"},
+                 {"ZMTUNITS", "mm"},
+                 {"ZMTLANG", "ang"},
+                 {"CFGPATH", root / "cfg"}};
   options.cwd = root / "work";
   const testkit::RunResult run = testkit::run(testkit::program("drillpath"), options);
-  EXPECT_NE((run.out + run.err).find("Error reading '" + zone + "/workzone.num' file"), std::string::npos)
+  EXPECT_NE((run.out + run.err).find("Error reading '" + zone + "/workzone.num' file"),
+            std::string::npos)
       << run.out << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrillpathCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, DrillpathCase,
+                         ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 }  // namespace

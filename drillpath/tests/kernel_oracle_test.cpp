@@ -44,7 +44,12 @@ using Exact = std::function<double(double x, double y, const Tool& tool)>;
 
 void set_up(const KernelZone& zone, const Tool& tool, double depth_limit = -99999) {
   testing::fresh_process_state();
-  zone.parameters({{1, 1}, {2, 5}, {3, tool.corner}, {4, tool.radius}, {10, tool.allowance}, {17, depth_limit}});
+  zone.parameters({{1, 1},
+                   {2, 5},
+                   {3, tool.corner},
+                   {4, tool.radius},
+                   {10, tool.allowance},
+                   {17, depth_limit}});
   ::testing::internal::CaptureStdout();
   proj_init(1);
   ::testing::internal::GetCapturedStdout();
@@ -60,8 +65,8 @@ PlanePoint contact(double x, double y) {
   return output.empty() ? PlanePoint{0, 0, -1e9f} : output.front();
 }
 
-void expect_band(const KernelZone& zone, const std::vector<Tool>& tools, const std::vector<Query>& points,
-                 const Exact& exact, double lo, double hi) {
+void expect_band(const KernelZone& zone, const std::vector<Tool>& tools,
+                 const std::vector<Query>& points, const Exact& exact, double lo, double hi) {
   for (const Tool& tool : tools) {
     set_up(zone, tool);
     for (const Query& q : points) {
@@ -69,13 +74,16 @@ void expect_band(const KernelZone& zone, const std::vector<Tool>& tools, const s
       const double want = exact(q.x, q.y, tool);
       EXPECT_NEAR(got.x, q.x, 1e-4) << tool.name;
       EXPECT_NEAR(got.y, q.y, 1e-4) << tool.name;
-      EXPECT_GE(got.z - want, lo) << tool.name << " at (" << q.x << ", " << q.y << "): " << got.z << " vs " << want;
-      EXPECT_LE(got.z - want, hi) << tool.name << " at (" << q.x << ", " << q.y << "): " << got.z << " vs " << want;
+      EXPECT_GE(got.z - want, lo) << tool.name << " at (" << q.x << ", " << q.y << "): " << got.z
+                                  << " vs " << want;
+      EXPECT_LE(got.z - want, hi) << tool.name << " at (" << q.x << ", " << q.y << "): " << got.z
+                                  << " vs " << want;
     }
   }
 }
 
-std::string surface_entity(const std::string& usis, const std::string& box, const std::string& extra = "") {
+std::string surface_entity(const std::string& usis, const std::string& box,
+                           const std::string& extra = "") {
   return R"({"type": 1, "usis": [)" + usis + R"(], "box": )" + box + extra + "}";
 }
 
@@ -107,21 +115,23 @@ TEST(KernelOracle, TiltedPlanesAlongAndAcrossTheSegment) {
     SCOPED_TRACE(b);
     const double a = 0.2121, s = std::sqrt(a * a + b * b);
     KernelZone zone;
-    zone.database(database({surface_entity(
-        testing::grid_json(21, 21, -50, 50, -50, 50, testing::plane(a, b, 4)),
-        testing::box_json(-50, 50, -50, 50, -20, 30))}));
+    zone.database(database(
+        {surface_entity(testing::grid_json(21, 21, -50, 50, -50, 50, testing::plane(a, b, 4)),
+                        testing::box_json(-50, 50, -50, 50, -20, 30))}));
     const Exact exact = [=](double x, double y, const Tool& t) {
       return a * x + b * y + 4 + t.c() * std::sqrt(1 + s * s) + t.f() * s;
     };
-    expect_band(zone, {ball, bull, flat}, {{0, 0}, {12.5, -3}, {-25, 18}, {30, 30}}, exact, -2e-3, 2e-3);
+    expect_band(zone, {ball, bull, flat}, {{0, 0}, {12.5, -3}, {-25, 18}, {30, 30}}, exact, -2e-3,
+                2e-3);
   }
 }
 
 // The sphere of radius 40 about the origin under a ball: the sphere of 45.
 TEST(KernelOracle, SphereCapUnderABall) {
   KernelZone zone;
-  zone.database(database({surface_entity(testing::grid_json(81, 81, -20, 20, -20, 20, testing::sphere(40)),
-                                         testing::box_json(-20, 20, -20, 20, 28, 40))}));
+  zone.database(
+      database({surface_entity(testing::grid_json(81, 81, -20, 20, -20, 20, testing::sphere(40)),
+                               testing::box_json(-20, 20, -20, 20, 28, 40))}));
   const Exact exact = [](double x, double y, const Tool& t) {
     return std::sqrt((40 + t.c()) * (40 + t.c()) - x * x - y * y);
   };
@@ -134,8 +144,9 @@ TEST(KernelOracle, SphereCapUnderABall) {
 
 TEST(KernelOracle, SphereCapUnderABullNose) {
   KernelZone zone;
-  zone.database(database({surface_entity(testing::grid_json(81, 81, -20, 20, -20, 20, testing::sphere(40)),
-                                         testing::box_json(-20, 20, -20, 20, 28, 40))}));
+  zone.database(
+      database({surface_entity(testing::grid_json(81, 81, -20, 20, -20, 20, testing::sphere(40)),
+                               testing::box_json(-20, 20, -20, 20, 28, 40))}));
   // The flat bottom rests on the top while it covers it; beyond, the torus.
   const Exact exact = [](double x, double y, const Tool& t) {
     const double rho = std::hypot(x, y), r = 40 + t.c();
@@ -151,19 +162,21 @@ TEST(KernelOracle, SphereStripsBeyondTheWholePatches) {
   // 85 points a line (x in [-21, 21]) and 85 lines: x and y beyond 19
   // (after the offset beyond 21.4) lie only in the strips.
   KernelZone zone;
-  zone.database(database({surface_entity(testing::grid_json(85, 85, -21, 21, -21, 21, testing::sphere(40)),
-                                         testing::box_json(-21, 21, -21, 21, 28, 40))}));
+  zone.database(
+      database({surface_entity(testing::grid_json(85, 85, -21, 21, -21, 21, testing::sphere(40)),
+                               testing::box_json(-21, 21, -21, 21, 28, 40))}));
   const Exact exact = [](double x, double y, const Tool& t) {
     return std::sqrt((40 + t.c()) * (40 + t.c()) - x * x - y * y);
   };
-  expect_band(zone, {ball}, {{22.5, 0}, {0, 22.6}, {22.2, 22.1}, {-5, 22.8}, {22.9, 10}}, exact, -0.005, 0.001);
+  expect_band(zone, {ball}, {{22.5, 0}, {0, 22.6}, {22.2, 22.1}, {-5, 22.8}, {22.9, 10}}, exact,
+              -0.005, 0.001);
 }
 
 std::string line_curve(double step, const std::string& extra = "") {
   std::vector<std::array<double, 3>> points;
   for (double x = -20; x <= 20 + 1e-9; x += step) points.push_back({x, 0, 10});
-  return R"({"type": 1, "usib": )" + testing::points_json(points) + R"(, "box": [-20, 20, 0, 0, 10, 10])" +
-         extra + "}";
+  return R"({"type": 1, "usib": )" + testing::points_json(points) +
+         R"(, "box": [-20, 20, 0, 0, 10, 10])" + extra + "}";
 }
 
 // A ball over the line: 10 + sqrt(c^2 - d^2); a bull nose: 10 + c over the
@@ -195,7 +208,8 @@ TEST(KernelOracle, StraightEdgeAsATubeAndAsCandidates) {
     zone.database(database({line_curve(path.step)}));
     const std::vector<Query> ball_nodes{{0, 0}, {0, 1}, {5, -2}, {-3, 3}, {0, 4}};
     const std::vector<Query> bull_nodes{{0, 0}, {0, 1.5}, {5, -3}, {-3, 3.6}, {0, 4.2}, {2, -4.6}};
-    const std::vector<Query> between{{0.125, 0}, {3.1, 2.5}, {-7.37, -1}, {0.125, 3.9}, {11.6, 4.5}};
+    const std::vector<Query> between{
+        {0.125, 0}, {3.1, 2.5}, {-7.37, -1}, {0.125, 3.9}, {11.6, 4.5}};
     expect_band(zone, {ball, bull}, between, exact, -0.005, 0.03);
     expect_band(zone, {ball}, ball_nodes, exact, path.candidates ? 0.0 : -0.005, 0.03);
     expect_band(zone, {bull}, bull_nodes, exact, path.candidates ? -1e-5 : -0.005, 0.03);
@@ -211,7 +225,8 @@ TEST(KernelOracle, CurveWithAnOffset) {
     SCOPED_TRACE(path.what);
     KernelZone zone;
     zone.database(database({line_curve(path.step, R"(, "z": 1)")}));
-    expect_band(zone, {ball}, {{0, 0}, {0, 2}, {-4, -4.8}}, exact, path.candidates ? 0.0 : -0.005, 0.03);
+    expect_band(zone, {ball}, {{0, 0}, {0, 2}, {-4, -4.8}}, exact, path.candidates ? 0.0 : -0.005,
+                0.03);
     expect_band(zone, {ball}, {{0.1, 1}, {-9.9, -5.2}}, exact, -0.005, 0.03);
   }
 }
@@ -224,9 +239,12 @@ TEST(KernelOracle, ClosedSectionPolyline) {
       testing::box_json(-10, 10, -10, 10, 10, 10))}));
   const Tool small_ball{"ball of 2", 2, 2, 0};
   // (0, 0): the plane of the segment passes through two corners.
-  expect_band(zone, {small_ball}, {{0, 0}, {3, -2}, {-9, 5}}, [](double, double, const Tool&) { return 12.0; },
-              -1e-3, 1e-3);
-  expect_band(zone, {small_ball}, {{15, 0}, {0, -12}}, [](double, double, const Tool&) { return 99999.0; }, 0, 0);
+  expect_band(
+      zone, {small_ball}, {{0, 0}, {3, -2}, {-9, 5}},
+      [](double, double, const Tool&) { return 12.0; }, -1e-3, 1e-3);
+  expect_band(
+      zone, {small_ball}, {{15, 0}, {0, -12}}, [](double, double, const Tool&) { return 99999.0; },
+      0, 0);
 }
 
 TEST(KernelOracle, HighestOfTwoEntities) {
@@ -244,8 +262,9 @@ TEST(KernelOracle, HighestOfTwoEntities) {
 
 TEST(KernelOracle, DepthLimitWhereNothingOrLittleIsTouched) {
   KernelZone zone;
-  zone.database(database({surface_entity(testing::grid_json(3, 3, 0, 20, 0, 20, testing::plane(0, 0, -60)),
-                                         testing::box_json(0, 20, 0, 20, -60, -60))}));
+  zone.database(
+      database({surface_entity(testing::grid_json(3, 3, 0, 20, 0, 20, testing::plane(0, 0, -60)),
+                               testing::box_json(0, 20, 0, 20, -60, -60))}));
   set_up(zone, bull, -50);
   EXPECT_FLOAT_EQ(contact(-30, -30).z, -50 + 2);  // nothing under the tool
   EXPECT_FLOAT_EQ(contact(10, 10).z, -50 + 2);    // a contact below the limit is raised
@@ -259,8 +278,9 @@ TEST(KernelOracle, UnitFactorOfTheZone) {
   KernelZone zone;
   testkit::fixture("zonefix.py", {"zone", zone.zone(""), "--ec", "2"});
   zone.tool_view(5, {0, 0, 0, 0});
-  zone.database(database({surface_entity(testing::grid_json(11, 11, -50, 50, -50, 50, testing::plane(0.1, 0, 1)),
-                                         testing::box_json(-50, 50, -50, 50, -4, 6))}));
+  zone.database(database(
+      {surface_entity(testing::grid_json(11, 11, -50, 50, -50, 50, testing::plane(0.1, 0, 1)),
+                      testing::box_json(-50, 50, -50, 50, -4, 6))}));
   // z = 0.1 x + 1 in the file is z = 0.1 x + 2 in working units.
   const Exact exact = [](double x, double, const Tool& t) {
     const double s = 0.1;
@@ -273,8 +293,9 @@ TEST(KernelOracle, ShiftedCalculationSystem) {
   // CALCUL = CAD + (10, -5, 2): the sphere's centre stands at (10, -5, 2).
   KernelZone zone;
   zone.tool_view(5, {0, 0, 0, 0}, {10, -5, 2});
-  zone.database(database({surface_entity(testing::grid_json(81, 81, -20, 20, -20, 20, testing::sphere(40)),
-                                         testing::box_json(-20, 20, -20, 20, 28, 40))}));
+  zone.database(
+      database({surface_entity(testing::grid_json(81, 81, -20, 20, -20, 20, testing::sphere(40)),
+                               testing::box_json(-20, 20, -20, 20, 28, 40))}));
   const Exact exact = [](double x, double y, const Tool& t) {
     const double dx = x - 10, dy = y + 5;
     return 2 + std::sqrt((40 + t.c()) * (40 + t.c()) - dx * dx - dy * dy);

@@ -43,7 +43,8 @@ class KernelZone {
  public:
   KernelZone() {
     fresh_process_state();
-    for (const char* name : {"ZMTNULL", "ZMTTMP", "ZMTCONF", "ENVPATH", "ZMTHOME"}) ::unsetenv(name);
+    for (const char* name : {"ZMTNULL", "ZMTTMP", "ZMTCONF", "ENVPATH", "ZMTHOME"})
+      ::unsetenv(name);
     for (const std::string& dir : {zone(""), tmp(""), cfg("")}) testkit::make_dirs(dir);
     ::setenv("ZMTZONE", zone("").c_str(), 1);
     ::setenv("ZMTTMPDIR", tmp("").c_str(), 1);
@@ -74,8 +75,8 @@ class KernelZone {
   // carries CAD points into CALCUL.
   void tool_view(int tool, const std::vector<double>& window,
                  const std::vector<double>& shift = {0, 0, 0}) const {
-    testkit::fixture("drzone.py", {"mul", zone("outil" + std::to_string(tool) + ".mul"),
-                                   "--window", numbers(window), "--shift", numbers(shift)});
+    testkit::fixture("drzone.py", {"mul", zone("outil" + std::to_string(tool) + ".mul"), "--window",
+                                   numbers(window), "--shift", numbers(shift)});
   }
 
  private:

@@ -39,7 +39,8 @@ inline std::string grid_json(int points, int lines, double x0, double x1, double
       data += (data.empty() ? "" : ",") + point_json(shape(x, y));
     }
   }
-  return R"({"grid": [)" + std::to_string(points) + "," + std::to_string(lines) + ",[" + data + "]]}";
+  return R"({"grid": [)" + std::to_string(points) + "," + std::to_string(lines) + ",[" + data +
+         "]]}";
 }
 
 // The plane z = a x + b y + z0 with its upward unit normal (or downward).
@@ -74,11 +75,13 @@ inline std::string section_json(const std::vector<std::vector<SurfacePoint>>& po
 inline std::string points_json(const std::vector<std::array<double, 3>>& points) {
   std::string text;
   for (const auto& p : points)
-    text += (text.empty() ? "" : ",") + ("[" + number(p[0]) + "," + number(p[1]) + "," + number(p[2]) + "]");
+    text += (text.empty() ? "" : ",") +
+            ("[" + number(p[0]) + "," + number(p[1]) + "," + number(p[2]) + "]");
   return "[" + text + "]";
 }
 
-inline std::string box_json(double xmin, double xmax, double ymin, double ymax, double zmin, double zmax) {
+inline std::string box_json(double xmin, double xmax, double ymin, double ymax, double zmin,
+                            double zmax) {
   return "[" + number(xmin) + "," + number(xmax) + "," + number(ymin) + "," + number(ymax) + "," +
          number(zmin) + "," + number(zmax) + "]";
 }

@@ -90,7 +90,8 @@ TEST(ProfileWalk, JumpRefinedDownToAHundredth) {
   const std::vector<ProfileSample> p = walk(0, 10);
   bool found = false;
   for (std::size_t i = 1; i < p.size(); ++i)
-    if (p[i - 1].z == 10 && p[i].z == 4) found = p[i].v - p[i - 1].v <= 0.011f && p[i - 1].v <= 5.001f;
+    if (p[i - 1].z == 10 && p[i].z == 4)
+      found = p[i].v - p[i - 1].v <= 0.011f && p[i - 1].v <= 5.001f;
   EXPECT_TRUE(found);
 }
 
@@ -137,7 +138,8 @@ TEST(ProfileWalk, BlocksAndWindowsGiveTheHeightsOfAPlainScan) {
     for (int i = 0; i < 600; ++i) {
       const float va = along(random);
       // Both orientations; codes 0 and 4.
-      SectionSegment s{va, height(random), va + length(random), height(random), static_cast<std::int16_t>(4 * (i % 2))};
+      SectionSegment s{va, height(random), va + length(random), height(random),
+                       static_cast<std::int16_t>(4 * (i % 2))};
       if (i % 3 == 0) {
         std::swap(s.va, s.vb);
         std::swap(s.za, s.zb);
@@ -147,7 +149,8 @@ TEST(ProfileWalk, BlocksAndWindowsGiveTheHeightsOfAPlainScan) {
     std::vector<Candidate> candidates;
     for (int i = 0; i < 400; ++i) {
       const float h = 0.5f + length(random) / 3;
-      candidates.push_back({along(random), height(random), h, h * h * 0.3f, static_cast<std::int16_t>(i % 2 ? 0 : 10)});
+      candidates.push_back({along(random), height(random), h, h * h * 0.3f,
+                            static_cast<std::int16_t>(i % 2 ? 0 : 10)});
     }
     sections_of(sections);
     for (const Candidate& c : candidates) kernel().candidates.add(c);
@@ -183,7 +186,8 @@ TEST(ThinProfile, FirstAndLastPointsAlwaysKept) {
 
 TEST(ThinProfile, StraightRunsGoTurnsStay) {
   std::vector<ProfileSample> p;
-  for (int i = 0; i <= 80; ++i) p.push_back({0.25f * i, i <= 40 ? 0.0f : 0.5f * (i - 40), 0, 0, false});
+  for (int i = 0; i <= 80; ++i)
+    p.push_back({0.25f * i, i <= 40 ? 0.0f : 0.5f * (i - 40), 0, 0, false});
   thin_profile(p, 0.001f, 2.0f);
   ASSERT_EQ(p.size(), 3u);  // the ends and the turn at v = 10
   EXPECT_FLOAT_EQ(p[1].v, 10);
@@ -218,14 +222,20 @@ TEST(ProfileWalk, FullTablesStopWithTheirMessages) {
     WalkLimits limits;
     std::vector<std::string> expected;
   } cases[] = {
-      {"section window", {2, 300000, 300000, 20000, 19900},
-       {" chr\n", " nu         3                  to many points call your support\n", "try to reduce the radius\n",
-        " Error number  100 : lpoint\n"}},
-      {"candidate window", {60000, 2, 300000, 20000, 19900},
-       {" chr\n", " nk         3                  to many points call your support\n", " Error number  100 : cer\n"}},
-      {"candidate block", {60000, 300000, 2, 20000, 19900},
-       {" chr\n", " ncerm         3                  to many points call your support\n", " Error number  100 : ncerm\n"}},
-      {"profile", {60000, 300000, 300000, 10, 8},
+      {"section window",
+       {2, 300000, 300000, 20000, 19900},
+       {" chr\n", " nu         3                  to many points call your support\n",
+        "try to reduce the radius\n", " Error number  100 : lpoint\n"}},
+      {"candidate window",
+       {60000, 2, 300000, 20000, 19900},
+       {" chr\n", " nk         3                  to many points call your support\n",
+        " Error number  100 : cer\n"}},
+      {"candidate block",
+       {60000, 300000, 2, 20000, 19900},
+       {" chr\n", " ncerm         3                  to many points call your support\n",
+        " Error number  100 : ncerm\n"}},
+      {"profile",
+       {60000, 300000, 300000, 10, 8},
        {" ngtto many points call your support\n", "ngt to many points call your support\n",
         "try to reduce the window\n", " Error number  100 : sortie\n"}},
   };
@@ -245,7 +255,8 @@ TEST(ProfileWalk, FullTablesStopWithTheirMessages) {
       float result = 0;
       profile_walk(0, 0, 25, 0.01f, -99999.0f, 1.0f, 0, 0, 25, result);
     });
-    for (const std::string& line : t.expected) EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    for (const std::string& line : t.expected)
+      EXPECT_NE(text.find(line), std::string::npos) << line << text;
   }
 }
 

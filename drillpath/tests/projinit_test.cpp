@@ -49,7 +49,16 @@ TEST(ProjInit, ToolTablesAndTolerances) {
       {"ball", {{1, 1}, {2, 5}, {3, 5}, {4, 5}, {17, -99999}}, 5, 0, 5, 0.005f, 0, 37, 0, -2.25f},
       {"bull nose", bull_nose(), 2, 3, 5, 0.005f, 3.012f, 51, 0, -2.25f},
       // The allowance takes c below 0: c is 0, R keeps the sum (below 3).
-      {"negative c", {{1, 1}, {2, 5}, {3, 2}, {4, 5}, {10, -3}, {17, -99999}}, 0, 3, 2, 0.002f, 3.012f, 0, 0, -2.25f},
+      {"negative c",
+       {{1, 1}, {2, 5}, {3, 2}, {4, 5}, {10, -3}, {17, -99999}},
+       0,
+       3,
+       2,
+       0.002f,
+       3.012f,
+       0,
+       0,
+       -2.25f},
       {"small ball", {{1, 1}, {2, 5}, {3, 1}, {17, -50}}, 1, 0, 1, 0.002f, 0, 0, 1, 0.0f},
   };
   for (const auto& t : cases) {
@@ -89,9 +98,9 @@ TEST(ProjInit, ConfigurationMissingOrShortGivesZero) {
 
 TEST(ProjInit, ToolsWithoutReachStop) {
   const std::map<int, double> cases[] = {
-      {{1, 1}, {2, 5}},                    // no radius at all (also an unreadable outil.par)
-      {{1, 1}, {2, 5}, {3, 6}, {4, 5}},    // corner radius above the radius
-      {{1, 1}, {2, 5}, {3, 0.001}},        // R not above the chord tolerance
+      {{1, 1}, {2, 5}},                  // no radius at all (also an unreadable outil.par)
+      {{1, 1}, {2, 5}, {3, 6}, {4, 5}},  // corner radius above the radius
+      {{1, 1}, {2, 5}, {3, 0.001}},      // R not above the chord tolerance
   };
   for (const auto& parameters : cases) {
     KernelZone zone;
@@ -107,8 +116,9 @@ TEST(ProjInit, ToolsWithoutReachStop) {
         proj_init(1);
       },
       ::testing::ExitedWithCode(255), "");
-  EXPECT_EQ(testkit::read_file(console),
-            " *** Invalid tool for the projection: radius 5.000, corner radius 6.000, allowance 0.000\n");
+  EXPECT_EQ(
+      testkit::read_file(console),
+      " *** Invalid tool for the projection: radius 5.000, corner radius 6.000, allowance 0.000\n");
 }
 
 TEST(ProjInit, WorkWindowUnitFactorAndScratchFiles) {
@@ -185,15 +195,17 @@ TEST(ProjInit, DebugLinesWithTheMarkerFile) {
       ::testing::ExitedWithCode(0), "");
   const std::string text = testkit::read_file(console);
   // Each text stands as given after the blank that begins a free-format line.
-  for (const char* line : {"  @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
-                           " fin lecture des c p  0\n", " nb de el     1 80000\n", " nb de cy     0\n",
-                           "        \n", " debut inter surface 1 80000\n", " debut inter c  0\n",
-                           " debut des ce 0\n", "  ki nkk 1 0 0.0\n", "  sortie :  "})
+  for (const char* line :
+       {"  @(#)proj61b\t2.2 4/15/99\n", " unit ouvert 18 ", " nunit  num  3 ",
+        " fin lecture des c p  0\n", " nb de el     1 80000\n", " nb de cy     0\n", "        \n",
+        " debut inter surface 1 80000\n", " debut inter c  0\n", " debut des ce 0\n",
+        "  ki nkk 1 0 0.0\n", "  sortie :  "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 std::string plane_entity(int points, int lines) {
-  return R"({"type": 1, "usis": [)" + testing::grid_json(points, lines, -50, 50, -50, 50, testing::plane(0, 0, 0)) +
+  return R"({"type": 1, "usis": [)" +
+         testing::grid_json(points, lines, -50, 50, -50, 50, testing::plane(0, 0, 0)) +
          R"(], "box": [-50, 50, -50, 50, 0, 0]})";
 }
 
@@ -245,16 +257,21 @@ TEST(PartWindow, PatchPointsBoxesAndChains) {
   EXPECT_EQ((std::array<float, 4>{first.xmin, first.xmax, first.ymin, first.ymax}),
             (std::array<float, 4>{-51, 1, -51, 1}));
   const std::vector<float> words = chain(first.head, 12);
-  EXPECT_EQ((std::vector<float>(words.begin(), words.begin() + 3)), (std::vector<float>{-50, -50, 3}));
-  EXPECT_EQ((std::vector<float>(words.begin() + 30, words.begin() + 33)), (std::vector<float>{0, -50, 3}));
-  EXPECT_EQ((std::vector<float>(words.begin() + 33, words.end())), (std::vector<float>{-50, -45, 3}));
+  EXPECT_EQ((std::vector<float>(words.begin(), words.begin() + 3)),
+            (std::vector<float>{-50, -50, 3}));
+  EXPECT_EQ((std::vector<float>(words.begin() + 30, words.begin() + 33)),
+            (std::vector<float>{0, -50, 3}));
+  EXPECT_EQ((std::vector<float>(words.begin() + 33, words.end())),
+            (std::vector<float>{-50, -45, 3}));
   // The strip of points 21-25 runs column by column: 21 lines of one column.
   const KernelEntity strip = load_entity(5);
   EXPECT_EQ((std::array<float, 4>{strip.xmin, strip.xmax, strip.ymin, strip.ymax}),
             (std::array<float, 4>{49, 71, -51, 51}));
   const std::vector<float> column = chain(strip.head, 22);
-  EXPECT_EQ((std::vector<float>(column.begin() + 3, column.begin() + 6)), (std::vector<float>{50, -45, 3}));
-  EXPECT_EQ((std::vector<float>(column.begin() + 63, column.end())), (std::vector<float>{55, -50, 3}));
+  EXPECT_EQ((std::vector<float>(column.begin() + 3, column.begin() + 6)),
+            (std::vector<float>{50, -45, 3}));
+  EXPECT_EQ((std::vector<float>(column.begin() + 63, column.end())),
+            (std::vector<float>{55, -50, 3}));
 }
 
 TEST(PartWindow, EntitySelectionAndOffsetRange) {
@@ -306,8 +323,7 @@ TEST(PartWindow, SectionPolylinesGatheredIntoBundles) {
   const std::string sections = testing::section_json(
       {{at(0, 0), at(1, 0), {99999, 99999, 99999, 0, 0, 1}, at(1, 1)}, long_line, {at(2, 2)}});
   // A second entity lies far outside the window: its bundle is not stored.
-  const std::string far =
-      testing::section_json({{{500, 500, 0, 0, 0, 1}, {501, 500, 0, 0, 0, 1}}});
+  const std::string far = testing::section_json({{{500, 500, 0, 0, 0, 1}, {501, 500, 0, 0, 0, 1}}});
   zone.database(R"({"entities": [{"type": 1, "usis": [)" + sections +
                 R"(], "box": [0, 10, 0, 2, 10, 10]}, {"type": 1, "usis": [)" + far +
                 R"(], "box": [-90, 90, -90, 90, 0, 0]}]})");
@@ -338,9 +354,10 @@ TEST(PartWindow, SectionPolylinesGatheredIntoBundles) {
   EXPECT_EQ(count, 1);
 }
 
-std::string curve_entity(const std::vector<std::array<double, 3>>& points, const std::string& extra = "") {
-  return R"({"type": 1, "usib": )" + testing::points_json(points) + R"(, "box": [-50, 50, -50, 50, 0, 0])" +
-         extra + "}";
+std::string curve_entity(const std::vector<std::array<double, 3>>& points,
+                         const std::string& extra = "") {
+  return R"({"type": 1, "usib": )" + testing::points_json(points) +
+         R"(, "box": [-50, 50, -50, 50, 0, 0])" + extra + "}";
 }
 
 TEST(CurvePieces, CutAtSeparatorsOnceLong) {
@@ -393,8 +410,9 @@ TEST(CurvePieces, ClassThreeCurvesOnlyWithTheMarkerFile) {
   for (bool marker : {false, true}) {
     KernelZone zone;
     zone.parameters(bull_nose());
-    zone.database(R"({"entities": [)" + curve_entity(line) + "," + curve_entity(line, R"(, "kind": 3)") +
-                  "," + curve_entity(line, R"(, "kind": 3, "state": 3)") + "]}");
+    zone.database(R"({"entities": [)" + curve_entity(line) + "," +
+                  curve_entity(line, R"(, "kind": 3)") + "," +
+                  curve_entity(line, R"(, "kind": 3, "state": 3)") + "]}");
     if (marker) testkit::write_file(zone.tmp("usibrut.tmp"), "");
     proj_init(1);
     EXPECT_EQ(kernel().curve_pieces, 1) << marker;

@@ -59,7 +59,11 @@ TEST(SectionPatch, CellsCutByThePlane) {
     float u0;
     std::vector<SectionSegment> expected;
   } cases[] = {
-      {"plane through the cell", 2, 2, {{-1, 0, 1}, {1, 0, 3}, {-1, 2, 1}, {1, 2, 3}}, 0,
+      {"plane through the cell",
+       2,
+       2,
+       {{-1, 0, 1}, {1, 0, 3}, {-1, 2, 1}, {1, 2, 3}},
+       0,
        {{0, 2, 2, 2, 7}}},
       {"plane missing the cell", 2, 2, {{-1, 0, 1}, {1, 0, 3}, {-1, 2, 1}, {1, 2, 3}}, 1.5f, {}},
       // The middle column lies on the plane and counts as 0.001 beyond it:
@@ -71,12 +75,26 @@ TEST(SectionPatch, CellsCutByThePlane) {
        0,
        {{0, 1.0f, 1, 1.0f, 7}}},
       // A diamond cut through two opposite corners: one segment between them.
-      {"opposite corners", 2, 2, {{0, 0, 5}, {1, 1, 5}, {-1, 1, 5}, {0, 2, 5}}, 0,
+      {"opposite corners",
+       2,
+       2,
+       {{0, 0, 5}, {1, 1, 5}, {-1, 1, 5}, {0, 2, 5}},
+       0,
        {{2, 5, 0, 5, 7}}},
       // A saddle crossed four times: from the smallest to the largest v.
       {"saddle", 2, 2, {{1, 0, 0}, {-1, 0, 2}, {-1, 2, 4}, {1, 2, 6}}, 0, {{0, 1, 2, 5, 7}}},
-      {"missing corner skips the cell", 2, 2, {{-1, 0, 1}, {99999, 99999, 99999}, {-1, 2, 1}, {1, 2, 3}}, 0, {}},
-      {"missing height skips the cell", 2, 2, {{-1, 0, 1}, {1, 0, 99999}, {-1, 2, 1}, {1, 2, 3}}, 0, {}},
+      {"missing corner skips the cell",
+       2,
+       2,
+       {{-1, 0, 1}, {99999, 99999, 99999}, {-1, 2, 1}, {1, 2, 3}},
+       0,
+       {}},
+      {"missing height skips the cell",
+       2,
+       2,
+       {{-1, 0, 1}, {1, 0, 99999}, {-1, 2, 1}, {1, 2, 3}},
+       0,
+       {}},
   };
   for (const auto& k : cases) {
     SectionTable sections;
@@ -147,7 +165,8 @@ TEST(EdgeTube, BallRingsAroundAHorizontalEdge) {
   PatchPoints patch;
   int ring = 0, count = 0;
   FrameBox box{};
-  ASSERT_TRUE(edge_tube(directions, 0.0f, patch, ring, {0, 0, 10}, {10, 0, 10}, 5.012f, count, box));
+  ASSERT_TRUE(
+      edge_tube(directions, 0.0f, patch, ring, {0, 0, 10}, {10, 0, 10}, 5.012f, count, box));
   ASSERT_EQ(ring, 19);
   EXPECT_EQ(count, 38);
   // Ring point k of the first line: (0, r cos, 10 + r sin - 0.01); the second
@@ -156,7 +175,8 @@ TEST(EdgeTube, BallRingsAroundAHorizontalEdge) {
     const float a = degrees(10.0f * static_cast<float>(k));
     EXPECT_NEAR(patch.u[static_cast<std::size_t>(k)], 0.0f, 1e-5) << k;
     EXPECT_NEAR(patch.v[static_cast<std::size_t>(k)], 5.012f * std::cos(a), 1e-4) << k;
-    EXPECT_NEAR(patch.z[static_cast<std::size_t>(k)], 10.0f + 5.012f * std::sin(a) - 0.01f, 1e-4) << k;
+    EXPECT_NEAR(patch.z[static_cast<std::size_t>(k)], 10.0f + 5.012f * std::sin(a) - 0.01f, 1e-4)
+        << k;
     EXPECT_NEAR(patch.u[static_cast<std::size_t>(ring + k)], 10.0f, 1e-5) << k;
   }
   EXPECT_NEAR(box[0], -0.1f, 1e-5);
@@ -181,7 +201,8 @@ TEST(EdgeTube, FlatToolRingsArePushedOutByTheContactTolerance) {
   PatchPoints patch;
   int ring = 0, count = 5;  // appended after five points already there
   FrameBox box{};
-  ASSERT_TRUE(edge_tube(directions, 3.012f, patch, ring, {0, 0, 10}, {10, 0, 10}, 2.0f, count, box));
+  ASSERT_TRUE(
+      edge_tube(directions, 3.012f, patch, ring, {0, 0, 10}, {10, 0, 10}, 2.0f, count, box));
   EXPECT_EQ(count, 5 + 2 * ring);
   for (int k = 0; k < ring; ++k) {
     const std::size_t i = static_cast<std::size_t>(5 + k);
@@ -194,7 +215,7 @@ TEST(EdgeTube, FlatToolRingsArePushedOutByTheContactTolerance) {
   patch = PatchPoints{};
   count = 0;
   ASSERT_TRUE(edge_tube(directions, 3.012f, patch, ring, {0, 0, 0}, {3, 0, 4}, 0.04f, count, box));
-  EXPECT_NEAR(patch.z[0], 0.04f, 1e-5);           // angle 0: w = e2, horizontal
+  EXPECT_NEAR(patch.z[0], 0.04f, 1e-5);             // angle 0: w = e2, horizontal
   EXPECT_NEAR(patch.u[13], -0.04f - 3.012f, 1e-4);  // 90 degrees: w = e1 = (-1, 0, 0)
 }
 
@@ -213,13 +234,16 @@ TEST(EdgeTube, ThinnedFlatRingKeepsItsEndsAndShape) {
   PatchPoints full, thin;
   int full_ring = 0, thin_ring = 0, count = 0;
   FrameBox box{};
-  ASSERT_TRUE(edge_tube(directions, 3.012f, full, full_ring, {0, 0, 0}, {10, 0, 0}, 2.0f, count, box));
+  ASSERT_TRUE(
+      edge_tube(directions, 3.012f, full, full_ring, {0, 0, 0}, {10, 0, 0}, 2.0f, count, box));
   count = 0;
-  ASSERT_TRUE(edge_tube(directions, 3.012f, thin, thin_ring, {0, 0, 0}, {10, 0, 0}, 2.0f, count, box, true));
+  ASSERT_TRUE(edge_tube(directions, 3.012f, thin, thin_ring, {0, 0, 0}, {10, 0, 0}, 2.0f, count,
+                        box, true));
   EXPECT_LT(thin_ring, full_ring);
   EXPECT_GT(thin_ring, full_ring / 11);
   EXPECT_EQ(thin.v.front(), full.v.front());
-  EXPECT_EQ(thin.v[static_cast<std::size_t>(thin_ring - 1)], full.v[static_cast<std::size_t>(full_ring - 1)]);
+  EXPECT_EQ(thin.v[static_cast<std::size_t>(thin_ring - 1)],
+            full.v[static_cast<std::size_t>(full_ring - 1)]);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ struct Vertex {
 
 // A bundle of the polylines; the frame of the segment (0, 0)-(0, 1) has
 // u = x and v = y.
-void store_polylines(const std::vector<std::vector<Vertex>>& polylines, const std::array<float, 4>& box) {
+void store_polylines(const std::vector<std::vector<Vertex>>& polylines,
+                     const std::array<float, 4>& box) {
   CPointRef head = cpoint_none, node = cpoint_none;
   for (const auto& line : polylines) {
     cpoint_new_value(static_cast<std::int32_t>(line.size()), node);
@@ -102,12 +103,19 @@ TEST(ProjSelect, CrossingsPairedIntoSections) {
   } cases[] = {
       {"two crossings", {{-1, 0, 5}, {1, 1, 5}, {-1, 2, 5}}, {{0.5f, 1.5f}}},
       {"three crossings", {{-1, 0, 5}, {1, 1, 5}, {-1, 2, 5}, {1, 3, 5}}, {}},
-      {"four crossings", {{-1, 0, 5}, {1, 1, 5}, {-1, 2, 5}, {1, 3, 5}, {-1, 4, 5}}, {{0.5f, 1.5f}, {2.5f, 3.5f}}},
-      {"four crossings walked backward", {{-1, 4, 5}, {1, 3, 5}, {-1, 2, 5}, {1, 1, 5}, {-1, 0, 5}},
+      {"four crossings",
+       {{-1, 0, 5}, {1, 1, 5}, {-1, 2, 5}, {1, 3, 5}, {-1, 4, 5}},
+       {{0.5f, 1.5f}, {2.5f, 3.5f}}},
+      {"four crossings walked backward",
+       {{-1, 4, 5}, {1, 3, 5}, {-1, 2, 5}, {1, 1, 5}, {-1, 0, 5}},
        {{0.5f, 1.5f}, {2.5f, 3.5f}}},
       // The crossings at 1.0005 and 1.0015 lie 0.001 apart: both go.
-      {"near duplicates", {{-1, 0, 5}, {1, 1, 5}, {-1, 1.001f, 5}, {1, 1.002f, 5}, {-1, 3, 5}}, {{0.5f, 2.001f}}},
-      {"two close crossings stay", {{-1, 0, 5}, {1, 0.001f, 5}, {-1, 0.002f, 5}}, {{0.0005f, 0.0015f}}},
+      {"near duplicates",
+       {{-1, 0, 5}, {1, 1, 5}, {-1, 1.001f, 5}, {1, 1.002f, 5}, {-1, 3, 5}},
+       {{0.5f, 2.001f}}},
+      {"two close crossings stay",
+       {{-1, 0, 5}, {1, 0.001f, 5}, {-1, 0.002f, 5}},
+       {{0.0005f, 0.0015f}}},
       // A vertex on the plane counts as lying 0.001 beyond it.
       {"vertex on the plane", {{-1, 0, 5}, {0, 1, 5}, {-1, 2, 5}}, {{0.999f, 1.001f}}},
       {"separator", {{-1, 0, 5}, {99999, 99999, 99999}, {1, 1, 5}, {-1, 2, 5}}, {}},
@@ -151,7 +159,7 @@ TEST(AddCandidate, StrictlyInsideTheStripAndTheWindow) {
   add_candidate(0, 1, 5, strip, 4, 2, 7, 0, 0, 10);           // d = 3, h = 4
   add_candidate(0, 1, 5, strip, 1 + 4.995f, 2, 7, 0, 0, 10);  // on the strip's edge: no
   add_candidate(0, 1, 5, strip, 1 - 4.995f, 2, 7, 0, 0, 10);
-  add_candidate(0, 1, 5, strip, 4, 10.5f, 7, 0, 0, 10);       // beyond vmax
+  add_candidate(0, 1, 5, strip, 4, 10.5f, 7, 0, 0, 10);            // beyond vmax
   add_candidate(3, 1, 2, set_strip(3, 1, 2), 4, 2, 7, 10, 0, 10);  // flat radius: h = reach
   const SpillTable<Candidate>& c = kernel().candidates;
   ASSERT_EQ(c.size(), 2);

@@ -35,7 +35,9 @@ TEST(ToolSizes, ChordsAndReachOfBallBullAndNegativeOffset) {
   }
 }
 
-float degrees_of(const Direction& d) { return std::atan2(std::fabs(d.sine), d.cosine) * 180.0f / 3.14159265f; }
+float degrees_of(const Direction& d) {
+  return std::atan2(std::fabs(d.sine), d.cosine) * 180.0f / 3.14159265f;
+}
 
 TEST(AngleTable, RunsOfABullNoseAndABallEnd) {
   // c = 2, f = 3: x = 4.995 / 5, a = 2 acos(0.999) = 5.1251 degrees.
@@ -45,8 +47,16 @@ TEST(AngleTable, RunsOfABullNoseAndABallEnd) {
   const struct {
     int index;
     float degrees;
-  } starts[] = {{0, 0.0f}, {16, 16 * a}, {17, 87.0f}, {20, 87.0f + 0.3f * a}, {21, 89.0f},
-                {28, 89.0f + 0.35f * a}, {29, 91.0f}, {33, 93.0f}, {49, 93.0f + 16 * a}, {50, 180.0f}};
+  } starts[] = {{0, 0.0f},
+                {16, 16 * a},
+                {17, 87.0f},
+                {20, 87.0f + 0.3f * a},
+                {21, 89.0f},
+                {28, 89.0f + 0.35f * a},
+                {29, 91.0f},
+                {33, 93.0f},
+                {49, 93.0f + 16 * a},
+                {50, 180.0f}};
   for (const auto& s : starts) EXPECT_NEAR(degrees_of(bull[s.index]), s.degrees, 1e-3) << s.index;
   EXPECT_EQ(bull.back().sine, 0.0f);
   EXPECT_EQ(bull.back().cosine, -1.0f);
@@ -83,7 +93,8 @@ TEST(ProfileHeights, BallAndBullNoseProfiles) {
   EXPECT_EQ(ball.at(5.1f * 5.1f), no_height);
   EXPECT_EQ(ball.at(1e9f), no_height);
   for (int i = 1; i < rim; ++i)
-    ASSERT_LE(ball.heights[static_cast<std::size_t>(i)], ball.heights[static_cast<std::size_t>(i - 1)]);
+    ASSERT_LE(ball.heights[static_cast<std::size_t>(i)],
+              ball.heights[static_cast<std::size_t>(i - 1)]);
 
   // A bull nose f = 3, corner reach 2.015: flat inside f, the corner beyond.
   const ProfileHeights bull = profile_heights(2.015f, 3.0f, 0.0f);
@@ -108,7 +119,8 @@ TEST(OffsetPoint, ReferencePointOfTheTouchingTool) {
       {"offset and flat radius", 1, 2, 3, 0.6f, 0, 0.8f, 2, 3, 0.5f, 5.5f, 2, 5},
       {"downward slope with flat radius", 1, 2, 3, 0.6f, 0, -0.8f, 2, 3, 0, -3.2f, 2, 4.6f},
       {"upright wall is not moved", 1, 2, 3, 1, 0, 0, 2, 3, 0, 1, 2, 3},
-      {"nearly upright wall turned to +X", 1, 2, 3, -0.9999f, 0, 0.0005f, 1, 2, 0, 3.9999f, 2, 3.0005f},
+      {"nearly upright wall turned to +X", 1, 2, 3, -0.9999f, 0, 0.0005f, 1, 2, 0, 3.9999f, 2,
+       3.0005f},
       {"nearly upright unit-long normal", 1, 2, 3, 1, 0, 0.0005f, 1, 2, 0, 1, 2, 3},
       {"no horizontal move for a steep normal", 1, 2, 3, 0.002f, 0, 1, 1, 2, 0, 1.002f, 2, 4},
       {"separator x", 99999, 2, 3, 0, 0, 1, 2, 3, 0, 99999, 2, 3},

@@ -91,7 +91,7 @@ TEST_F(WindowedHeights, KernelHeightRules) {
     float kernel, lower, x, expected;
   };
   const Case cases[] = {
-      {0, 0, 0, -4, 0},   // nothing under, flag 0: raised to h = 0
+      {0, 0, 0, -4, 0},        // nothing under, flag 0: raised to h = 0
       {1, 0.5f, 2, -4, 2.5f},  // nothing under, flag 1: h
       {2, 0.5f, 2, -4, 2.5f},  // nothing under, flag 2: h
       {1, 10, 2, 10, 12},      // below h, flag 1: raised
@@ -110,7 +110,7 @@ TEST_F(WindowedHeights, ProfileAcrossTheSquare) {
   float q = 0;
   std::vector<Point3> profile;
   toolzseg2(-10, 10, 30, 10, 0, q, profile);
-  EXPECT_EQ(q, 1.0f);  // a step of 0 becomes 1
+  EXPECT_EQ(q, 1.0f);              // a step of 0 becomes 1
   ASSERT_EQ(profile.size(), 42u);  // 41 steps of 1 and the end
   for (const Point3& p : profile) {
     EXPECT_NEAR(p[1], 10.0f, 1e-4);

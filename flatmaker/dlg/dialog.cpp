@@ -4,8 +4,7 @@
 
 namespace zmt::dlg {
 
-Dialog::Dialog(Platform& platform, const ResourceModule& resources, int template_id,
-               Window* parent)
+Dialog::Dialog(Platform& platform, const ResourceModule& resources, int template_id, Window* parent)
     : platform_(platform), resources_(resources), template_id_(template_id), parent_(parent) {}
 
 Dialog::~Dialog() = default;
@@ -60,8 +59,7 @@ void Dialog::start() {
 
 bool Dialog::click(int id) {
   const Control* control = window_ ? window_->control(id) : nullptr;
-  if (control == nullptr || !control->visible || !control->is_clickable())
-    return false;
+  if (control == nullptr || !control->visible || !control->is_clickable()) return false;
   if (control->auto_check) window_->set_check(id, control->checked ? 0 : 1);
   command(id);
   return true;
@@ -90,12 +88,8 @@ void Dialog::press_default() {
 void Dialog::key(Key key) {
   if (!window_) return;
   switch (key) {
-    case Key::enter:
-      press_default();
-      break;
-    case Key::escape:
-      command(IDCANCEL);
-      break;
+    case Key::enter: press_default(); break;
+    case Key::escape: command(IDCANCEL); break;
     case Key::tab:
     case Key::back_tab:
       window_->set_focus(window_->next_tab_stop(window_->focus(), key == Key::tab));

@@ -38,7 +38,7 @@ struct WindowMessage {
   Window* activated = nullptr;        // child_activate: the window activated
   ToolTipRequest* tooltip = nullptr;  // notify: a tooltip text request
   std::string text;                   // set_status_text
-  bool result = false;  // init_dialog: focus to the first tab stop; notify: handled
+  bool result = false;                // init_dialog: focus to the first tab stop; notify: handled
 };
 
 }  // namespace zmt::dlg

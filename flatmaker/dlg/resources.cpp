@@ -25,7 +25,9 @@ void ResourceModule::add_string(int id, std::string text) {
   strings_.insert_or_assign(id, std::move(text));
 }
 
-void ResourceModule::add_icon(int id, IconImage icon) { icons_.insert_or_assign(id, std::move(icon)); }
+void ResourceModule::add_icon(int id, IconImage icon) {
+  icons_.insert_or_assign(id, std::move(icon));
+}
 
 const DialogTemplate* ResourceModule::dialog(int id) const { return find_in(dialogs_, id); }
 

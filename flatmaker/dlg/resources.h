@@ -45,7 +45,7 @@ struct DialogTemplate {
   int width = 0, height = 0;  // dialog units
   std::string font_name;
   int font_size = 0;  // points
-  int menu_id = 0;  // 0: no menu
+  int menu_id = 0;    // 0: no menu
   std::vector<ControlTemplate> controls;
 };
 

@@ -21,7 +21,9 @@ struct Control : ControlTemplate {
 
   // Controls that take the focus in the tab order (static texts do not).
   bool is_tab_stop() const { return kind != ControlKind::static_text; }
-  bool is_clickable() const { return kind == ControlKind::button || kind == ControlKind::check_box; }
+  bool is_clickable() const {
+    return kind == ControlKind::button || kind == ControlKind::check_box;
+  }
 };
 
 // A live menu: items by position; a popup item has a submenu and the id -1.

@@ -44,7 +44,9 @@ class DialogUnits {
   }
   int x(int units) const { return (units * base_x_ + 2) / 4; }
   int y(int units) const { return (units * base_y_ + 4) / 8; }
-  QRect rect(const dlg::DialogRect& r) const { return QRect(x(r.x), y(r.y), x(r.width), y(r.height)); }
+  QRect rect(const dlg::DialogRect& r) const {
+    return QRect(x(r.x), y(r.y), x(r.width), y(r.height));
+  }
   dlg::CursorPosition units_of(QPoint pixels) const {
     return {pixels.x() * 4 / base_x_, pixels.y() * 8 / base_y_};
   }
@@ -112,14 +114,9 @@ class DialogView : public QDialog, public dlg::WindowObserver {
         if (!plain) break;
         dialog_.key(dlg::Key::enter);
         return;
-      case Qt::Key_Escape:
-        dialog_.key(dlg::Key::escape);
-        return;
-      case Qt::Key_F1:
-        dialog_.key(dlg::Key::help);
-        return;
-      default:
-        break;
+      case Qt::Key_Escape: dialog_.key(dlg::Key::escape); return;
+      case Qt::Key_F1: dialog_.key(dlg::Key::help); return;
+      default: break;
     }
     QDialog::keyPressEvent(event);
   }
@@ -250,9 +247,10 @@ class QtPlatform : public dlg::Platform {
 
   int message_box(dlg::Window* owner, std::string_view text, std::string_view caption,
                   dlg::MessageBoxIcon icon) override {
-    const QMessageBox::Icon shown = icon == dlg::MessageBoxIcon::information ? QMessageBox::Information
-                                    : icon == dlg::MessageBoxIcon::warning   ? QMessageBox::Warning
-                                                                             : QMessageBox::NoIcon;
+    const QMessageBox::Icon shown = icon == dlg::MessageBoxIcon::information
+                                        ? QMessageBox::Information
+                                    : icon == dlg::MessageBoxIcon::warning ? QMessageBox::Warning
+                                                                           : QMessageBox::NoIcon;
     QMessageBox box(shown, q(std::string(caption)), q(std::string(text)), QMessageBox::Ok,
                     view_of(owner));
     box.exec();
@@ -347,7 +345,8 @@ QtSession::QtSession(const std::string& program, const char* argv0)
   const QtMessageHandler previous = qInstallMessageHandler(startup_message);
   state_->application = std::make_unique<QApplication>(state_->argc, state_->argv);
   qInstallMessageHandler(previous);
-  for (const std::string& text : startup_messages().kept) std::fprintf(stderr, "%s\n", text.c_str());
+  for (const std::string& text : startup_messages().kept)
+    std::fprintf(stderr, "%s\n", text.c_str());
   startup_messages().kept.clear();
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(q(program));

@@ -48,8 +48,8 @@ TEST(AxisFile, LinesAreMatrixRows) {
       {"full form cut after line 7: not taken for the older form",
        "1\n1 0 0 5\n0 0 -1 6\n0 1 0 7\n0 0 0 1\n1 0 0 -5\n0 0 1 -7\n", AxisFileStatus::malformed,
        identity_matrix4(), identity_matrix4()},
-      {"a line of two numbers", "1\n1 0 0 0\n0 1\n", AxisFileStatus::malformed,
-       identity_matrix4(), identity_matrix4()},
+      {"a line of two numbers", "1\n1 0 0 0\n0 1\n", AxisFileStatus::malformed, identity_matrix4(),
+       identity_matrix4()},
       {"empty", "", AxisFileStatus::malformed, identity_matrix4(), identity_matrix4()},
   };
   for (const Case& c : cases) {

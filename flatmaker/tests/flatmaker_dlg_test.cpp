@@ -55,20 +55,23 @@ TEST_F(FlatmakerFlows, QuestionAnswersChooseTheOutput) {
     const char* suffix;
   } cases[] = {
       {"click 1014", "crv.ccv"}, {"click 1013", "sfc.zmt"}, {"key escape", "sfc.zmt"},
-      {"close", "sfc.zmt"},      {"key enter", "sfc.zmt"},  // Enter presses SURFACE, which has the focus
+      {"close", "sfc.zmt"},      {"key enter", "sfc.zmt"},  // Enter presses SURFACE, which has the
+                                                            // focus
   };
   for (const Case& c : cases) {
     FlatmakerKit kit;
     kit.run("file " + path + "\nclick 1000\n" + c.answer + "\ndump\nclose");
     const std::string stem = path.substr(0, path.size() - 4);
-    EXPECT_EQ(dumped(kit.platform, 1004), "  1004 edit visible \"" + stem + c.suffix + "\"") << c.answer;
+    EXPECT_EQ(dumped(kit.platform, 1004), "  1004 edit visible \"" + stem + c.suffix + "\"")
+        << c.answer;
     EXPECT_EQ(dumped(kit.platform, 1002), "  1002 edit visible \"" + path + "\"") << c.answer;
   }
 }
 
 TEST_F(FlatmakerFlows, BrowsingKeepsTypedTextAndCancelChangesNothing) {
-  kit_.run("set 1008 /axes/a.ref\nset 1004 typed\nclick 1000\nfile /d/p.ccv\nclick 1014\ndump\n"
-           "click 1009\nfile-cancel\ndump\nclick 1009\nfile /axes/b.ref\ndump\nclose");
+  kit_.run(
+      "set 1008 /axes/a.ref\nset 1004 typed\nclick 1000\nfile /d/p.ccv\nclick 1014\ndump\n"
+      "click 1009\nfile-cancel\ndump\nclick 1009\nfile /axes/b.ref\ndump\nclose");
   const std::vector<std::string>& t = kit_.platform.transcript();
   EXPECT_EQ(kit_.platform.file_requests().size(), 3u);
   EXPECT_EQ(kit_.platform.file_requests()[0].initial_name, "*.ccv");
@@ -84,15 +87,18 @@ TEST_F(FlatmakerFlows, BrowsingKeepsTypedTextAndCancelChangesNothing) {
 TEST_F(FlatmakerFlows, HeightControlsFollowTheCheckBox) {
   kit_.run("check 1015 1\ndump\ncheck 1015 0\ndump\nclose");
   const std::string t = kit_.platform.transcript_text();
-  EXPECT_NE(t.find("  1016 static visible \"Valeur :\"\n  1006 edit visible \"0\""), std::string::npos);
+  EXPECT_NE(t.find("  1016 static visible \"Valeur :\"\n  1006 edit visible \"0\""),
+            std::string::npos);
   EXPECT_EQ(dumped(kit_.platform, 1016), "  1016 static hidden \"Valeur :\"");
   EXPECT_EQ(dumped(kit_.platform, 1006), "  1006 edit hidden \"0\"");
-  EXPECT_EQ(dumped(kit_.platform, 1015), "  1015 check visible \"Definir Z de la surface/courbe\" checked 0");
+  EXPECT_EQ(dumped(kit_.platform, 1015),
+            "  1015 check visible \"Definir Z de la surface/courbe\" checked 0");
 }
 
 TEST_F(FlatmakerFlows, SurfaceCreationEmptiesTheNamesAndKeepsTheFlags) {
   const std::string path = curve();
-  kit_.run("file " + path + "\nclick 1000\nclick 1013\ncheck 1015 1\nset 1006 12.5\nclick 1003\ndump\nclose");
+  kit_.run("file " + path +
+           "\nclick 1000\nclick 1013\ncheck 1015 1\nset 1006 12.5\nclick 1003\ndump\nclose");
   const std::string stem = path.substr(0, path.size() - 4);
   EXPECT_EQ(testkit::read_file(stem + "sfc.zmt"),
             "2\t2\t10\t0.\n   0.000\t   0.000\t   1.000\n"
@@ -162,7 +168,8 @@ TEST_F(FlatmakerFlows, NoPlaneBeepsAndFailuresSayWhy) {
 TEST_F(FlatmakerFlows, BadHeightStopsEveryHandlerThatReadsTheControls) {
   const std::string path = curve();
   kit_.run("check 1015 1\nset 1006 abc\nset 1002 " + path + "\nset 1004 " + kit_.path("o.zmt") +
-           "\nclick 1003\ndump\nclick 1000\nclick 1009\ncheck 1015 0\nset 1006 2\ncheck 1015 1\nclick 1003\nclose");
+           "\nclick 1003\ndump\nclick 1000\nclick 1009\ncheck 1015 0\nset 1006 2\ncheck 1015 "
+           "1\nclick 1003\nclose");
   const auto& boxes = kit_.platform.boxes();
   ASSERT_EQ(boxes.size(), 5u);
   // Creer, both browses and the check box are refused while the text stays.

@@ -27,7 +27,8 @@ class PlanarFaults : public testing::Test {
     return fields;
   }
   int files_in_dir() const {
-    return static_cast<int>(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
+    return static_cast<int>(
+        std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
   }
   testkit::ScratchDir dir_;
 };

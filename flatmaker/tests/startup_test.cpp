@@ -32,10 +32,13 @@ TEST(Startup, LanguageAndFolderOfTheTranslationFile) {
     zmt::sys::reset_environment();
     FlatmakerKit kit;
     kit.write_translation("[RT_DIALOG_102]\ntitle = " + std::string(c.what) + "\n",
-                          c.language && *c.language ? c.language : c.configured && *c.configured ? c.configured : "ang");
-    if (c.configured) testkit::write_file(kit.home() + "/config/environ.cfg",
-                                          std::string("[var]\nZMTLANG = ") + c.configured +
-                                              "\n[path]\nENV = " + kit.home() + "/config\n");
+                          c.language && *c.language       ? c.language
+                          : c.configured && *c.configured ? c.configured
+                                                          : "ang");
+    if (c.configured)
+      testkit::write_file(kit.home() + "/config/environ.cfg",
+                          std::string("[var]\nZMTLANG = ") + c.configured +
+                              "\n[path]\nENV = " + kit.home() + "/config\n");
     if (c.language)
       ::setenv("ZMTLANG", c.language, 1);
     else
@@ -45,8 +48,7 @@ TEST(Startup, LanguageAndFolderOfTheTranslationFile) {
     kit.platform.add_script("dump\nclose");
     CFlatmakerApp app(kit.platform, "flatmaker");
     app.Run();
-    const std::string expected =
-        c.file[0] == '.' ? start + c.file.substr(1) : home + c.file;
+    const std::string expected = c.file[0] == '.' ? start + c.file.substr(1) : home + c.file;
     EXPECT_EQ(app.translator().source_name(), expected) << c.what;
     EXPECT_EQ(app.start_directory(), start) << c.what;
     if (c.home_set) {
@@ -61,8 +63,7 @@ TEST(Startup, EmptyHomeIsNoHome) {
   ::setenv("ZMTHOME", "", 1);
   CFlatmakerApp app(kit.platform, "flatmaker");
   app.Run();
-  EXPECT_EQ(app.translator().source_name(),
-            zmt::platform::current_directory() + "/FLATMAKER.ang");
+  EXPECT_EQ(app.translator().source_name(), zmt::platform::current_directory() + "/FLATMAKER.ang");
   EXPECT_EQ(app.module_name(), "flatmaker");
 }
 

@@ -59,10 +59,9 @@ TEST_F(TranslationTest, QuestionDialogIsTranslatedToo) {
   kit_.write_translation("[RT_DIALOG_129]\ntitle = Kind\n1013 = FLAT\n1019 = Surface or curve?\n");
   kit_.run("file /d/a.ccv\nclick 1000\ndump\nkey escape\nclose");
   EXPECT_EQ(last_dump(kit_.platform),
-            (std::vector<std::string>{"window \"Kind\" focus 1013",
-                                      "  1019 static visible \"Surface or curve?\"",
-                                      "  1013 button visible \"FLAT\"",
-                                      "  1014 button visible \"COURBE\""}));
+            (std::vector<std::string>{
+                "window \"Kind\" focus 1013", "  1019 static visible \"Surface or curve?\"",
+                "  1013 button visible \"FLAT\"", "  1014 button visible \"COURBE\""}));
 }
 
 TEST_F(TranslationTest, MissingUnreadableOrSectionlessFilesLeaveTheResourceTexts) {
@@ -101,7 +100,7 @@ TEST_F(TranslationTest, SectionsKeysAndSelection) {
   EXPECT_EQ(text, "2");
   EXPECT_EQ(translator.Translate("missing", text), -1);
   EXPECT_EQ(text, "2");
-  EXPECT_EQ(translator.SelectSection("a"), -1);  // exact case
+  EXPECT_EQ(translator.SelectSection("a"), -1);    // exact case
   EXPECT_EQ(translator.Translate("k", text), -1);  // a failed selection selects nothing
   MTranslation none;
   EXPECT_EQ(none.Open("x"), -1);
@@ -324,7 +323,8 @@ class StatusWindow : public dlg::Dialog {
       : Dialog(platform, module, IDD_TYPE_DIALOG) {}
   void OnWndMsg(dlg::WindowMessage& message) override {
     if (message.kind == dlg::MessageKind::set_status_text) statuses.push_back(message.text);
-    if (message.kind == dlg::MessageKind::pop_status_text) statuses.push_back("pop " + std::to_string(message.id));
+    if (message.kind == dlg::MessageKind::pop_status_text)
+      statuses.push_back("pop " + std::to_string(message.id));
     Dialog::OnWndMsg(message);
   }
   std::vector<std::string> statuses;

@@ -69,8 +69,8 @@ TEST(MTab3f, NewellNormalOfClosedPolygons) {
 }
 
 TEST(MTab3f, CentroidIsTheMeanOfThePoints) {
-  expect_vector(points_of({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).Centroid(), 0.5f, 0.5f,
-                0, "square");
+  expect_vector(points_of({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).Centroid(), 0.5f, 0.5f, 0,
+                "square");
   expect_vector(MTab3f().Centroid(), 0, 0, 0, "empty");
   expect_vector(points_of({{2, 4, 8}}).Centroid(), 2, 4, 8, "one point");
 }

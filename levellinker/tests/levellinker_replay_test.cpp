@@ -18,13 +18,13 @@ namespace kit = testkit;
 // The replay itself: its height map after single moves of each tool against
 // cuts worked out apart from it (the fixture fails the test on a mismatch).
 TEST(ReplayFixture, HeightMapAgreesWithCutsWorkedOutApart) {
-    kit::fixture("llreplay.py", {"selftest"});
+  kit::fixture("llreplay.py", {"selftest"});
 }
 
 struct Design {
-    const char* design;
-    const char* tool;
-    int levels;
+  const char* design;
+  const char* tool;
+  int levels;
 };
 
 void PrintTo(const Design& d, std::ostream* out) { *out << d.design << " " << d.tool; }
@@ -32,19 +32,19 @@ void PrintTo(const Design& d, std::ostream* out) { *out << d.design << " " << d.
 class LevellinkerReplay : public testing::TestWithParam<Design> {};
 
 TEST_P(LevellinkerReplay, NothingGoesIntoStockOrPartAndEveryContourIsCutOnce) {
-    const Design& d = GetParam();
-    test::Zone zone(d.design, d.tool);
-    const auto run = zone.run();
-    ASSERT_EQ(run.status, 0) << run.out;
-    auto found = zone.replay();
-    EXPECT_EQ(found["levels"], std::to_string(d.levels));
-    for (const char* finding : {"rapid_into_stock", "approach_too_deep", "stock_left", "gouges",
-                                "below_level", "cut_twice", "cut_partly"}) {
-        EXPECT_EQ(found[finding], "0") << finding << " (rapid depth " << found["rapid_depth"]
-                                       << ", stock left " << found["stock_left_max"]
-                                       << ", gouge " << found["gouge_max"] << ", cut ratio "
-                                       << found["cut_ratio_max"] << ")";
-    }
+  const Design& d = GetParam();
+  test::Zone zone(d.design, d.tool);
+  const auto run = zone.run();
+  ASSERT_EQ(run.status, 0) << run.out;
+  auto found = zone.replay();
+  EXPECT_EQ(found["levels"], std::to_string(d.levels));
+  for (const char* finding : {"rapid_into_stock", "approach_too_deep", "stock_left", "gouges",
+                              "below_level", "cut_twice", "cut_partly"}) {
+    EXPECT_EQ(found[finding], "0")
+        << finding << " (rapid depth " << found["rapid_depth"] << ", stock left "
+        << found["stock_left_max"] << ", gouge " << found["gouge_max"] << ", cut ratio "
+        << found["cut_ratio_max"] << ")";
+  }
 }
 
 // Sloped walls (tool radius above the lateral step), nested rings of fine
@@ -57,13 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Designs, LevellinkerReplay,
                          testing::Values(Design{"slopes", "flat", 6}, Design{"slopes", "ball", 6},
                                          Design{"slopes", "bull", 6}, Design{"rings", "flat", 6},
                                          Design{"rings", "ball", 6}, Design{"rings", "bull", 6},
-                                         Design{"islands", "flat", 4},
-                                         Design{"islands", "ball", 4}, Design{"pocket", "flat", 4},
-                                         Design{"twin", "flat", 4}, Design{"twin", "ball", 4},
-                                         Design{"twin_ramp", "flat", 4},
+                                         Design{"islands", "flat", 4}, Design{"islands", "ball", 4},
+                                         Design{"pocket", "flat", 4}, Design{"twin", "flat", 4},
+                                         Design{"twin", "ball", 4}, Design{"twin_ramp", "flat", 4},
                                          Design{"twin_ramp", "bull", 4}),
                          [](const testing::TestParamInfo<Design>& info) {
-                             return std::string(info.param.design) + "_" + info.param.tool;
+                           return std::string(info.param.design) + "_" + info.param.tool;
                          });
 
 }  // namespace

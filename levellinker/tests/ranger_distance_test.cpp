@@ -11,63 +11,63 @@ using test::curve_of;
 // A cubic arch over the chord (0, 0)-(10, 0): its top, at t = 0.5, is
 // (5, 7.5).
 Contour arch() {
-    Contour k;
-    k.append(curve_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}}));
-    return k;
+  Contour k;
+  k.append(curve_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}}));
+  return k;
 }
 
 TEST(Distances, CubicsUseTheCurveWhereTheChordProjectionFallsInside) {
-    const Contour k = arch();
-    EXPECT_NEAR(distance_to_contour(k, 5, 20), 12.5f, 0.02f);
-    // Beyond the chord's end the chord distance stands: (13, 4) is 5 from (10, 0).
-    EXPECT_NEAR(distance_to_contour(k, 13, 4), 5.0f, 1e-5f);
-    EXPECT_NEAR(distance_to_contour_curves(k, 5, 20), 12.5f, 0.02f);
-    float x = 5, y = 20;
-    int found = 9;
-    EXPECT_NEAR(distance_to_curve(k.front(), x, y, found), 12.5f, 0.02f);
-    EXPECT_EQ(found, 0);
-    EXPECT_NEAR(x, 5.0f, 0.05f);
-    EXPECT_NEAR(y, 7.5f, 0.02f);
+  const Contour k = arch();
+  EXPECT_NEAR(distance_to_contour(k, 5, 20), 12.5f, 0.02f);
+  // Beyond the chord's end the chord distance stands: (13, 4) is 5 from (10, 0).
+  EXPECT_NEAR(distance_to_contour(k, 13, 4), 5.0f, 1e-5f);
+  EXPECT_NEAR(distance_to_contour_curves(k, 5, 20), 12.5f, 0.02f);
+  float x = 5, y = 20;
+  int found = 9;
+  EXPECT_NEAR(distance_to_curve(k.front(), x, y, found), 12.5f, 0.02f);
+  EXPECT_EQ(found, 0);
+  EXPECT_NEAR(x, 5.0f, 0.05f);
+  EXPECT_NEAR(y, 7.5f, 0.02f);
 }
 
 TEST(Distances, CurvesWithCoincidentEndsTakeNoPart) {
-    Contour loop;
-    loop.append(curve_of({{0, 0}, {10, 10}, {-10, 10}, {0, 0}}));
-    EXPECT_EQ(distance_to_contour_curves(loop, 0, 0), 9999.0f);
-    float nx = 0, ny = 0;
-    EXPECT_EQ(nearest_curve(loop, 0, 0, nx, ny), -1);
-    loop.append(curve_of({{0, 0}, {0, -4}}));
-    EXPECT_NEAR(distance_to_contour_curves(loop, 3, -2), 3.0f, 1e-5f);
+  Contour loop;
+  loop.append(curve_of({{0, 0}, {10, 10}, {-10, 10}, {0, 0}}));
+  EXPECT_EQ(distance_to_contour_curves(loop, 0, 0), 9999.0f);
+  float nx = 0, ny = 0;
+  EXPECT_EQ(nearest_curve(loop, 0, 0, nx, ny), -1);
+  loop.append(curve_of({{0, 0}, {0, -4}}));
+  EXPECT_NEAR(distance_to_contour_curves(loop, 3, -2), 3.0f, 1e-5f);
 }
 
 TEST(Distances, NearestCurveAndNearestLine) {
-    Contour k = arch();
-    k.append(curve_of({{10, 0}, {0, 0}}));
-    float nx = 0, ny = 0;
-    // (5, 8) is 0.5 above the arch's top and 8 from the line.
-    EXPECT_EQ(nearest_curve(k, 5, 8, nx, ny), 0);
-    EXPECT_NEAR(ny, 7.5f, 0.02f);
-    EXPECT_EQ(nearest_line(k, 5, 8, nx, ny), 1);
-    EXPECT_NEAR(nx, 5.0f, 1e-5f);
-    EXPECT_NEAR(ny, 0.0f, 1e-5f);
+  Contour k = arch();
+  k.append(curve_of({{10, 0}, {0, 0}}));
+  float nx = 0, ny = 0;
+  // (5, 8) is 0.5 above the arch's top and 8 from the line.
+  EXPECT_EQ(nearest_curve(k, 5, 8, nx, ny), 0);
+  EXPECT_NEAR(ny, 7.5f, 0.02f);
+  EXPECT_EQ(nearest_line(k, 5, 8, nx, ny), 1);
+  EXPECT_NEAR(nx, 5.0f, 1e-5f);
+  EXPECT_NEAR(ny, 0.0f, 1e-5f);
 }
 
 TEST(Distances, EndPointBoxAndStrictInside) {
-    const Contour k = test::square(0, 0, 2);
-    const Box2 box = end_point_box(k);
-    EXPECT_EQ(box.xmin, -2.0f);
-    EXPECT_EQ(box.ymax, 2.0f);
-    EXPECT_TRUE(inside_box(1.9f, -1.9f, box));
-    EXPECT_FALSE(inside_box(2.0f, 0.0f, box));
+  const Contour k = test::square(0, 0, 2);
+  const Box2 box = end_point_box(k);
+  EXPECT_EQ(box.xmin, -2.0f);
+  EXPECT_EQ(box.ymax, 2.0f);
+  EXPECT_TRUE(inside_box(1.9f, -1.9f, box));
+  EXPECT_FALSE(inside_box(2.0f, 0.0f, box));
 }
 
 TEST(Flatten, DegenerateCurvesGiveNoSegmentsAndLongOnesTheirPolyline) {
-    EXPECT_TRUE(flatten_curve(curve_of({{1, 1}}), 0.01f).empty());
-    EXPECT_TRUE(flatten_curve(Courbe{}, 0.01f).empty());
-    EXPECT_EQ(flatten_curve(curve_of({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}), 0.01f).size(), 5u);
-    Contour k;
-    k.append(curve_of({{1, 1}}));
-    EXPECT_EQ(distance_to_contour(k, 0, 0), 9999.0f);
+  EXPECT_TRUE(flatten_curve(curve_of({{1, 1}}), 0.01f).empty());
+  EXPECT_TRUE(flatten_curve(Courbe{}, 0.01f).empty());
+  EXPECT_EQ(flatten_curve(curve_of({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}), 0.01f).size(), 5u);
+  Contour k;
+  k.append(curve_of({{1, 1}}));
+  EXPECT_EQ(distance_to_contour(k, 0, 0), 9999.0f);
 }
 
 }  // namespace

@@ -18,46 +18,46 @@ namespace kit = testkit;
 // from one of the designs of llreplay.py for a tool.
 class Zone {
  public:
-    explicit Zone(const std::string& json) {
-        kit::write_file(dir_ / "zone.json", json);
-        kit::fixture("llzone.py", {"zone", dir_.path(), dir_ / "zone.json"});
+  explicit Zone(const std::string& json) {
+    kit::write_file(dir_ / "zone.json", json);
+    kit::fixture("llzone.py", {"zone", dir_.path(), dir_ / "zone.json"});
+  }
+  Zone(const std::string& design, const std::string& tool) {
+    kit::fixture("llreplay.py", {"zone", design, tool, dir_.path()});
+  }
+  // The findings of llreplay.py's replay of the toolpath on a design zone.
+  std::map<std::string, std::string> replay() const {
+    kit::fixture("llreplay.py", {"check", dir_.path(), dir_ / "replay.txt"});
+    std::map<std::string, std::string> found;
+    std::istringstream lines(kit::read_file(dir_ / "replay.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      const auto equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      found[line.substr(0, equals)] = line.substr(equals + 1);
     }
-    Zone(const std::string& design, const std::string& tool) {
-        kit::fixture("llreplay.py", {"zone", design, tool, dir_.path()});
-    }
-    // The findings of llreplay.py's replay of the toolpath on a design zone.
-    std::map<std::string, std::string> replay() const {
-        kit::fixture("llreplay.py", {"check", dir_.path(), dir_ / "replay.txt"});
-        std::map<std::string, std::string> found;
-        std::istringstream lines(kit::read_file(dir_ / "replay.txt"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            const auto equals = line.find('=');
-            if (equals == std::string::npos) continue;
-            found[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-        return found;
-    }
-    // A run ended by a signal after kill_after_ms when that is not 0.
-    kit::RunResult run(int kill_after_ms = 0) const {
-        kit::RunOptions options;
-        options.kill_after_ms = kill_after_ms;
-        options.env = {{"ZMTZONE", zone()},
-                       {"ZMTTMPDIR", tmp()},
-                       {"ZMTUNITS", "mm"},
-                       {"ZMTLANG", "ang"},
-                       {"ZMTHOME", dir_ / "home"}};
-        options.cwd = dir_ / "work";
-        return kit::run(kit::program("levellinker"), options);
-    }
-    std::string zone() const { return dir_ / "zone"; }
-    std::string tmp() const { return dir_ / "zone/tmp"; }
-    std::string work() const { return dir_ / "work"; }
-    std::string toolpath() const { return kit::read_file(dir_ / "zone/outil12.res"); }
-    std::vector<Move> moves() const { return parse_moves(toolpath(), true); }
+    return found;
+  }
+  // A run ended by a signal after kill_after_ms when that is not 0.
+  kit::RunResult run(int kill_after_ms = 0) const {
+    kit::RunOptions options;
+    options.kill_after_ms = kill_after_ms;
+    options.env = {{"ZMTZONE", zone()},
+                   {"ZMTTMPDIR", tmp()},
+                   {"ZMTUNITS", "mm"},
+                   {"ZMTLANG", "ang"},
+                   {"ZMTHOME", dir_ / "home"}};
+    options.cwd = dir_ / "work";
+    return kit::run(kit::program("levellinker"), options);
+  }
+  std::string zone() const { return dir_ / "zone"; }
+  std::string tmp() const { return dir_ / "zone/tmp"; }
+  std::string work() const { return dir_ / "work"; }
+  std::string toolpath() const { return kit::read_file(dir_ / "zone/outil12.res"); }
+  std::vector<Move> moves() const { return parse_moves(toolpath(), true); }
 
  private:
-    kit::ScratchDir dir_;
+  kit::ScratchDir dir_;
 };
 
 }  // namespace zmt::ll::test

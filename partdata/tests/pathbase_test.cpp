@@ -63,7 +63,7 @@ TEST(PathBase, PathEntriesDisabledByTheirEntity) {
   PathReals reals{};
   getpath(2, start, end, reals, word10, entity);
   EXPECT_EQ(start, 1);
-  EXPECT_EQ(end, 20);  // 1 count, 3 vector, 15 point values
+  EXPECT_EQ(end, 20);                                       // 1 count, 3 vector, 15 point values
   EXPECT_EQ(reals, (PathReals{0, 10, 0, 10, 0, 0, 1.0f}));  // the offset times the factor 2
   EXPECT_EQ(entity, 10);
   getpath(3, start, end, reals, word10, entity);
@@ -100,7 +100,8 @@ TEST(PathBase, MissingDatabaseKeepsThePathsWithAWarning) {
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   EXPECT_EQ(load(), 0);
-  std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  std::string said =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("Path base: entity states not readable"), std::string::npos) << said;
   int start = 0, end = 0, word10 = 0, entity = 0;
   PathReals reals{};
@@ -122,7 +123,8 @@ std::string walk_base() {
       Point3 vector{};
       readpoly(points, m, index, vector);
       seen += "m" + std::to_string(m) + " v" + std::to_string(vector[2]);
-      for (const Point3& p : points) seen += " " + std::to_string(p[0]) + "," + std::to_string(p[1]);
+      for (const Point3& p : points)
+        seen += " " + std::to_string(p[0]) + "," + std::to_string(p[1]);
       seen += "; ";
     }
   }
@@ -161,9 +163,10 @@ TEST(PathBase, SplitStartIndexAndDamagedCounts) {
       {"box": [0, 10, 0, 10, 0, 0], "end_pair": [90000000, 0],
        "polylines": [{"vector": [0, 0, 1], "points": [[4, 5, 6]]}]}]})");
   ASSERT_EQ(load(), 0);
-  EXPECT_EQ(walk_base(), "2:1005-1012 m1 v1.000000 1.000000,2.000000; 3:1012-1019 m0 v0.000000; "
-                         "4:1019-1026 m0 v0.000000; 5:1026-90000000 m1 v1.000000 4.000000,5.000000; "
-                         "m0 v0.000000; ");
+  EXPECT_EQ(walk_base(),
+            "2:1005-1012 m1 v1.000000 1.000000,2.000000; 3:1012-1019 m0 v0.000000; "
+            "4:1019-1026 m0 v0.000000; 5:1026-90000000 m1 v1.000000 4.000000,5.000000; "
+            "m0 v0.000000; ");
 }
 
 // The last path's end stored as the split pair (-0.5, -1e10): the lowest
@@ -196,7 +199,9 @@ TEST(Crossings, PairsOfAPolylineWithAPlane) {
       {"an odd count gives none", {{0, 0, 0}, {10, 1, 0}, {0, 2, 0}, {10, 3, 0}}, 5, {}},
       {"heights carried", {{0, 0, 0}, {10, 2, 4}, {0, 4, 0}}, 5, {{1, 2, 3, 2}}},
       {"separators break the line",
-       {{0, 0, 0}, {10, 0, 0}, {99999, 99999, 99999}, {10, 10, 0}, {0, 10, 0}}, 5, {{0, 0, 10, 0}}},
+       {{0, 0, 0}, {10, 0, 0}, {99999, 99999, 99999}, {10, 10, 0}, {0, 10, 0}},
+       5,
+       {{0, 0, 10, 0}}},
   };
   for (const CrossCase& c : cases) {
     std::vector<Point3> points = c.points;

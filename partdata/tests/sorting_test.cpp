@@ -21,7 +21,7 @@ std::vector<float> keys(const char* kind, int n, std::mt19937& random) {
   std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
   for (int i = 0; i < n; ++i) {
     const std::string k = kind;
-    v[static_cast<std::size_t>(i)] = k == "sorted" ? static_cast<float>(i)
+    v[static_cast<std::size_t>(i)] = k == "sorted"    ? static_cast<float>(i)
                                      : k == "reverse" ? static_cast<float>(n - i)
                                      : k == "equal"   ? 3.0f
                                      : k == "few"     ? static_cast<float>(few(random))
@@ -37,7 +37,8 @@ TEST(SortReal, AgreesWithTheStandardSortAndKeepsCompanions) {
       const std::vector<float> original = keys(kind, n, random);
       std::vector<float> reals = original;
       std::vector<std::int32_t> companions(original.size());
-      for (std::size_t i = 0; i < companions.size(); ++i) companions[i] = static_cast<std::int32_t>(i);
+      for (std::size_t i = 0; i < companions.size(); ++i)
+        companions[i] = static_cast<std::int32_t>(i);
       sortreal(reals, companions, 1, n);
       std::vector<float> expected = original;
       std::sort(expected.begin(), expected.end());
@@ -46,7 +47,8 @@ TEST(SortReal, AgreesWithTheStandardSortAndKeepsCompanions) {
         ASSERT_EQ(reals[i], original[static_cast<std::size_t>(companions[i])]) << kind << " " << n;
       }
       std::sort(companions.begin(), companions.end());
-      for (std::size_t i = 0; i < companions.size(); ++i) ASSERT_EQ(companions[i], static_cast<int>(i));
+      for (std::size_t i = 0; i < companions.size(); ++i)
+        ASSERT_EQ(companions[i], static_cast<int>(i));
     }
   }
 }
@@ -71,9 +73,9 @@ TEST(SortRecords, ByOneComponentMovingWholeRecords) {
     std::vector<std::array<float, 3>> sorted = records;
     sort3(sorted, 1, static_cast<int>(sorted.size()), k);
     const auto c = static_cast<std::size_t>(k - 1);
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
-                               [c](const auto& a, const auto& b) { return a[c] < b[c]; }))
-        << k;
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [c](const auto& a, const auto& b) {
+      return a[c] < b[c];
+    })) << k;
     std::vector<std::array<float, 3>> a = records, b = sorted;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -108,7 +110,9 @@ TEST(DirectFiles, RecordsInAnyOrder) {
   ToolZone zone;
   // Lines of 13 bytes and CR LF: records of 15 bytes.
   std::string text;
-  for (int i = 1; i <= 6; ++i) text += "  " + std::to_string(i) + ".5," + std::to_string(10 * i) + "\tw" + std::to_string(i) + "  \r\n";
+  for (int i = 1; i <= 6; ++i)
+    text += "  " + std::to_string(i) + ".5," + std::to_string(10 * i) + "\tw" + std::to_string(i) +
+            "  \r\n";
   testkit::write_file(zone.zone("fixed.txt"), text);
   ASSERT_EQ(Opendf(2, 0, zone.zone("fixed.txt"), layout), df_ok);
   EXPECT_EQ(Rlendf(2), 15);
@@ -184,19 +188,26 @@ TEST(DirectFiles, FailuresGiveTheirCodesAndMessages) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::vector<int>(std::begin(codes), std::end(codes)),
             (std::vector<int>{-4, -2, -7, -3, 0, -1, -6, -6, -5, -4, -5, -4, -5, -4, 0}));
-  EXPECT_EQ(out, "Opendf: invalid logical unit 10\n"
-                 "Opendf: problem openning " + zone.zone("none.txt") + "\n"
-                 "Opendf: file " + one + " read error\n"
-                 "Opendf: error reading file " + two + ", can't read %f %d in 1.0 2 a\n"
-                 "Opendf: logical unit 1 is busy\n"
-                 "Readdf: Cannot acces record #3 on unit #1\n"
-                 "Readdf: Cannot acces record #0 on unit #1\n"
-                 "Readdf: Unit 4 is not opened\n"
-                 "Readdf: invalid logical unit -1\n"
-                 "Rlendf: Unit 4 is not opened\n"
-                 "Rlendf: invalid logical unit: 11\n"
-                 "Closedf: Unit 4 is not opened\n"
-                 "Closedf: invalid logical unit -2\n");
+  EXPECT_EQ(out,
+            "Opendf: invalid logical unit 10\n"
+            "Opendf: problem openning " +
+                zone.zone("none.txt") +
+                "\n"
+                "Opendf: file " +
+                one +
+                " read error\n"
+                "Opendf: error reading file " +
+                two +
+                ", can't read %f %d in 1.0 2 a\n"
+                "Opendf: logical unit 1 is busy\n"
+                "Readdf: Cannot acces record #3 on unit #1\n"
+                "Readdf: Cannot acces record #0 on unit #1\n"
+                "Readdf: Unit 4 is not opened\n"
+                "Readdf: invalid logical unit -1\n"
+                "Rlendf: Unit 4 is not opened\n"
+                "Rlendf: invalid logical unit: 11\n"
+                "Closedf: Unit 4 is not opened\n"
+                "Closedf: invalid logical unit -2\n");
   // A failed open leaves the unit free.
   EXPECT_EQ(Freedf(), 0);
 }

@@ -37,8 +37,7 @@ Line line_of(std::string_view file, int n) {
 TEST(TextTable, LinesAndTheMissingLineText) {
   ToolZone zone;
   std::filesystem::current_path(zone.zone_dir());
-  testkit::write_file(zone.zone("t3.txt"),
-                      "first\n  two  \n" + std::string(75, 'w') + "\n");
+  testkit::write_file(zone.zone("t3.txt"), "first\n  two  \n" + std::string(75, 'w') + "\n");
   const struct {
     const char* file;
     int n;
@@ -100,7 +99,8 @@ TEST(TextTable, TheLanguageChoosesTheFiles) {
     const char* language;
     const char* text;
     const char* label;
-  } cases[] = {{"ang", "Tool radius", "Feed rate . . . ."}, {"fra", "Rayon de l'outil", "Avance . . . ."}};
+  } cases[] = {{"ang", "Tool radius", "Feed rate . . . ."},
+               {"fra", "Rayon de l'outil", "Avance . . . ."}};
   for (const auto& c : cases) {
     ::setenv("ZMTLANG", c.language, 1);
     reset_text_tables();
@@ -117,7 +117,8 @@ TEST(TextTable, TheLanguageChoosesTheFiles) {
 TEST(TextTableDeathTest, LimitsOfTheTable) {
   ToolZone zone;
   std::filesystem::current_path(zone.zone_dir());
-  for (int k = 1; k <= 11; ++k) testkit::write_file(zone.zone("f" + std::to_string(k) + ".txt"), "x\n");
+  for (int k = 1; k <= 11; ++k)
+    testkit::write_file(zone.zone("f" + std::to_string(k) + ".txt"), "x\n");
   testkit::write_file(zone.zone("a.txt"), numbered_lines(600));
   testkit::write_file(zone.zone("b.txt"), numbered_lines(600));
   const struct {
@@ -173,13 +174,17 @@ TEST(ReadText, StatusAndCount) {
 
 TEST(LabelTable, TextsWithTheirLengths) {
   ToolZone zone;
-  zone.labels({"--count", "4", "1=Tool radius . . . .", "2=Corner radius of the tool|12", "4=last"});
+  zone.labels(
+      {"--count", "4", "1=Tool radius . . . .", "2=Corner radius of the tool|12", "4=last"});
   loadtexte();
   const struct {
     int n;
     const char* text;
     int length;
-  } cases[] = {{1, "Tool radius . . . .", 19}, {2, "Corner radius of the tool", 12}, {3, "", 0}, {4, "last", 4}};
+  } cases[] = {{1, "Tool radius . . . .", 19},
+               {2, "Corner radius of the tool", 12},
+               {3, "", 0},
+               {4, "last", 4}};
   for (const auto& c : cases) {
     const LabelLine* line = texte_line(c.n);
     ASSERT_NE(line, nullptr) << c.n;

@@ -45,7 +45,9 @@ class ToolZone {
     testkit::fixture("zonefix.py", all);
   }
   void zone_inf(const std::vector<std::string>& args) const { fixture("zone", zone_, args); }
-  void labels(const std::vector<std::string>& args) const { fixture("texts", zone("txt/texte.ang"), args); }
+  void labels(const std::vector<std::string>& args) const {
+    fixture("texts", zone("txt/texte.ang"), args);
+  }
 
  private:
   testkit::ScratchDir dir_;

@@ -155,11 +155,14 @@ std::string with_line(const std::string& text, int number, const std::string& li
 
 TEST(ParameterFiles, ReadingRules) {
   ToolZone zone;
-  ToolZone::fixture("par", zone.zone("base.par"), {"1=1", "2=7", "6=6.5", "7=7", "28=750", "140=last"});
+  ToolZone::fixture("par", zone.zone("base.par"),
+                    {"1=1", "2=7", "6=6.5", "7=7", "28=750", "140=last"});
   const std::string base = testkit::read_file(zone.zone("base.par"));
   ToolZone::fixture("par", zone.zone("short.par"), {"--lines", "50", "1=1", "2=7", "50=5", "61=x"});
-  ToolZone::fixture("par", zone.zone("crlf.par"), {"--crlf", "1=1", "2=7", "6=6.5", "7=7", "28=750", "140=last"});
-  ToolZone::fixture("par", zone.zone("open.par"), {"--no-final-eol", "1=1", "2=7", "6=6.5", "7=7", "28=750", "140=last"});
+  ToolZone::fixture("par", zone.zone("crlf.par"),
+                    {"--crlf", "1=1", "2=7", "6=6.5", "7=7", "28=750", "140=last"});
+  ToolZone::fixture("par", zone.zone("open.par"),
+                    {"--no-final-eol", "1=1", "2=7", "6=6.5", "7=7", "28=750", "140=last"});
 
   const struct {
     const char* what;
@@ -169,10 +172,14 @@ TEST(ParameterFiles, ReadingRules) {
   } cases[] = {
       {"whole file", base, 1, 6.5f, 7, 750, "last"},
       {"CR LF line ends", testkit::read_file(zone.zone("crlf.par")), 1, 6.5f, 7, 750, "last"},
-      {"no line end after the last line", testkit::read_file(zone.zone("open.par")), 1, 6.5f, 7, 750, "last"},
-      {"a number that does not parse", with_line(base, 7, "  seven       :   7"), 0, 6.5f, 0, 0, ""},
-      {"a line longer than the buffer", with_line(base, 7, "       7.00000   :   7" + std::string(90, 'x')), 0, 6.5f, 0, 0, ""},
-      {"a text line without a colon", with_line(base, 140, "no colon here"), 1, 6.5f, 7, 750, "no colon here"},
+      {"no line end after the last line", testkit::read_file(zone.zone("open.par")), 1, 6.5f, 7,
+       750, "last"},
+      {"a number that does not parse", with_line(base, 7, "  seven       :   7"), 0, 6.5f, 0, 0,
+       ""},
+      {"a line longer than the buffer",
+       with_line(base, 7, "       7.00000   :   7" + std::string(90, 'x')), 0, 6.5f, 0, 0, ""},
+      {"a text line without a colon", with_line(base, 140, "no colon here"), 1, 6.5f, 7, 750,
+       "no colon here"},
   };
   for (const auto& c : cases) {
     testkit::write_file(zone.zone("case.par"), c.file);
@@ -235,9 +242,9 @@ TEST(ParameterTables, TypesAndLabelLines) {
   EXPECT_EQ(texts, 29);
   const struct {
     int parameter, line;
-  } labels[] = {{1, 197}, {3, 70}, {16, 66}, {33, 207}, {38, 231}, {43, 255}, {56, 344},
-                {59, 347}, {60, 358}, {70, 350}, {77, 357}, {80, 0},  {91, 361}, {113, 383},
-                {114, 0},  {130, 0},  {61, -1}, {140, -1}};
+  } labels[] = {{1, 197},  {3, 70},    {16, 66},  {33, 207}, {38, 231}, {43, 255},
+                {56, 344}, {59, 347},  {60, 358}, {70, 350}, {77, 357}, {80, 0},
+                {91, 361}, {113, 383}, {114, 0},  {130, 0},  {61, -1},  {140, -1}};
   for (const auto& l : labels) EXPECT_EQ(parameter_label_line(l.parameter), l.line) << l.parameter;
   int count = 0, width = 0;
   getdims(count, width);

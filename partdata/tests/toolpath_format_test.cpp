@@ -50,11 +50,11 @@ std::vector<float> boundary_values() {
 }
 
 std::vector<float> special_values() {
-  return {0.0f,      -0.0f,     0.0004f,   -0.0004f,   0.0005f,    -0.0005f,   1e-30f,     -1e-30f,
-          FLT_MIN,   -FLT_MIN,  FLT_TRUE_MIN, -FLT_TRUE_MIN, 99999.0f, 99999.99f, 89999.99f, 90000.0f,
-          -10000.0f, -9999.999f, 123456.789f, 1e6f,     -1e6f,      1e7f,       16777216.0f, 1.5e9f,
-          -2.5e12f,  1e20f,     3.4e38f,   FLT_MAX,    -FLT_MAX,   INFINITY,   -INFINITY,  NAN,
-          -NAN};
+  return {0.0f,      -0.0f,       0.0004f,   -0.0004f,     0.0005f,       -0.0005f, 1e-30f,
+          -1e-30f,   FLT_MIN,     -FLT_MIN,  FLT_TRUE_MIN, -FLT_TRUE_MIN, 99999.0f, 99999.99f,
+          89999.99f, 90000.0f,    -10000.0f, -9999.999f,   123456.789f,   1e6f,     -1e6f,
+          1e7f,      16777216.0f, 1.5e9f,    -2.5e12f,     1e20f,         3.4e38f,  FLT_MAX,
+          -FLT_MAX,  INFINITY,    -INFINITY, NAN,          -NAN};
 }
 
 std::vector<float> random_values(std::size_t count) {

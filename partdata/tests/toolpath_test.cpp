@@ -72,7 +72,8 @@ std::vector<std::string> fixture_moves() {
 
 TEST(ToolpathFiles, WritersAgreeWithTheGoldenFileAndTheIndependentWriter) {
   ToolZone zone;
-  const std::string golden = testkit::read_file(testkit::source_dir() + "/tests/fixtures/golden/toolpath_moves.res");
+  const std::string golden =
+      testkit::read_file(testkit::source_dir() + "/tests/fixtures/golden/toolpath_moves.res");
   ASSERT_FALSE(golden.empty());
 
   const int unit = sys::freeunit();

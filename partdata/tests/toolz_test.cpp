@@ -28,7 +28,8 @@ const char* square = R"({"box": [0, 10, 0, 10, 0, 0], "polylines": [{"vector": [
 const char* wall = R"({"box": [20, 20, 0, 10, 0, 4], "polylines": [{"vector": [-1, 0, 0],
     "points": [[20, 0, 0], [20, 10, 0], [20, 10, 4], [20, 0, 4], [20, 0, 0]]}]})";
 // A slope rising along y from z = 0 at y = 30 to z = 10 at y = 40.
-const char* slope = R"({"box": [30, 40, 30, 40, 0, 10], "polylines": [{"vector": [0, -0.7071068, 0.7071068],
+const char* slope =
+    R"({"box": [30, 40, 30, 40, 0, 10], "polylines": [{"vector": [0, -0.7071068, 0.7071068],
     "points": [[30, 30, 0], [40, 30, 0], [40, 40, 10], [30, 40, 10], [30, 30, 0]]}]})";
 // One point (a segment of no length) 1 above the floor.
 const char* dot = R"({"box": [5, 5, 5, 5, 1, 1], "polylines": [{"vector": [0, 0, 1],
@@ -125,7 +126,7 @@ TEST(ToolProfile, AcrossTheSquare) {
   std::vector<Point3> profile;
   float q = 0;
   toolzseg(5, -20, 5, 30, 0, q, profile);
-  EXPECT_EQ(q, 1.0f);  // a step of 0 becomes 1
+  EXPECT_EQ(q, 1.0f);              // a step of 0 becomes 1
   ASSERT_EQ(profile.size(), 52u);  // 50 / 1 + 2 positions
   for (const Point3& p : profile) {
     float y = p[1];
@@ -164,8 +165,11 @@ TEST(ToolProfile, SegmentBeyondAMillionStepsIsRefused) {
   load_base(zone, square);
   outinit(3, 0, 1);
   const float huge = 1e30f, not_finite = std::nanf("");
-  const float ends[][4] = {{0, 0, huge, 0}, {0, 0, 0, -huge}, {not_finite, 0, 5, 5},
-                           {0, 0, 2e6f, 0}, {0, 0, 5, std::numeric_limits<float>::infinity()}};
+  const float ends[][4] = {{0, 0, huge, 0},
+                           {0, 0, 0, -huge},
+                           {not_finite, 0, 5, 5},
+                           {0, 0, 2e6f, 0},
+                           {0, 0, 5, std::numeric_limits<float>::infinity()}};
   for (const auto& e : ends) {
     std::vector<Point3> profile{{1, 2, 3}};
     float q = 1;
@@ -271,7 +275,8 @@ void reference_collect(const std::vector<Path>& base, const Frame& frame, float 
       float ux = b > 0 && h > 0.001f ? v[0] / h : 0, uy = b > 0 && h > 0.001f ? v[1] / h : 0;
       for (Point3& p : pts) {
         if (separator(p)) continue;
-        p = {p[0] + v[0] * (o + rp) + b * ux, p[1] + v[1] * (o + rp) + b * uy, p[2] + v[2] * (o + rp)};
+        p = {p[0] + v[0] * (o + rp) + b * ux, p[1] + v[1] * (o + rp) + b * uy,
+             p[2] + v[2] * (o + rp)};
       }
       zcross(pts, c, pairs);
     }
@@ -339,11 +344,12 @@ std::string json_of(const std::vector<Path>& base) {
     for (const Polyline& line : base[k].lines) {
       for (const Point3& p : line.points) {
         if (separator(p)) continue;
-        for (std::size_t i = 0; i < 3; ++i) lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+        for (std::size_t i = 0; i < 3; ++i)
+          lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
       }
     }
-    out << (k ? "," : "") << R"({"box": [)" << lo[0] << "," << hi[0] << "," << lo[1] << ","
-        << hi[1] << "," << lo[2] << "," << hi[2] << R"(], "offset": )" << base[k].offset
+    out << (k ? "," : "") << R"({"box": [)" << lo[0] << "," << hi[0] << "," << lo[1] << "," << hi[1]
+        << "," << lo[2] << "," << hi[2] << R"(], "offset": )" << base[k].offset
         << R"(, "polylines": [)";
     for (std::size_t i = 0; i < base[k].lines.size(); ++i) {
       const Polyline& line = base[k].lines[i];
@@ -364,7 +370,8 @@ std::string json_of(const std::vector<Path>& base) {
 float unit_sign(std::mt19937& random) { return random() % 2 != 0 ? 1.0f : -1.0f; }
 
 std::vector<Path> random_base(std::mt19937& random) {
-  std::uniform_real_distribution<float> coordinate(0, 40), height(0, 6), unit(-1, 1), offset(0, 0.6f);
+  std::uniform_real_distribution<float> coordinate(0, 40), height(0, 6), unit(-1, 1),
+      offset(0, 0.6f);
   std::vector<Path> base(10);
   for (Path& path : base) {
     path.offset = offset(random) < 0.2f ? 0.0f : offset(random);
@@ -409,7 +416,8 @@ TEST(ToolHeight, AgreesWithTheSlowReferenceOnRandomBases) {
         std::vector<CrossingPair> pairs;
         Frame none{};
         none[0] = no_frame;
-        reference_collect(base, none, x, y - rp - tool.b, y + rp + tool.b, rp, tool.b, samples, pairs);
+        reference_collect(base, none, x, y - rp - tool.b, y + rp + tool.b, rp, tool.b, samples,
+                          pairs);
         EXPECT_NEAR(z, reference_height(y, tool.b, samples, pairs), 1e-4) << x << " " << y;
         ++compared;
         touched += z > -99999 ? 1 : 0;
@@ -442,10 +450,11 @@ namespace {
 TEST(ToolHeight, CalculOfTheToolScalesTheBase) {
   ZoneKit zone;
   zone.zone_entries({"EC=2"});
-  const std::string identity = "  1.000000  0.000000  0.000000  0.000000\n"
-                               "  0.000000  1.000000  0.000000  0.000000\n"
-                               "  0.000000  0.000000  1.000000  0.000000\n"
-                               "  0.000000  0.000000  0.000000  1.000000\n";
+  const std::string identity =
+      "  1.000000  0.000000  0.000000  0.000000\n"
+      "  0.000000  1.000000  0.000000  0.000000\n"
+      "  0.000000  0.000000  1.000000  0.000000\n"
+      "  0.000000  0.000000  0.000000  1.000000\n";
   testkit::write_file(zone.file("outil1.mul"), "  0\n" + identity + identity);
   load_base(zone, square);  // a square of 20 x 20 in working units
   outinit(3, 0, 1);
@@ -466,8 +475,9 @@ TEST(ToolHeight, ManyPairsPauseAndGrowTheList) {
     zigzag += std::string(i ? "," : "") + "[" + (i % 2 ? "5.1" : "4.9") + ", " +
               std::to_string(0.01 * i) + ", 0]";
   }
-  load_base(zone, R"({"box": [0, 10, 0, 421, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [)" +
-                      zigzag + R"(]}, {"vector": [0, 0, 1], "points": [[0, 0, 0], [10, 0, 0],
+  load_base(zone,
+            R"({"box": [0, 10, 0, 421, 0, 0], "polylines": [{"vector": [0, 0, 1], "points": [)" +
+                zigzag + R"(]}, {"vector": [0, 0, 1], "points": [[0, 0, 0], [10, 0, 0],
                       [10, 10, 0], [0, 10, 0], [0, 0, 0]]}]})");
   outinit(0, 0, 1);
   ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);  // the pause reads end of input

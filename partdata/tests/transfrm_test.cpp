@@ -23,9 +23,12 @@ struct AxisCase {
 
 TEST(AxisText, CodesGiveTheirAnglesAndUnknownTextsAreNamed) {
   const AxisCase cases[] = {
-      {"z-", "Z-", {180, 0, 0}, ""},      {"+Z", "+Z", {0, 0, 0}, ""},
-      {"Y  ", "Y  ", {90, 0, 0}, ""},      {"-y", "-Y", {-90, 0, 0}, ""},
-      {"x+", "X+", {0, -90, 0}, ""},       {"-X", "-X", {0, 90, 0}, ""},
+      {"z-", "Z-", {180, 0, 0}, ""},
+      {"+Z", "+Z", {0, 0, 0}, ""},
+      {"Y  ", "Y  ", {90, 0, 0}, ""},
+      {"-y", "-Y", {-90, 0, 0}, ""},
+      {"x+", "X+", {0, -90, 0}, ""},
+      {"-X", "-X", {0, 90, 0}, ""},
       {"Z", "Z", {0, 0, 0}, " convrt: str pas connue \"Z\"\n"},
       {"q+ ", "Q+ ", {0, 0, 0}, " convrt: str pas connue \"Q+ \"\n"},
   };

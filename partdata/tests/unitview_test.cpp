@@ -80,7 +80,8 @@ TEST(Gap, ReadFromEntry31AndWrittenBack) {
   int code = 31;
   sys::wzone_get_code(cursor, code, text.data(), 60);
   ASSERT_GT(cursor, 0);
-  EXPECT_EQ(platform::FixedText(60, std::string_view(text.data(), 60)).trimmed(), "    -1.250   gap");
+  EXPECT_EQ(platform::FixedText(60, std::string_view(text.data(), 60)).trimmed(),
+            "    -1.250   gap");
 }
 
 TEST(ToolView, WindowOfLines10And11IsScaled) {
@@ -104,7 +105,8 @@ TEST(ToolView, WindowOfLines10And11IsScaled) {
     if (!c.text.empty()) testkit::write_file(zone.zone("outil3.mul"), c.text);
     std::array<float, 4> window = {7, 7, 7, 7};
     EXPECT_EQ(readmul(3, window), c.read) << c.what;
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(window[i], c.window[i]) << c.what << " " << i;
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_FLOAT_EQ(window[i], c.window[i]) << c.what << " " << i;
   }
 }
 
@@ -141,8 +143,9 @@ TEST(SafetyHeight, FileAloneIsUsedWithAWarningAndStoredBack) {
   int found = 0;
   ::testing::internal::CaptureStdout();
   readzma(20, 5, height, found);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "     \n  !!! attention vous utilisez outil.zma !!!" + zone.zone("outil5.zma") + "\n     \n");
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStdout(),
+      "     \n  !!! attention vous utilisez outil.zma !!!" + zone.zone("outil5.zma") + "\n     \n");
   EXPECT_EQ(found, 1);
   EXPECT_FLOAT_EQ(height, -42.25f);
   EXPECT_EQ(journal_entry_41(5), " -42.25    outil.zma");

@@ -34,7 +34,8 @@ TEST(CreateWhole, OnlyTheFirstCreationWins) {
   EXPECT_EQ(testkit::read_file(dir / "f"), "first");
   EXPECT_EQ(create_whole_exclusive(dir / "no/f", "x"), CreateResult::failed);
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    ++entries;
   EXPECT_EQ(entries, 1);  // no temporary file left behind
 }
 

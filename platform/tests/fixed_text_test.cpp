@@ -17,7 +17,7 @@ TEST(FixedText, ComparisonPadsShorterOperand) {
   EXPECT_TRUE(FixedText(10, "dbug") == "dbug");
   EXPECT_TRUE(equal_padded("dbug  ", "dbug"));
   EXPECT_FALSE(equal_padded("dbug", "dbugx"));
-  EXPECT_EQ(compare_padded("a", "a\t"), std::strong_ordering::greater);  // ' ' > '\t'
+  EXPECT_EQ(compare_padded("a", "a\t"), std::strong_ordering::greater);   // ' ' > '\t'
   EXPECT_EQ(compare_padded("\xe9", "z"), std::strong_ordering::greater);  // unsigned bytes
 }
 

@@ -17,13 +17,22 @@ std::string scratch_directory() {
 }  // namespace
 
 TEST(FileSystem, WildcardIgnoresCase) {
-  struct Case { const char* pattern; const char* name; bool match; };
-  const Case cases[] = {
-      {"*.res", "OUTIL1.RES", true}, {"outil?.inf", "outil7.inf", true},
-      {"outil?.inf", "outil17.inf", false}, {"*", "", true}, {"a*b*c", "aXXbYc", true},
-      {"a*b", "ab_", false}, {"", "x", false},
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
   };
-  for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  const Case cases[] = {
+      {"*.res", "OUTIL1.RES", true},
+      {"outil?.inf", "outil7.inf", true},
+      {"outil?.inf", "outil17.inf", false},
+      {"*", "", true},
+      {"a*b*c", "aXXbYc", true},
+      {"a*b", "ab_", false},
+      {"", "x", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(FileSystem, DirectoriesFilesAndExclusiveCreate) {

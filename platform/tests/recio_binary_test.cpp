@@ -12,7 +12,8 @@ namespace zmt::platform::rio {
 namespace {
 
 std::string golden_section() {
-  return testkit::read_file(testkit::source_dir() + "/tests/fixtures/golden/section_two_points.bin");
+  return testkit::read_file(testkit::source_dir() +
+                            "/tests/fixtures/golden/section_two_points.bin");
 }
 
 std::string hex_of(int count, int first) {
@@ -45,7 +46,8 @@ TEST_F(RecioBinary, WritesTheGoldenSectionFile) {
 }
 
 TEST_F(RecioBinary, ReadsTheGoldenSectionFile) {
-  ASSERT_TRUE(open_binary(10, testkit::source_dir() + "/tests/fixtures/golden/section_two_points.bin", Status::old));
+  ASSERT_TRUE(open_binary(
+      10, testkit::source_dir() + "/tests/fixtures/golden/section_two_points.bin", Status::old));
   std::int32_t h1 = -1, h2 = -1;
   ASSERT_EQ(read_record(10, {&h1, &h2}), Io::ok);
   EXPECT_EQ(h1, 0);
@@ -86,19 +88,22 @@ TEST_F(RecioBinary, ContinuedSegmentsBothWays) {
 }
 
 TEST_F(RecioBinary, DamagedFramingAndShortRecords) {
-  struct Case { std::vector<std::string> args; std::vector<Io> reads; };
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<Io> reads;
+  };
   const Case cases[] = {
-      {{"i:1,2", "--patch", "0=0x4c"}, {Io::error}},                  // not a binary record file
-      {{"i:1,2", "--patch", "10=7"}, {Io::error}},                    // closing length differs
+      {{"i:1,2", "--patch", "0=0x4c"}, {Io::error}},  // not a binary record file
+      {{"i:1,2", "--patch", "10=7"}, {Io::error}},    // closing length differs
       {{"i:1,2", "--patch", "1=0"}, {Io::error}},
       {{"i:1,2", "--patch", "1=0x83"}, {Io::error}},
-      {{"i:1,2", "--no-end-mark", "--truncate", "3"}, {Io::error}},   // cut inside the record
+      {{"i:1,2", "--no-end-mark", "--truncate", "3"}, {Io::error}},  // cut inside the record
       {{"x:" + hex_of(130, 0), "--truncate", "5"}, {Io::error}},     // cut in a continuation
-      {{"i:1,2", "--no-end-mark"}, {Io::ok, Io::end}},                // no mark: the physical end
+      {{"i:1,2", "--no-end-mark"}, {Io::ok, Io::end}},               // no mark: the physical end
       {{"i:1,2", "i:3,4"}, {Io::ok, Io::ok, Io::end, Io::end}},
-      {{"i:1"}, {Io::error}},                                          // shorter than the list
-      {{"i:1,2,3"}, {Io::ok, Io::end}},                                // longer: the rest is skipped
-      {{"--truncate", "2"}, {Io::end}},                                // an empty file
+      {{"i:1"}, {Io::error}},            // shorter than the list
+      {{"i:1,2,3"}, {Io::ok, Io::end}},  // longer: the rest is skipped
+      {{"--truncate", "2"}, {Io::end}},  // an empty file
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {path("d.bin")};
@@ -135,7 +140,8 @@ TEST_F(RecioBinary, EndMarksOfCreatedRewoundAndRewrittenFiles) {
   ASSERT_EQ(read_record(12, {&value}), Io::ok);
   ASSERT_EQ(write_record(12, {std::int16_t{1}}), Io::ok);
   ASSERT_TRUE(close(12));
-  EXPECT_EQ(testkit::read_file(path("w.bin")), golden_section().substr(0, 11) + std::string("\x02\x01\0\x02\x82", 5));
+  EXPECT_EQ(testkit::read_file(path("w.bin")),
+            golden_section().substr(0, 11) + std::string("\x02\x01\0\x02\x82", 5));
 
   // A file only read is not touched.
   testkit::fixture("seqbin.py", {path("n.bin"), "i:1", "--no-end-mark"});
@@ -175,7 +181,8 @@ TEST_F(RecioBinary, DirectRecords) {
   ASSERT_TRUE(open_direct(28, path("cer.tmp"), 20, Status::old));
   ASSERT_EQ(read_direct(28, 3, {&v}), Io::ok);
   EXPECT_EQ(v, 1.5f);
-  EXPECT_EXIT(read_direct(28, 0, {&v}), ::testing::ExitedWithCode(1), "read unit 28 '.*cer.tmp': record number 0");
+  EXPECT_EXIT(read_direct(28, 0, {&v}), ::testing::ExitedWithCode(1),
+              "read unit 28 '.*cer.tmp': record number 0");
 }
 
 }  // namespace

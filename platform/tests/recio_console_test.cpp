@@ -24,7 +24,8 @@ std::string drain(int fd) {
   std::string text;
   char buffer[512];
   ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   return text;
 }
 
@@ -102,7 +103,8 @@ TEST(RecioConsole, ConsoleReads) {
   EXPECT_EQ(result.out, "0 1.5 2.5 1\n");
 }
 
-constexpr const char* pause_text = "Pause - Please enter a blank line (to continue) or a DOS command.\n";
+constexpr const char* pause_text =
+    "Pause - Please enter a blank line (to continue) or a DOS command.\n";
 
 TEST(RecioConsole, PauseFromAPipeReadsTheLineWithoutRunningIt) {
   testkit::ScratchDir dir;

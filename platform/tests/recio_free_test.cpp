@@ -12,11 +12,14 @@ namespace zmt::platform::rio {
 namespace {
 
 TEST(RecioFree, OutputLayout) {
-  struct Case { std::vector<Out> items; const char* expected; };
+  struct Case {
+    std::vector<Out> items;
+    const char* expected;
+  };
   const Case cases[] = {
       {{}, " "},
       {{"x"}, " x"},
-      {{" - ", "line"}, "  - line"},        // texts are joined as given
+      {{" - ", "line"}, "  - line"},  // texts are joined as given
       {{"NZ: ", 5, 7}, " NZ:  5 7"},
       {{-5, "a"}, " -5 a"},
       {{2.0f}, " 2.0"},
@@ -70,15 +73,18 @@ TEST_F(RecioFreeRead, ToolpathHeaderAndMoves) {
 }
 
 TEST_F(RecioFreeRead, EndAndErrorAreKeptApart) {
-  struct Case { const char* content; Io result; };
+  struct Case {
+    const char* content;
+    Io result;
+  };
   const Case cases[] = {
       {"", Io::end},
       {"\n\n", Io::end},
-      {"1 2\n", Io::end},               // the file ends inside the list
+      {"1 2\n", Io::end},  // the file ends inside the list
       {"1 2 x\n", Io::error},
-      {"1.5 2 3\n", Io::error},         // an integer carries no point
+      {"1.5 2 3\n", Io::error},  // an integer carries no point
       {"1 2 *****\n", Io::error},
-      {"1,,2 3\n", Io::error},          // null values are not read
+      {"1,,2 3\n", Io::error},  // null values are not read
       {",1 2 3\n", Io::error},
       {"3*1\n", Io::error},
       {"1 2 /\n", Io::error},
@@ -127,14 +133,19 @@ TEST(RecioFreeInternal, OneRecordThenEnd) {
 // The texts the programs read in free format: zone and journal entries and
 // the command line, as they are written (values checked by hand).
 TEST(RecioFreeInternal, TextsOfThePrograms) {
-  struct RealCase { std::size_t length; const char* text; Io result; float expected; };
+  struct RealCase {
+    std::size_t length;
+    const char* text;
+    Io result;
+    float expected;
+  };
   const RealCase reals[] = {
-      {60, "     1.500   gap", Io::ok, 1.5f},      // zone entry 31
+      {60, "     1.500   gap", Io::ok, 1.5f},  // zone entry 31
       {60, "    -0.250   gap", Io::ok, -0.25f},
       {60, "   gap", Io::error, 0.0f},            // not a number first
-      {40, " 12.5    outil.zma", Io::ok, 12.5f},   // journal entry 41
+      {40, " 12.5    outil.zma", Io::ok, 12.5f},  // journal entry 41
       {40, "", Io::end, 0.0f},
-      {10, "12.5", Io::ok, 12.5f},                // the stock height argument
+      {10, "12.5", Io::ok, 12.5f},  // the stock height argument
       {10, "dbug", Io::error, 0.0f},
   };
   for (const RealCase& c : reals) {
@@ -145,9 +156,17 @@ TEST(RecioFreeInternal, TextsOfThePrograms) {
 
   // Zone entry 32: five integers, else three from the start of the text;
   // the values read before an end or an error are kept.
-  struct BlockCase { const char* text; Io five; Io three; std::vector<std::int32_t> values; };
+  struct BlockCase {
+    const char* text;
+    Io five;
+    Io three;
+    std::vector<std::int32_t> values;
+  };
   const BlockCase blocks[] = {
-      {"         0         0       200      3000       100", Io::ok, Io::ok, {0, 0, 200, 3000, 100}},
+      {"         0         0       200      3000       100",
+       Io::ok,
+       Io::ok,
+       {0, 0, 200, 3000, 100}},
       {"         1         2       200", Io::end, Io::ok, {1, 2, 200, 0, 0}},
       {"         1         2", Io::end, Io::end, {1, 2, 0, 0, 0}},
       {"         1         2       2.5      3000       100", Io::error, Io::error, {1, 2, 0, 0, 0}},
@@ -155,7 +174,8 @@ TEST(RecioFreeInternal, TextsOfThePrograms) {
   for (const BlockCase& c : blocks) {
     FixedText entry(80, c.text);
     std::vector<std::int32_t> five(5, 0), three(5, 0);
-    EXPECT_EQ(read_free(entry, {&five[0], &five[1], &five[2], &five[3], &five[4]}), c.five) << c.text;
+    EXPECT_EQ(read_free(entry, {&five[0], &five[1], &five[2], &five[3], &five[4]}), c.five)
+        << c.text;
     EXPECT_EQ(five, c.values) << c.text;
     EXPECT_EQ(read_free(entry, {&three[0], &three[1], &three[2]}), c.three) << c.text;
     EXPECT_TRUE(std::equal(three.begin(), three.begin() + 3, c.values.begin())) << c.text;

@@ -24,7 +24,8 @@ TEST_F(RecioUnits, FreeUnitsAndExplicitNumbers) {
   ASSERT_TRUE(open_text(3, path("a")));
   ASSERT_TRUE(open_text(4, path("b")));
   EXPECT_EQ(free_unit(), 5);
-  for (int unit : {0, 1, 5, 6}) EXPECT_TRUE(open_text(unit, path("u" + std::to_string(unit)))) << unit;
+  for (int unit : {0, 1, 5, 6})
+    EXPECT_TRUE(open_text(unit, path("u" + std::to_string(unit)))) << unit;
   EXPECT_EQ(free_unit(), 7);
   EXPECT_FALSE(open_text(console, path("c")));
   EXPECT_EQ(opened(4), path("b"));
@@ -154,7 +155,8 @@ TEST_F(RecioUnits, ResetForgetsUnitsAndArguments) {
 }
 
 TEST_F(RecioUnits, MisusedUnitsStopTheRun) {
-  EXPECT_EXIT(write_free(42, {1}), ::testing::ExitedWithCode(1), "^\\*\\*\\* I/O error: write unit 42: unit is not open\n$");
+  EXPECT_EXIT(write_free(42, {1}), ::testing::ExitedWithCode(1),
+              "^\\*\\*\\* I/O error: write unit 42: unit is not open\n$");
   ASSERT_TRUE(open_binary(10, path("b.res")));
   EXPECT_EXIT(read_fmt(10, "(A)", {}), ::testing::ExitedWithCode(1),
               "read unit 10 '.*b.res': unit is open for another kind of record");

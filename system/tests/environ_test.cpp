@@ -36,8 +36,9 @@ TEST_F(EnvironTest, FirstDirectoryOfEnvHasTheFinalSay) {
     const char* what;
     std::string env;
   };
-  for (const Case& c : {Case{"two layers", a + ";" + b},
-                        Case{"base listed between them", a + "," + kit_.home() + "/config/ " + b + "/"}}) {
+  for (const Case& c :
+       {Case{"two layers", a + ";" + b},
+        Case{"base listed between them", a + "," + kit_.home() + "/config/ " + b + "/"}}) {
     SCOPED_TRACE(c.what);
     kit_.write_base("[var]\nX = base\nP = b0\nT = v   \n/if Q\nX = q\n/endif\n", c.env);
     EXPECT_EQ(*get_variable("X"), "A");
@@ -77,7 +78,8 @@ TEST_F(EnvironTest, OnlyTheBaseWhenEnvListsIt) {
 
 TEST_F(EnvironTest, ALayerMayChangeEnv) {
   const std::string a = layer("A", "[var]\nX = A\n");
-  const std::string b = layer("B", "[var]\nX = B\n[path]\nENV = " + a + ";" + kit_.path("B") + "\n");
+  const std::string b =
+      layer("B", "[var]\nX = B\n[path]\nENV = " + a + ";" + kit_.path("B") + "\n");
   const std::string c = layer("C", "[var]\nX = C\n");
   kit_.write_base("[var]\nX = base\n", c + ";" + b);
   EXPECT_EQ(*get_variable("X"), "A");  // C is no longer listed once B is read
@@ -116,12 +118,15 @@ TEST_F(EnvironTest, LoadFailuresAreFatal) {
        [](const testing_kit::EnvironmentKit& kit) { std::remove(kit.base_file().c_str()); },
        "Error loading '" + kit_.base_file() + "'\n\n"},
       {"no ENV",
-       [](const testing_kit::EnvironmentKit& kit) { testkit::write_file(kit.base_file(), "[var]\n"); },
+       [](const testing_kit::EnvironmentKit& kit) {
+         testkit::write_file(kit.base_file(), "[var]\n");
+       },
        "Undefined path : '?ENV'\nError loading 'environ.cfg' files\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT((c.prepare(kit_), get_variable("X")), ExitedWithCode(255), testing_kit::literal(c.message));
+    EXPECT_EXIT((c.prepare(kit_), get_variable("X")), ExitedWithCode(255),
+                testing_kit::literal(c.message));
   }
 }
 
@@ -134,7 +139,8 @@ TEST_F(EnvironTest, WalkOverVariables) {
             }),
             0);
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"K1", "a"}, {"K2", "b"}}));
-  EXPECT_EQ(for_each_variable([](const std::string& key, const std::string&) { return key == "K2" ? 7 : 0; }),
+  EXPECT_EQ(for_each_variable(
+                [](const std::string& key, const std::string&) { return key == "K2" ? 7 : 0; }),
             7);
 }
 

@@ -52,13 +52,27 @@ TEST_F(ExpandTest, ExpchaineTable) {
       {"doubled question mark", {}, "??P", 20, "?P", 0},
       {"value with doubled dollar expanded again", {{"B", "$$C"}}, "$B", 20, "$C", 0},
       {"nested value", {{"A", "$B,$C"}, {"B", "1"}, {"C", "2"}}, "<$(A)>", 20, "<1,2>", 0},
-      {"nested value expanding to nothing keeps one blank", {{"A", "$B"}, {"B", ""}}, "x${A}y", 20, "x y", 0},
-      {"nested value loses its trailing blanks", {{"A", "$B"}, {"B", "b  "}}, "x${A}y", 20, "xby", 0},
+      {"nested value expanding to nothing keeps one blank",
+       {{"A", "$B"}, {"B", ""}},
+       "x${A}y",
+       20,
+       "x y",
+       0},
+      {"nested value loses its trailing blanks",
+       {{"A", "$B"}, {"B", "b  "}},
+       "x${A}y",
+       20,
+       "xby",
+       0},
       {"undefined without ZMTNULL", {}, "$X/y", 30, "Undefined_X/y", -43},
       {"ZMTNULL with a dollar", {{"ZMTNULL", "<$>"}}, "$X/y", 30, "<X>/y", -43},
       {"ZMTNULL without a dollar", {{"ZMTNULL", "none"}}, "$X", 30, "none", -43},
       {"undefined early, nested later",
-       {{"B", "$C"}, {"C", "z"}}, "$U;$B", 30, "Undefined_U;z", -43},
+       {{"B", "$C"}, {"C", "z"}},
+       "$U;$B",
+       30,
+       "Undefined_U;z",
+       -43},
       {"empty name", {}, "a$/b", 30, "aUndefined_/b", -43},
       {"path variable", {{"TXTPATH", "/a;/b"}}, "?TXT/f", 30, "/a;/b/f", 0},
       {"dollar inside a path-variable name", {{"A$BPATH", "p"}}, "?A$B/f", 30, "p/f", 0},
@@ -101,8 +115,9 @@ TEST_F(ExpandTest, DoubledDollarWithoutRoomShowsTextByProfile) {
     std::string message;
   };
   ::setenv("A", "wxyz", 1);  // fills the room of four, before the doubled sign
-  for (const ProfileCase& c : {ProfileCase{ProgramId::current, " expchaine($A$$...) : buffer too small !\n"},
-                               ProfileCase{ProgramId::drillpath, " expchaine($A$$) : buffer too small !\n"}}) {
+  for (const ProfileCase& c :
+       {ProfileCase{ProgramId::current, " expchaine($A$$...) : buffer too small !\n"},
+        ProfileCase{ProgramId::drillpath, " expchaine($A$$) : buffer too small !\n"}}) {
     select_profile(c.program);
     std::string field = padded("$A$$", 5);
     testing::internal::CaptureStderr();
@@ -130,8 +145,8 @@ TEST_F(ExpandTest, FoundValuesAreTracedInVerboseMode) {
 
 TEST(ExpandPath, SeparatorsAreNormalised) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"C:/a//b/./c", "C:/a/b/c"}, {"a\\b", "a/b"},         {"a/./c/./b", "a/c/b"},
-      {"a/././b", "a/./b"},        {"./a", "./a"},          {"a/.", "a/."},
+      {"C:/a//b/./c", "C:/a/b/c"}, {"a\\b", "a/b"},          {"a/./c/./b", "a/c/b"},
+      {"a/././b", "a/./b"},        {"./a", "./a"},           {"a/.", "a/."},
       {"a/../b", "a/../b"},        {"\\\\srv\\x", "/srv/x"}, {"a/.b/c", "a/.b/c"},
   };
   for (const auto& [input, expected] : cases) {

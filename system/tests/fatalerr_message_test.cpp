@@ -10,14 +10,18 @@ namespace zmt::sys {
 namespace {
 
 TEST(FillMessage, EachPercentTakesTheNextValue) {
-  struct Case { std::string message; std::vector<int> values; std::string shown; } cases[] = {
+  struct Case {
+    std::string message;
+    std::vector<int> values;
+    std::string shown;
+  } cases[] = {
       {"mode=%", {12}, "mode=12"},
       {"from % to %", {3, -7}, "from 3 to -7"},
       {"no values here", {}, "no values here"},
       {"  blanks kept  ", {}, "  blanks kept  "},
       {"%%", {0, -100}, "0-100"},
-      {"one % two %", {5}, "one 5 two %"},          // a % without a value stays
-      {"big %", {1234567890}, "big *********"},       // wider than "(i9)"
+      {"one % two %", {5}, "one 5 two %"},       // a % without a value stays
+      {"big %", {1234567890}, "big *********"},  // wider than "(i9)"
       {"Fichier x iomode= %, err= %", {1, 3}, "Fichier x iomode= 1, err= 3"},
   };
   for (const Case& c : cases) EXPECT_EQ(fill_message(c.message, c.values), c.shown) << c.message;

@@ -60,8 +60,8 @@ TEST_F(FileKindPaths, TheNameTakesThePlaceOfTheStar) {
   } cases[] = {
       {1016, "outil12", zone + "/outil12.mul"},
       {101, "top", zone + "/data/top.trn"},
-      {1022, "ignored", zone + "/transfo.dat"},  // no star: the pattern alone
-      {1010, "", zone + "/*.res"},               // no name: the pattern alone
+      {1022, "ignored", zone + "/transfo.dat"},         // no star: the pattern alone
+      {1010, "", zone + "/*.res"},                      // no name: the pattern alone
       {999, "$ZMTZONE//a/./b.txt", zone + "/a/b.txt"},  // outside the table: the name itself
   };
   for (const Case& c : cases) {

@@ -20,7 +20,8 @@ class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testkit::make_dirs(dir());
-    for (const char* name : {"Alpha.res", "beta.RES", "gamma.txt"}) testkit::write_file(dir() + "/" + name, "x");
+    for (const char* name : {"Alpha.res", "beta.RES", "gamma.txt"})
+      testkit::write_file(dir() + "/" + name, "x");
   }
   std::string dir() const { return kit_.path("d"); }
   testing_kit::EnvironmentKit kit_;
@@ -45,10 +46,18 @@ TEST(Wildcards, MatchTable) {
     int expected;
   };
   const Case cases[] = {
-      {"*.res", "ABC.RES", false, 1}, {"*.res", "ABC.RES", true, 0}, {"a?c", "abc", false, 1},
-      {"a?c", "ac", false, 0},        {"*", "", false, 1},           {"a*b*c", "axxbyyc", true, 1},
-      {"*b", "bab", true, 1},         {"*a", "bac", true, 0},        {"", "", true, 1},
-      {"", "a", true, 0},             {"a**", "a", true, 1},         {"?", "", true, 0},
+      {"*.res", "ABC.RES", false, 1},
+      {"*.res", "ABC.RES", true, 0},
+      {"a?c", "abc", false, 1},
+      {"a?c", "ac", false, 0},
+      {"*", "", false, 1},
+      {"a*b*c", "axxbyyc", true, 1},
+      {"*b", "bab", true, 1},
+      {"*a", "bac", true, 0},
+      {"", "", true, 1},
+      {"", "a", true, 0},
+      {"a**", "a", true, 1},
+      {"?", "", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
@@ -57,8 +66,10 @@ TEST(Wildcards, MatchTable) {
 }
 
 TEST_F(FilesTest, DirectoryListsMatchWithoutCase) {
-  EXPECT_EQ(names_of(dir_list(dir() + "/*.res")), (std::set<std::string>{dir() + "/Alpha.res", dir() + "/beta.RES"}));
-  EXPECT_EQ(names_of(dir_list("  " + dir() + "//G*")), (std::set<std::string>{dir() + "/gamma.txt"}));
+  EXPECT_EQ(names_of(dir_list(dir() + "/*.res")),
+            (std::set<std::string>{dir() + "/Alpha.res", dir() + "/beta.RES"}));
+  EXPECT_EQ(names_of(dir_list("  " + dir() + "//G*")),
+            (std::set<std::string>{dir() + "/gamma.txt"}));
   EXPECT_EQ(dir_list_count(dir_list(dir() + "/*").get()), 5);  // "." and ".." are entries too
   EXPECT_EQ(dir_list_count(dir_list(kit_.path("missing/*")).get()), 0);
   EXPECT_EQ(dir_list_count(dir_list("   ").get()), 0);
@@ -160,11 +171,16 @@ TEST_F(FilesTest, SearchAlongAPathVariable) {
   set_verbose(true);
   testing::internal::CaptureStdout();
   wfind_file("?TXT/texte.x   ", result, error);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "  - TXT = '" + d1 + "/;" + d2 + "' from environment 'TXTPATH'\n"
-            "SEARCHING for 'texte.x' in '" + d1 + "/;" + d2 + "'\n"
-            "  -'" + d1 + "/texte.x' -> Not found\n"
-            "  -'" + d2 + "/texte.x' -> Exists\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "  - TXT = '" + d1 + "/;" + d2 +
+                                                        "' from environment 'TXTPATH'\n"
+                                                        "SEARCHING for 'texte.x' in '" +
+                                                        d1 + "/;" + d2 +
+                                                        "'\n"
+                                                        "  -'" +
+                                                        d1 +
+                                                        "/texte.x' -> Not found\n"
+                                                        "  -'" +
+                                                        d2 + "/texte.x' -> Exists\n");
   set_verbose(false);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(result, padded(d2 + "/texte.x", 200));
@@ -218,9 +234,10 @@ TEST(ToolNames, NumbersReadBack) {
     const char* name;
     int n;
   };
-  for (const Case& c : {Case{"/z/outil12.1.res", 10012}, Case{"outil7.niv", 7}, Case{"c:\\z\\OUToutil3.inf", 3},
-                        Case{"15.res", 15}, Case{"/a/outil3/x12.res", 0}, Case{"", 0}, Case{"/o/outil.res", 0},
-                        Case{"outil0.2", 20000}, Case{"/z/15.res", 0}, Case{"15.2.res", 20015}}) {
+  for (const Case& c :
+       {Case{"/z/outil12.1.res", 10012}, Case{"outil7.niv", 7}, Case{"c:\\z\\OUToutil3.inf", 3},
+        Case{"15.res", 15}, Case{"/a/outil3/x12.res", 0}, Case{"", 0}, Case{"/o/outil.res", 0},
+        Case{"outil0.2", 20000}, Case{"/z/15.res", 0}, Case{"15.2.res", 20015}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tool_number_of(c.name), c.n);
   }
@@ -236,8 +253,9 @@ TEST_F(FilesTest, ToolFilesInTheZoneAndInTmp) {
     const char* extension;
     std::string expected;
   };
-  for (const Case& c : {Case{0, ".par", kit_.path("t") + "/outil.par"}, Case{12, ".res", dir() + "/outil12.res"},
-                        Case{10012, ".res  ", dir() + "/outil12.1.res"}}) {
+  for (const Case& c :
+       {Case{0, ".par", kit_.path("t") + "/outil.par"}, Case{12, ".res", dir() + "/outil12.res"},
+        Case{10012, ".res  ", dir() + "/outil12.1.res"}}) {
     SCOPED_TRACE(c.n);
     std::string field(300, '?');
     toolfname(c.n, field, c.extension);

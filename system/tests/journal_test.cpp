@@ -68,14 +68,16 @@ TEST_F(JournalTest, SafetyHeightEntryAppendsThenRewritesInPlace) {
   wjournal_put_code(tool, cursor, code, text.data(), 40);
   EXPECT_EQ(cursor, 1);
   EXPECT_EQ(platform::file_size(dir_ / "outil1.1.inf"), size);
-  EXPECT_EQ(python_dump("outil1.1.inf"), "records 1 last 160\n1 [ ] 41 L=100 prev=0 " + text + "\n");
+  EXPECT_EQ(python_dump("outil1.1.inf"),
+            "records 1 last 160\n1 [ ] 41 L=100 prev=0 " + text + "\n");
 }
 
 TEST_F(JournalTest, PointValueNeedsALongerBuffer) {
   int tool = 3, cursor = 0;
   wjournal_put_pp(tool, cursor, 1.5f, -2.0f, 10.0f, 4.25f, 7);
   EXPECT_EQ(cursor, 1);
-  EXPECT_EQ(python_dump("outil3.inf"), "records 1 last 160\n1 [ ] PP L=39 prev=0 7,1.5,-2,10,4.25\n");
+  EXPECT_EQ(python_dump("outil3.inf"),
+            "records 1 last 160\n1 [ ] PP L=39 prev=0 7,1.5,-2,10,4.25\n");
   char buffer[21];
   std::memset(buffer, 'q', sizeof buffer);
   cursor = 0;

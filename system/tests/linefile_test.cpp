@@ -38,10 +38,13 @@ std::vector<std::pair<std::string, int>> read_all(const std::string& content, st
 
 TEST(LineFileRead, LineEndsAndStatuses) {
   using Lines = std::vector<std::pair<std::string, int>>;
-  struct Case { std::string content; Lines expected; } cases[] = {
+  struct Case {
+    std::string content;
+    Lines expected;
+  } cases[] = {
       {"ab\ncd\n", {{"ab", 0}, {"cd", 0}}},
       {"ab\r\ncd\r\r\n", {{"ab", 0}, {"cd", 0}}},
-      {"ab\nlast", {{"ab", 0}, {"last", -25}}},   // a last line without its line end
+      {"ab\nlast", {{"ab", 0}, {"last", -25}}},  // a last line without its line end
       {"\n\n", {{"", 0}, {"", 0}}},
       {"", {}},
   };
@@ -82,8 +85,7 @@ TEST(LineFileWrite, TrailingBlanksDroppedOneCharacterKept) {
   }
   c2close(handle, status);
   // A text longer than 1024 characters is cut to them.
-  EXPECT_EQ(testkit::read_file(dir / "out.txt"),
-            "  value\n \n \n" + std::string(1024, 'x') + "\n");
+  EXPECT_EQ(testkit::read_file(dir / "out.txt"), "  value\n \n \n" + std::string(1024, 'x') + "\n");
 }
 
 TEST(LineFileWrite, AppendKeepsWhatIsThere) {
@@ -99,12 +101,13 @@ TEST(LineFileWrite, AppendKeepsWhatIsThere) {
 
 TEST(LineFileOpen, ModesAndFailures) {
   ScratchDir dir;
-  struct Case { std::string name; int mode; int status; } cases[] = {
-      {dir / "missing", 1, -12},
-      {dir / "missing", 0, -12},
-      {dir / "no/such/dir/file", 2, -22},
-      {dir / "x", 4, -13},
-      {dir / "x", -5, -13},
+  struct Case {
+    std::string name;
+    int mode;
+    int status;
+  } cases[] = {
+      {dir / "missing", 1, -12}, {dir / "missing", 0, -12}, {dir / "no/such/dir/file", 2, -22},
+      {dir / "x", 4, -13},       {dir / "x", -5, -13},
   };
   for (const Case& c : cases) {
     int handle = 7, status = 0;

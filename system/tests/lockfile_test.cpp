@@ -95,9 +95,11 @@ TEST(LockAcquire, NeverRemovesWhatIsNotALock) {
   };
   const Case cases[] = {
       {"directory", [](const std::string& n, const std::string&) { testkit::make_dirs(n); }},
-      {"large file", [](const std::string& n, const std::string&) { write_aged(n, std::string(100, '7')); }},
+      {"large file",
+       [](const std::string& n, const std::string&) { write_aged(n, std::string(100, '7')); }},
       {"text", [](const std::string& n, const std::string&) { write_aged(n, "notes"); }},
-      {"link", [](const std::string& n, const std::string& d) {
+      {"link",
+       [](const std::string& n, const std::string& d) {
          write_aged(d + "/target", "123");
          std::filesystem::create_symlink(d + "/target", n);
        }},
@@ -165,7 +167,7 @@ TEST(LockAcquire, LockTakenAfterTheCancelIsReportedHeld) {
   lock_set_wait_callback(
       [](void* user, const std::string& lock, int) {
         if ((*static_cast<int*>(user))++ > 0) return 0;  // the call at the end
-        platform::remove_file(lock);  // the other holder leaves just then
+        platform::remove_file(lock);                     // the other holder leaves just then
         return 1;
       },
       &calls);

@@ -22,7 +22,7 @@ Matrix identity() {
 
 // Rows of the 3x3 part and the translation row, as they read on paper.
 Matrix affine(Point3 row0, Point3 row1, Point3 row2, Point3 translation) {
-  return {row0[0], row0[1], row0[2], 0, row1[0], row1[1], row1[2], 0,
+  return {row0[0], row0[1], row0[2], 0, row1[0],        row1[1],        row1[2],        0,
           row2[0], row2[1], row2[2], 0, translation[0], translation[1], translation[2], 1};
 }
 
@@ -39,9 +39,15 @@ TEST(NearlyEqual, RelativeAboveTheThresholdAbsoluteBelow) {
     double a, b;
     bool same;
   } cases[] = {
-      {0.0, 1e-7, true},        {1e-7, 0.0, true},          {1.0, 0.0, false},
-      {1.0, 1.0000009, true},   {1.0, 1.0000011, false},    {-2000.0, -2000.0019, true},
-      {-2000.0, -2000.0021, false}, {1e-6, 0.0, false},     {0.0, 1e-6, false},
+      {0.0, 1e-7, true},
+      {1e-7, 0.0, true},
+      {1.0, 0.0, false},
+      {1.0, 1.0000009, true},
+      {1.0, 1.0000011, false},
+      {-2000.0, -2000.0019, true},
+      {-2000.0, -2000.0021, false},
+      {1e-6, 0.0, false},
+      {0.0, 1e-6, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.same, nearly_equal(c.a, c.b)) << c.a << " vs " << c.b;
 }
@@ -163,9 +169,9 @@ TEST(RotateMatrix, TurnsEachAxisCounterClockwise) {
     double a, b, c;
     Point3 point, expected;
   } cases[] = {
-      {pi / 2, 0, 0, {0, 1, 0}, {0, 0, 1}},  // about X: y goes to z
-      {0, pi / 2, 0, {0, 0, 1}, {1, 0, 0}},  // about Y: z goes to x
-      {0, 0, pi / 2, {1, 0, 0}, {0, 1, 0}},  // about Z: x goes to y
+      {pi / 2, 0, 0, {0, 1, 0}, {0, 0, 1}},       // about X: y goes to z
+      {0, pi / 2, 0, {0, 0, 1}, {1, 0, 0}},       // about Y: z goes to x
+      {0, 0, pi / 2, {1, 0, 0}, {0, 1, 0}},       // about Z: x goes to y
       {pi / 2, 0, pi / 2, {0, 1, 0}, {0, 0, 1}},  // first X, then Z leaves z alone
   };
   for (const Case& c : cases) {
@@ -221,7 +227,8 @@ const std::string turned_axis_text =
     "  0.000000  0.000000  1.000000  0.000000\n"
     "  0.000000  0.000000  0.000000  1.000000\n";
 
-const std::string pairs_text = "  0.500000  -2.000000\n  10.000000  20.000000\n  -0.125000  3.250000\n";
+const std::string pairs_text =
+    "  0.500000  -2.000000\n  10.000000  20.000000\n  -0.125000  3.250000\n";
 
 class AxisFiles : public ::testing::Test {
  protected:
@@ -250,7 +257,8 @@ TEST_F(AxisFiles, ReadsWhatTheFileSays) {
   // Other spacing, CR LF ends and a final line without its end.
   std::string text = turned_axis_text + pairs_text;
   std::string loose;
-  for (char c : text) loose += c == '\n' ? std::string("\r\n") : c == ' ' ? std::string("\t ") : std::string(1, c);
+  for (char c : text)
+    loose += c == '\n' ? std::string("\r\n") : c == ' ' ? std::string("\t ") : std::string(1, c);
   loose.pop_back();
   loose.pop_back();
   testkit::write_file(zone_ / "loose.trn", loose);
@@ -272,7 +280,8 @@ TEST_F(AxisFiles, MissingAndMalformedFiles) {
     std::string name, text;
     int code;
   } cases[] = {
-      {"short.trn", turned_axis_text + "  0.5  1\n  2  3\n  4\n", -25},  // eleventh line: one number
+      {"short.trn", turned_axis_text + "  0.5  1\n  2  3\n  4\n",
+       -25},  // eleventh line: one number
       {"nine.trn", turned_axis_text, -25},
       {"older.ref", "  0\n  1 0 0\n  0 1 0\n  0 0 1\n  1 0 0\n  0 1 0\n  0 0 1\n", -25},
       {"word.ref", "  1\n  1 0 zero 0\n", -25},

@@ -82,17 +82,40 @@ TEST(MemoryDeath, MisuseIsFatal) {
     const char* message;
   };
   const Case cases[] = {
-      {"double free", [] { void* p = Wmalloc(8); Wfree(p); Wfree(p); },
+      {"double free",
+       [] {
+         void* p = Wmalloc(8);
+         Wfree(p);
+         Wfree(p);
+       },
        "Trying to free previously freed memory"},
-      {"foreign pointer", [] { static int x; Wfree(&x); },
+      {"foreign pointer",
+       [] {
+         static int x;
+         Wfree(&x);
+       },
        "Trying to free not allocated or corrupted memory"},
       {"realloc of a permanent block", [] { Wrealloc(Wmallocp(8), 16); },
        "Trying to realloc \\(tmp\\) permanently allocated memory"},
-      {"reallocp of a temporary block", [] { Wmalloc(8); Wreallocp(Wmalloc(8), 16); },
+      {"reallocp of a temporary block",
+       [] {
+         Wmalloc(8);
+         Wreallocp(Wmalloc(8), 16);
+       },
        "Trying to reallocp temporary allocated memory#2"},
-      {"reallocp of a freed block", [] { void* p = Wmallocp(8); Wfree(p); Wreallocp(p, 16); },
+      {"reallocp of a freed block",
+       [] {
+         void* p = Wmallocp(8);
+         Wfree(p);
+         Wreallocp(p, 16);
+       },
        "Trying to reallocp previously freed memory #1"},
-      {"realloc of a freed block", [] { void* p = Wmalloc(8); Wfree(p); Wrealloc(p, 16); },
+      {"realloc of a freed block",
+       [] {
+         void* p = Wmalloc(8);
+         Wfree(p);
+         Wrealloc(p, 16);
+       },
        "Trying to realloc previously freed memory"},
   };
   for (const Case& c : cases) {

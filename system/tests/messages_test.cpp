@@ -25,7 +25,9 @@ class MessagesTest : public ::testing::Test {
     testkit::write_file(path, content);
     return path;
   }
-  MessageTable* load(const std::string& content) { return load_messages(nullptr, file("m.cfg", content)); }
+  MessageTable* load(const std::string& content) {
+    return load_messages(nullptr, file("m.cfg", content));
+  }
   testing_kit::EnvironmentKit kit_;
 };
 
@@ -99,7 +101,7 @@ TEST_F(MessagesTest, ConditionsSelectLines) {
       "/endif\n"
       "/if A != yes\n"
       "n2\n"
-      "/if A\n"       // nested inside a skipped part: skipped whole
+      "/if A\n"  // nested inside a skipped part: skipped whole
       "n3\n"
       "/else\n"
       "n4\n"
@@ -107,7 +109,7 @@ TEST_F(MessagesTest, ConditionsSelectLines) {
       "/else\n"
       "k3\n"
       "/endif\n"
-      "/if U\n"       // undefined, no operator: false without a warning
+      "/if U\n"  // undefined, no operator: false without a warning
       "n5\n"
       "/endif\n"
       "/if {U == x}\n"
@@ -116,7 +118,8 @@ TEST_F(MessagesTest, ConditionsSelectLines) {
       "k4\n"
       "/endif\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "load_messages: file '" + kit_.path("m.cfg") + "' line 23, unknown variable : /if {U == x}\n\n");
+            "load_messages: file '" + kit_.path("m.cfg") +
+                "' line 23, unknown variable : /if {U == x}\n\n");
   EXPECT_EQ(entries(table, "s"), (std::vector<std::string>{"k1", "k2", "k3", "k4"}));
   free_messages(table);
 }
@@ -167,7 +170,8 @@ TEST_F(MessagesTest, SyntaxErrorsAreFatal) {
     const std::string path = file("m.cfg", c.content);
     EXPECT_EXIT(load_messages(nullptr, path), ExitedWithCode(255),
                 testing_kit::literal("load_messages: file '" + f + c.current + "\n"));
-    EXPECT_EXIT((select_profile(ProgramId::secfilter), load_messages(nullptr, path)), ExitedWithCode(255),
+    EXPECT_EXIT((select_profile(ProgramId::secfilter), load_messages(nullptr, path)),
+                ExitedWithCode(255),
                 testing_kit::literal("load_messages: file '" + f + c.older + "\n"));
   }
 }
@@ -176,7 +180,8 @@ TEST_F(MessagesTest, MergesMakeVersionsWithReferences) {
   const std::string base = file("base.cfg", "[var]\nPATH = /a\nK = 1\n");
   MessageTable* table = load_messages(nullptr, base);
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(load_messages(table, file("b.cfg", "[var]\nPATH = +;/b\nNEW = n\n[added]\nX = 2\n")), table);
+  ASSERT_EQ(load_messages(table, file("b.cfg", "[var]\nPATH = +;/b\nNEW = n\n[added]\nX = 2\n")),
+            table);
   ASSERT_EQ(load_messages(table, file("c.cfg", "[var]\nPATH=+;/c ++ x\n")), table);
   EXPECT_EQ(*get_parameter(table, 0, "PATH"), "/a;/b;/c + x");
   EXPECT_EQ(*get_parameter(table, 0, "K"), "1");
@@ -211,10 +216,12 @@ TEST_F(MessagesTest, ReferenceTextOfTheFirstMerge) {
 TEST_F(MessagesTest, MergingANonParameterIsFatal) {
   MessageTable* table = load("[var]\nA = 1\n");
   const std::string merged = file("bad.cfg", "[var]\njust text\n");
-  EXPECT_EXIT(load_messages(table, merged), ExitedWithCode(255),
-              testing_kit::literal("load_messages: file '" + merged +
-                                   "', trying to modify a non-parameter message: [var] just text\n\n"
-                                   "load_messages: file '" + merged + "', line 0 : Error loading file.\n"));
+  EXPECT_EXIT(
+      load_messages(table, merged), ExitedWithCode(255),
+      testing_kit::literal("load_messages: file '" + merged +
+                           "', trying to modify a non-parameter message: [var] just text\n\n"
+                           "load_messages: file '" +
+                           merged + "', line 0 : Error loading file.\n"));
   free_messages(table);
 }
 
@@ -253,14 +260,15 @@ TEST_F(MessagesTest, ProgramSettingsAndUnsetEntries) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(set_parameter(table, 0, "no equal sign"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "set_parameter : The program is trying to modify a non-parameter message: [s] no equal sign\n\n");
+            "set_parameter : The program is trying to modify a non-parameter message: [s] no equal "
+            "sign\n\n");
   EXPECT_EQ(unset_parameter(table, 0, "A"), 0);
   EXPECT_EQ(*get_message(table, 0, 0), "");
   EXPECT_EQ(*get_parameter(table, 0, "A"), "3");  // the next entry of that key
   EXPECT_EQ(unset_parameter(table, 0, "Z"), -2);
   EXPECT_EQ(set_message(table, 0, 5, "six"), 0);  // two past the last entry (3)
-  EXPECT_EQ(entries(table, "s"),
-            (std::vector<std::string>{"", "B = 2", "A = 3", "C = new", "undefined message", "six"}));
+  EXPECT_EQ(entries(table, "s"), (std::vector<std::string>{"", "B = 2", "A = 3", "C = new",
+                                                           "undefined message", "six"}));
   EXPECT_EQ(set_message(table, 0, 1, "B = 5"), 0);
   EXPECT_EQ(*get_parameter(table, 0, "B"), "5");
   free_messages(table);

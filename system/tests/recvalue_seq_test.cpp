@@ -63,24 +63,12 @@ TEST_F(RecSeq, ThirteenthTypeIsRefusedAtItsPut) {
   const char letters[] = "LCWIRDLCWIRDL";
   for (int i = 0; i < 13; ++i) {
     switch (letters[i]) {
-      case 'L':
-        fbputl(1);
-        break;
-      case 'C':
-        fbputc("c");
-        break;
-      case 'W':
-        fbputw(2);
-        break;
-      case 'I':
-        fbputi(3);
-        break;
-      case 'R':
-        fbputr(4.0f);
-        break;
-      case 'D':
-        fbputd(5.0);
-        break;
+      case 'L': fbputl(1); break;
+      case 'C': fbputc("c"); break;
+      case 'W': fbputw(2); break;
+      case 'I': fbputi(3); break;
+      case 'R': fbputr(4.0f); break;
+      case 'D': fbputd(5.0); break;
     }
     EXPECT_EQ(error, i < 12 ? 0 : WF_BADDESC) << "type " << i + 1;
   }
@@ -214,8 +202,8 @@ TEST_F(RecSeq, GetsFollowTheDescriptor) {
 // appends left a header that counts fewer records (none here, or one): the
 // close then writes the header that counts them all.
 TEST_F(RecSeq, UpdateAppendsAfterTheLastRecord) {
-  const std::vector<std::vector<std::string>> headers = {{}, {"--count", "0", "--last", "160"},
-                                                         {"--count", "1", "--last", "160"}};
+  const std::vector<std::vector<std::string>> headers = {
+      {}, {"--count", "0", "--last", "160"}, {"--count", "1", "--last", "160"}};
   for (const auto& header : headers) {
     std::vector<std::string> args = {"seq", dir / "p.inf", "I:1", "S:second"};
     args.insert(args.end(), header.begin(), header.end());

@@ -42,7 +42,8 @@ std::string tool_view(const std::vector<std::string>& to_lines,
 }
 
 void expect_point(const Point3& expected, const Point3& actual, const std::string& what) {
-  for (int j = 0; j < 3; ++j) EXPECT_NEAR(expected[j], actual[j], 1e-4f) << what << " coordinate " << j;
+  for (int j = 0; j < 3; ++j)
+    EXPECT_NEAR(expected[j], actual[j], 1e-4f) << what << " coordinate " << j;
 }
 
 class AxisSystems : public ::testing::Test {
@@ -95,10 +96,9 @@ TEST_F(AxisSystems, ConvertsThroughTheReferenceSystemInOrder) {
     int system;
     Point3 point, calcul;  // calcul worked out by hand from the comments above
   } cases[] = {
-      {1, {1, 0, 0}, {2, 0, -20}},
-      {1, {0.5f, -1, 12}, {1, -2, 4}},
-      {4, {1, 0, 0}, {2, 6, -14}},   // reference (1, 3, 3)
-      {4, {0, 1, 5}, {0, 4, -4}},    // reference (0, 2, 8)
+      {1, {1, 0, 0}, {2, 0, -20}}, {1, {0.5f, -1, 12}, {1, -2, 4}},
+      {4, {1, 0, 0}, {2, 6, -14}},  // reference (1, 3, 3)
+      {4, {0, 1, 5}, {0, 4, -4}},   // reference (0, 2, 8)
       {3, {7, 8, 9}, {7, 8, 9}},
   };
   for (const Case& c : cases) {
@@ -194,7 +194,8 @@ TEST_F(AxisSystems, DamagedFilesFailWithAReadError) {
     std::string name, text;
   } cases[] = {
       // Line 6 has three numbers, so not the full form; line 7 two, so not the older one.
-      {"bad.ref", "  1\n  1 0 0 0\n  0 1 0 0\n  0 0 1 0\n  0 0 0 1\n  1 0 0\n  0 1\n  0 0 1 0\n  0 0 0 1\n"},
+      {"bad.ref",
+       "  1\n  1 0 0 0\n  0 1 0 0\n  0 0 1 0\n  0 0 0 1\n  1 0 0\n  0 1\n  0 0 1 0\n  0 0 0 1\n"},
       {"short.ref", "  1\n  1 0 0 0\n  0 1 0 0\n"},
       {"empty.ref", ""},
       {"text.ref", "  1\n  one two three four\n"},
@@ -322,8 +323,8 @@ TEST_F(AxisSystems, ByReferenceDefinitionChoosesAFreeSystem) {
 TEST_F(AxisSystems, ByReferenceConversionsCopyThenConvert) {
   ASSERT_EQ(0, define_axis_system(4, write("turned.ref", axis_file(turned_to, turned_from))));
   int number = 3, error = 0;
-  ASSERT_EQ(0, wdefine_axis_system_scaled(number, 2.0f, write("outil1.mul", tool_view(raised_to, raised_from)),
-                                          error));
+  ASSERT_EQ(0, wdefine_axis_system_scaled(
+                   number, 2.0f, write("outil1.mul", tool_view(raised_to, raised_from)), error));
   const Point3 input{1, 0, 0};
   Point3 output{};
   EXPECT_EQ(0, wpoint_to_calcul(4, input, output, error));

@@ -81,7 +81,10 @@ TEST_F(RunMarkTest, IdentificationKeepsItsFirst80Characters) {
 }
 
 TEST_F(RunMarkTest, PreviousMarkerRefusesTheStart) {
-  struct Case { std::string marker; std::string shown; } cases[] = {
+  struct Case {
+    std::string marker;
+    std::string shown;
+  } cases[] = {
       {"@(#)before\t2.0 ZEMTRA\nsecond line\n", "@(#)before\t2.0 ZEMTRA"},
       {"   \n", "<unknown>"},
       {"", "<unknown>"},
@@ -91,7 +94,8 @@ TEST_F(RunMarkTest, PreviousMarkerRefusesTheStart) {
     std::string console = console_of_stop([] { errstart(0); });
     EXPECT_EQ(console,
               "  A previous error has been detected. Previous program was:\n"
-              "  - " + c.shown + "\nStop - Program terminated.\n");
+              "  - " +
+                  c.shown + "\nStop - Program terminated.\n");
     EXPECT_EQ(file("erreur.tmp"), c.marker);  // left as it was
   }
 }
@@ -122,8 +126,10 @@ TEST_F(RunMarkTest, NumberedFatalErrorAppendsThreeLinesAndKeepsTheMarker) {
   testkit::write_file(tmp_ + "/zmterror.prg", "earlier line\n");
   errstart(0);
   std::string console = console_of_stop([] { errfatal(42, "something failed   "); });
-  const std::string lines = " Error number   42 : something failed\n"
-                            " in program : " + std::string(ident) + "\n";
+  const std::string lines =
+      " Error number   42 : something failed\n"
+      " in program : " +
+      std::string(ident) + "\n";
   const std::string date_line = "dd/mm/yyyy - hh:mm:ss\n";
   const std::string journal = file("zmterror.prg");
   const std::string earlier = "earlier line\n";

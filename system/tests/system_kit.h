@@ -12,8 +12,8 @@
 namespace zmt::sys::testing_kit {
 
 inline void unset_library_variables() {
-  for (const char* name : {"ZMTNULL", "ZMTTMPDIR", "ZMTTMP", "ZMTZONE", "ZMTCONF", "ENVPATH", "TXTPATH",
-                           "CFGPATH", "A", "B", "C", "U", "X", "Y", "K", "ZMTLANG"}) {
+  for (const char* name : {"ZMTNULL", "ZMTTMPDIR", "ZMTTMP", "ZMTZONE", "ZMTCONF", "ENVPATH",
+                           "TXTPATH", "CFGPATH", "A", "B", "C", "U", "X", "Y", "K", "ZMTLANG"}) {
     ::unsetenv(name);
   }
 }
@@ -42,9 +42,9 @@ class EnvironmentKit {
   // The base file: the given text, then section path with ENV (and more).
   void write_base(const std::string& text, const std::string& env_list = "",
                   const std::string& more_paths = "") const {
-    testkit::write_file(base_file(), text + "[path]\nENV = " +
-                                         (env_list.empty() ? home() + "/config" : env_list) + "\n" +
-                                         more_paths);
+    testkit::write_file(
+        base_file(), text + "[path]\nENV = " + (env_list.empty() ? home() + "/config" : env_list) +
+                         "\n" + more_paths);
   }
 
  private:

@@ -35,7 +35,9 @@ class TmpTest : public ::testing::Test {
   std::string zone() const { return kit_.path("zone"); }
   std::string counter() const { return kit_.path("conf/workzone.num"); }
   std::string zone_number() const { return zone() + "/workzone.num"; }
-  std::string tmp_of(const std::string& number) const { return kit_.path("tmproot") + "/" + number; }
+  std::string tmp_of(const std::string& number) const {
+    return kit_.path("tmproot") + "/" + number;
+  }
   testing_kit::EnvironmentKit kit_;
 };
 
@@ -127,13 +129,16 @@ TEST_F(TmpTest, FailuresAreFatal) {
   };
   const std::string z = zone_number();
   const std::vector<Case> cases = {
-      {"counter missing", "", false, ProgramId::current, "Error reading '" + counter() + "' file\n\n"},
+      {"counter missing", "", false, ProgramId::current,
+       "Error reading '" + counter() + "' file\n\n"},
       {"zone number leaves the directory", "../x\n", true, ProgramId::current,
        "Error reading file '" + z + "'\n\n"},
-      {"zone number too long", "123456789\n", true, ProgramId::current, "Error reading file '" + z + "'\n\n"},
+      {"zone number too long", "123456789\n", true, ProgramId::current,
+       "Error reading file '" + z + "'\n\n"},
       {"zone number names a variable", "$HOME\n", true, ProgramId::current,
        "Error reading file '" + z + "'\n\n"},
-      {"zone file without a line", "\n", true, ProgramId::drillpath, "Error reading '" + z + "' file\n\n"},
+      {"zone file without a line", "\n", true, ProgramId::drillpath,
+       "Error reading '" + z + "' file\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,7 +163,8 @@ TEST_F(TmpTest, UndefinedZoneAndUncreatableDirectoryAreFatal) {
 }
 
 // Children resolve TMP at the same moment and write down what they got.
-std::vector<std::string> resolve_in_children(const std::vector<std::string>& zones, const std::string& out) {
+std::vector<std::string> resolve_in_children(const std::vector<std::string>& zones,
+                                             const std::string& out) {
   std::vector<int> children;
   for (std::size_t i = 0; i < zones.size(); ++i) {
     const std::string zone = zones[i];
@@ -192,7 +198,8 @@ TEST_F(TmpTest, ProcessesDrawingAtOnceNeverShareANumber) {
 
 TEST_F(TmpTest, ProcessesInOneZoneShareItsNumber) {
   testkit::write_file(counter(), "00000100\n");
-  const std::vector<std::string> results = resolve_in_children(std::vector<std::string>(8, zone()), kit_.path("."));
+  const std::vector<std::string> results =
+      resolve_in_children(std::vector<std::string>(8, zone()), kit_.path("."));
   for (const std::string& result : results) EXPECT_EQ(result, tmp_of("00000101"));
   EXPECT_EQ(testkit::read_file(counter()), "00000101\n");
 }

@@ -59,7 +59,10 @@ TEST_F(UnitsTest, ReadModeStartsAtTheFirstRecord) {
 
 TEST_F(UnitsTest, NewModeTruncatesAndAppendModeKeepsWhatIsThere) {
   const std::string lines = "line one\nline two\n";
-  struct Case { int mode; std::string before, expected; } cases[] = {
+  struct Case {
+    int mode;
+    std::string before, expected;
+  } cases[] = {
       {2, lines, "new\n"},
       {3, lines, lines + "new\n"},
       {-3, lines, lines + "new\n"},
@@ -94,9 +97,8 @@ TEST_F(UnitsTest, NegativeModeFailureIsAnInternalFatalError) {
     int status = 0;
     opensq(9, "$TMP/missing.txt", -1, status);
   });
-  EXPECT_EQ(console,
-            " Fatal error in opensq : \n Fichier " + expanded.substr(0, 64) +
-                " iomode= 1, err= 3\n Program terminated.\nStop - Program terminated.\n");
+  EXPECT_EQ(console, " Fatal error in opensq : \n Fichier " + expanded.substr(0, 64) +
+                         " iomode= 1, err= 3\n Program terminated.\nStop - Program terminated.\n");
 }
 
 TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {
@@ -104,7 +106,8 @@ TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {
     int status = 0;
     opensq(9, "$TMP/x.txt", 7, status);
   });
-  EXPECT_NE(console.find(" Fatal error in opensq(" + path("x.txt").substr(0, 64) + ") : \n"
+  EXPECT_NE(console.find(" Fatal error in opensq(" + path("x.txt").substr(0, 64) +
+                         ") : \n"
                          " mode=7\n"),
             std::string::npos)
       << console;
@@ -145,7 +148,10 @@ TEST_F(UnitsTest, FexistUsesTheFileSearch) {
   testkit::make_dirs(dir_ / "second");
   testkit::write_file(dir_ / "second/found.cfg", "");
   ::setenv("PROBEPATH", (dir_ / "first" + ";" + dir_ / "second").c_str(), 1);
-  struct Case { const char* name; int expected; } cases[] = {
+  struct Case {
+    const char* name;
+    int expected;
+  } cases[] = {
       {"$TMP/dbug.dat", 1},
       {"$TMP/other.dat", 0},
       {"?PROBE/found.cfg", 1},  // searched along the path variable

@@ -75,9 +75,16 @@ TEST_F(ZoneTest, WritesTheGoldenFile) {
 // Files of the independent writer, in both byte orders, read entry by entry.
 TEST_F(ZoneTest, ReadsEntriesOfTheIndependentWriter) {
   for (bool big : {false, true}) {
-    std::vector<std::string> entries = {
-        "PJ=Job A", "CN=7", "EC=0.5", "CB=3,4", "31=" + std::string(60, 'g'),
-        "32=" + std::string(80, 'b'), "XCN=9", "xSU=reserved", "?\?=unknown", "ZZ=foreign"};
+    std::vector<std::string> entries = {"PJ=Job A",
+                                        "CN=7",
+                                        "EC=0.5",
+                                        "CB=3,4",
+                                        "31=" + std::string(60, 'g'),
+                                        "32=" + std::string(80, 'b'),
+                                        "XCN=9",
+                                        "xSU=reserved",
+                                        "?\?=unknown",
+                                        "ZZ=foreign"};
     if (big) entries.push_back("--big");
     python_write(entries);
     int cursor = 0;
@@ -247,7 +254,8 @@ TEST_F(ZoneTest, NumberedCodesAndTheSharedKey) {
     int code;
     int record;
   };
-  const Case cases[] = {{0, 1}, {100, 1}, {31, 2}, {131, 2}, {113, 2}, {45, 3}, {113, 3}, {99, -23}};
+  const Case cases[] = {{0, 1},   {100, 1}, {31, 2},  {131, 2},
+                        {113, 2}, {45, 3},  {113, 3}, {99, -23}};
   for (const Case& c : cases) {
     int cursor = 0;
     text_of(c.code, cursor);
@@ -285,7 +293,9 @@ TEST_F(ZoneTest, PlainCodePutOfBinaryValues) {
 }
 
 // The record count of the header, bytes 16 to 19, set to a value.
-void patch_count(const std::string& path, std::int32_t count) { testkit::patch_file(path, 16, count); }
+void patch_count(const std::string& path, std::int32_t count) {
+  testkit::patch_file(path, 16, count);
+}
 
 // A file that is not a record file, or whose header counts records it does
 // not hold, is kept aside before a new one replaces it, and that is said on
@@ -307,7 +317,8 @@ TEST_F(ZoneTest, DamagedFileIsKeptAsideNotLost) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(cursor, 1);
     EXPECT_EQ(testkit::read_file(inf() + ".bad"), content);
-    const std::string said = " *** " + inf() + " is damaged: kept as " + inf() + ".bad, a new one is started";
+    const std::string said =
+        " *** " + inf() + " is damaged: kept as " + inf() + ".bad, a new one is started";
     EXPECT_EQ(console, said + "\n");
     EXPECT_EQ(testkit::read_file(tmp / "zmterror.prg"), said + "\n");
     cursor = 0;
@@ -369,8 +380,8 @@ TEST_F(ZoneTest, WithoutTheLockNothingIsWritten) {
 TEST_F(ZoneTest, ForeignLockSurvivesAGivenUpAccess) {
   std::string foreign = std::string("1\0", 2);
   testkit::write_file(lck(), foreign);
-  lock_set_wait_callback([](void*, const std::string&, int seconds) { return seconds >= 0 ? 1 : 0; },
-                         nullptr);
+  lock_set_wait_callback(
+      [](void*, const std::string&, int seconds) { return seconds >= 0 ? 1 : 0; }, nullptr);
   LockTiming timing;
   timing.callback_interval_ms = 10;
   timing.poll_ms = 5;
@@ -451,8 +462,7 @@ TEST_F(ZoneTest, BracketThatLostItsLockLeavesTheOtherWriterAlone) {
   EXPECT_EQ(ds, 6);
   zone_end(err);
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(python_dump(),
-            "records 2 last 187\n1 [ ] DS L=23 prev=0 5\n2 [ ] DS L=23 prev=23 6\n");
+  EXPECT_EQ(python_dump(), "records 2 last 187\n1 [ ] DS L=23 prev=0 5\n2 [ ] DS L=23 prev=23 6\n");
   EXPECT_FALSE(platform::path_exists(lck()));
 }
 
@@ -463,7 +473,8 @@ TEST_F(ZoneTest, ByteSwappedFileKeepsItsOrder) {
   wzone_put_ec(cursor, 2.5f);
   EXPECT_EQ(cursor, 2);
   EXPECT_EQ(testkit::read_file(inf()).substr(0, 4), "FTMZ");
-  EXPECT_EQ(python_dump(), "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [ ] EC L=23 prev=23 2.5\n");
+  EXPECT_EQ(python_dump(),
+            "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [ ] EC L=23 prev=23 2.5\n");
 }
 
 // A process that ends inside a bracket still closes the file and releases

@@ -48,7 +48,8 @@ TEST_F(ZoneMemoryTest, PutThenDeleteReachTheFileAtTheFlush) {
   wzone_memory_flush(err);
   EXPECT_EQ(err, 0);
   EXPECT_FALSE(zone_memory_mode());
-  EXPECT_EQ(python_dump(), "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [ ] 31 L=100 prev=23 gap\n");
+  EXPECT_EQ(python_dump(),
+            "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [ ] 31 L=100 prev=23 gap\n");
 
   wzone_memory_load(err);
   cursor = 2;
@@ -56,7 +57,8 @@ TEST_F(ZoneMemoryTest, PutThenDeleteReachTheFileAtTheFlush) {
   EXPECT_EQ(cursor, 2);
   wzone_memory_flush(err);
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(python_dump(), "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [X] 31 L=100 prev=23 gap\n");
+  EXPECT_EQ(python_dump(),
+            "records 2 last 187\n1 [ ] CN L=23 prev=0 7\n2 [X] 31 L=100 prev=23 gap\n");
   EXPECT_FALSE(platform::path_exists(dir_ / "zone.lck"));
 }
 
@@ -263,9 +265,11 @@ TEST_F(ZoneMemoryTest, MemoryCursorRules) {
   wzone_memory_flush(err);
   EXPECT_EQ(python_dump(),
             "records 3 last 448\n"
-            "1 [X] PJ L=180 prev=0 " + std::string(100, 'a') + "\n"
-            "2 [ ] SU L=100 prev=180 second\n"
-            "3 [ ] CN L=23 prev=100 3\n");
+            "1 [X] PJ L=180 prev=0 " +
+                std::string(100, 'a') +
+                "\n"
+                "2 [ ] SU L=100 prev=180 second\n"
+                "3 [ ] CN L=23 prev=100 3\n");
 }
 
 TEST_F(ZoneMemoryTest, ZoneDump) {

@@ -36,8 +36,11 @@ void create(int selector, const std::string& curve, const std::string& axis) {
 
 std::vector<dlg::MenuItemTemplate> frame_menu() {
   using Kind = dlg::MenuItemKind;
-  return {{Kind::popup, "File", 0,
-           {{Kind::command, "Open", 100, {}}, {Kind::separator, "", 0, {}},
+  return {{Kind::popup,
+           "File",
+           0,
+           {{Kind::command, "Open", 100, {}},
+            {Kind::separator, "", 0, {}},
             {Kind::popup, "Recent files", 0, {{Kind::command, "One", 200, {}}}}}},
           {Kind::command, "Help", 300, {}}};
 }

@@ -57,9 +57,7 @@ void journal_entries() {
   sys::journal_delete_after(7, cursor);
 }
 
-void reset() {
-  fuzz::reset_system();
-}
+void reset() { fuzz::reset_system(); }
 
 }  // namespace
 

@@ -25,10 +25,10 @@ void read_binary(const std::string& path, int how) {
   int end_flag = 0;
   for (int k = 0; k < max_sections && end_flag == 0; ++k) {
     int code = 0;
-    air::SectionResult r =
-        how == 0   ? air::read_section(unit, points, end_flag, 100000)
-        : how == 1 ? air::read_section_distinct(unit, points, end_flag)
-                   : air::read_section_distinct_code(unit, points, end_flag, code);
+    air::SectionResult r = how == 0 ? air::read_section(unit, points, end_flag, 100000)
+                           : how == 1
+                               ? air::read_section_distinct(unit, points, end_flag)
+                               : air::read_section_distinct_code(unit, points, end_flag, code);
     if (r.count == 0 && r.stop != air::SectionStop::end_record) break;
   }
 }

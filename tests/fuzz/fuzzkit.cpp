@@ -111,7 +111,8 @@ void lay_setup(const std::string& target) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::ostringstream bytes;
       bytes << in.rdbuf();
-      found->second.emplace_back(std::filesystem::relative(entry.path(), root).string(), bytes.str());
+      found->second.emplace_back(std::filesystem::relative(entry.path(), root).string(),
+                                 bytes.str());
     }
   }
   for (const auto& [name, bytes] : found->second) {

@@ -1,20 +1,20 @@
 #include "tests/support/testkit.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zmt::testkit {
 
@@ -76,22 +76,26 @@ namespace {
 void drain(int fd, std::string& into, bool& open) {
   char buffer[4096];
   ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
-  else if (n == 0 || errno != EINTR) open = false;
+  if (n > 0)
+    into.append(buffer, static_cast<std::size_t>(n));
+  else if (n == 0 || errno != EINTR)
+    open = false;
 }
 
 }  // namespace
 
 RunResult run(const std::string& executable, const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe))
+    throw std::runtime_error("pipe failed");
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     std::vector<std::string> env_text;
     const char* path = std::getenv("PATH");
@@ -149,7 +153,8 @@ std::string source_dir() { return ZMT_SOURCE_DIR; }
 std::string program(const std::string& name) { return std::string(ZMT_BIN_DIR) + "/" + name; }
 
 void fixture(const std::string& script, const std::vector<std::string>& args) {
-  std::string command = std::string(ZMT_PYTHON) + " '" + source_dir() + "/tests/fixtures/" + script + "'";
+  std::string command =
+      std::string(ZMT_PYTHON) + " '" + source_dir() + "/tests/fixtures/" + script + "'";
   for (const auto& a : args) command += " '" + a + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("fixture failed: " + command);
 }

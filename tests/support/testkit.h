@@ -51,8 +51,8 @@ struct RunResult {
 struct RunOptions {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;  // the whole environment but PATH
-  std::string cwd;                          // empty: the current directory
-  std::string input;                        // standard input (a pipe)
+  std::string cwd;                         // empty: the current directory
+  std::string input;                       // standard input (a pipe)
   int timeout_seconds = 60;
   int kill_after_ms = 0;  // when set, the run is ended by a signal then instead
 };

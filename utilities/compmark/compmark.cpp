@@ -33,9 +33,7 @@ struct Toolpath {
 };
 
 // A parameter truncated to an integer; a value no integer holds gives 0.
-int truncated(float value) {
-  return std::fabs(value) < 2.0e9f ? static_cast<int>(value) : 0;
-}
+int truncated(float value) { return std::fabs(value) < 2.0e9f ? static_cast<int>(value) : 0; }
 
 Move marker(int code) { return {data::marker_value, data::marker_value, data::marker_value, code}; }
 
@@ -87,7 +85,8 @@ void read_moves(Toolpath& path, int& number, const std::string& name) {
 
 // The lines are shown exactly as they are, blanks included.
 void banner() {
-  for (std::string_view text : {" ", " ", "   Cutter compensation  -----> Curve machining  ", " ", " "}) {
+  for (std::string_view text :
+       {" ", " ", "   Cutter compensation  -----> Curve machining  ", " ", " "}) {
     rio::write_fmt(rio::console, "(A)", {text});
   }
 }
@@ -101,7 +100,8 @@ void write_output(const Toolpath& path, int on_code) {
     data::ecores(output_unit, m.x, m.y, m.z, m.code);
   }
   // Lines still buffered reach the file here; a failure is a failed write.
-  if (!rio::close(output_unit)) sys::fatalerr1("ecores", "Error writing to file on unit %", output_unit);
+  if (!rio::close(output_unit))
+    sys::fatalerr1("ecores", "Error writing to file on unit %", output_unit);
   if (sys::replace_from_beside(name) != 0) sys::errfatal(toolpath_error, "cannot replace " + name);
 }
 
@@ -150,7 +150,8 @@ int run_compmark() {
   if (parameters.value(1) == 0.0f) sys::errfatal(parameter_error, "outil.par");
   const int machining_type = truncated(parameters.value(machining_type_parameter));
   const int tool = truncated(parameters.value(2));
-  const int on_code = compensation_on_code(truncated(parameters.value(compensation_side_parameter)));
+  const int on_code =
+      compensation_on_code(truncated(parameters.value(compensation_side_parameter)));
   if (machining_type != curve_machining_720 && machining_type != curve_machining_750) {
     sys::errend();
     return 0;

@@ -92,7 +92,9 @@ float segment_distance2(const air::Point& a, const air::Point& b, const air::Poi
   return point_distance2(p, foot);
 }
 
-float point_distance2(const air::Point& p, const air::Point& q) { return air::plan_distance2(p, q); }
+float point_distance2(const air::Point& p, const air::Point& q) {
+  return air::plan_distance2(p, q);
+}
 
 void ends_near_contours(const air::Point& first, const air::Point& last, const Contours& contours,
                         float tolerance, int& first_flag, int& last_flag) {

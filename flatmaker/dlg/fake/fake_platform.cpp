@@ -60,9 +60,7 @@ bool press(Window& window, const Control* c, Dialog& dialog) {
   return dialog.click(c->id);
 }
 
-bool takes_typing(const Control* c) {
-  return c && c->kind == ControlKind::edit && c->visible;
-}
+bool takes_typing(const Control* c) { return c && c->kind == ControlKind::edit && c->visible; }
 
 }  // namespace
 
@@ -87,7 +85,9 @@ void FakePlatform::add_script(std::string_view script) {
   for (std::string& line : split_lines(script)) script_.push_back(std::move(line));
 }
 
-void FakePlatform::queue_file(std::optional<std::string> answer) { files_.push_back(std::move(answer)); }
+void FakePlatform::queue_file(std::optional<std::string> answer) {
+  files_.push_back(std::move(answer));
+}
 
 void FakePlatform::queue_answer(int button) { answers_.push_back(button); }
 
@@ -103,7 +103,8 @@ bool FakePlatform::timer_set(const Dialog& dialog, int id) const {
 }
 
 std::string FakePlatform::dump(const Window& window) {
-  std::string text = "window " + quoted(window.caption()) + " focus " + std::to_string(window.focus());
+  std::string text =
+      "window " + quoted(window.caption()) + " focus " + std::to_string(window.focus());
   if (window.icon() != 0) text += " icon " + std::to_string(window.icon());
   for (const Control& c : window.controls()) {
     text += "\n  " + std::to_string(c.id) + " " + kind_name(c.kind) + " " +

@@ -39,7 +39,8 @@ TEST_F(DialogTest, NestedDialogGivesItsResultToTheHandler) {
 }
 
 TEST_F(DialogTest, TabOrderSkipsStaticAndHiddenControlsAndWraps) {
-  run("dump\nkey tab\nkey tab\nkey tab\nkey tab\ndump\nkey tab\nkey tab\ndump\nkey backtab\ndump\nclose");
+  run("dump\nkey tab\nkey tab\nkey tab\nkey tab\ndump\nkey tab\nkey tab\ndump\nkey "
+      "backtab\ndump\nclose");
   std::vector<std::string> focus;
   for (const std::string& line : platform_.transcript())
     if (line.rfind("window", 0) == 0) focus.push_back(line.substr(line.rfind(' ') + 1));

@@ -76,7 +76,8 @@ TEST_F(ExchangeTest, NumbersInTheCRules) {
   struct Case {
     const char* text;
     float value;
-  } cases[] = {{"0", 0}, {"  12.5  ", 12.5f}, {"+3", 3}, {"-1e2", -100}, {"0x10", 16}, {".5", 0.5f}};
+  } cases[] = {{"0", 0},       {"  12.5  ", 12.5f}, {"+3", 3},
+               {"-1e2", -100}, {"0x10", 16},        {".5", 0.5f}};
   for (const Case& c : cases) {
     FakePlatform platform;
     SampleDialog dialog(platform, resources_);

@@ -20,7 +20,8 @@ class AskingDialog : public SampleDialog {
       chosen.push_back(this->platform().open_file(window(), request));
     });
     on_command(ask_button, [this] {
-      answers.push_back(this->platform().message_box(window(), "Sure?", "app", MessageBoxIcon::information));
+      answers.push_back(
+          this->platform().message_box(window(), "Sure?", "app", MessageBoxIcon::information));
       this->platform().beep(BeepKind::exclamation);
     });
   }
@@ -30,13 +31,14 @@ class AskingDialog : public SampleDialog {
 
 TEST(FakePlatform, AnswersComeQueuedOrFromTheNextLine) {
   ResourceModule resources = sample_resources();
-  FakePlatform platform("file /a.ccv\nfile-cancel\nclick 12\nclick 12\nclick 12\nfile /b.ccv\n"
-                        "click 12\nclick 15\nanswer 2\nclick 15\nclose");
+  FakePlatform platform(
+      "file /a.ccv\nfile-cancel\nclick 12\nclick 12\nclick 12\nfile /b.ccv\n"
+      "click 12\nclick 15\nanswer 2\nclick 15\nclose");
   platform.queue_answer(7);
   AskingDialog dialog(platform, resources);
   dialog.DoModal();
-  EXPECT_EQ(dialog.chosen, (std::vector<std::optional<std::string>>{
-                               "/a.ccv", std::nullopt, "/b.ccv", std::nullopt}));
+  EXPECT_EQ(dialog.chosen, (std::vector<std::optional<std::string>>{"/a.ccv", std::nullopt,
+                                                                    "/b.ccv", std::nullopt}));
   EXPECT_EQ(dialog.answers, (std::vector<int>{7, 2}));
   EXPECT_EQ(platform.beeps(), 2);
   ASSERT_EQ(platform.file_requests().size(), 4u);

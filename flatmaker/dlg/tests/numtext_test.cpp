@@ -53,10 +53,10 @@ TEST(NumText, WholeTextNumber) {
     bool number;
     double value;
   } cases[] = {
-      {"0", true, 0},       {"  12.5 ", true, 12.5}, {"-3", true, -3},   {"+4", true, 4},
-      {"1e3", true, 1000},  {"0x10", true, 16},      {".5", true, 0.5},  {"", false, 0},
-      {"   ", false, 0},    {"abc", false, 0},       {"1.5x", false, 0}, {"1 2", false, 0},
-      {"1,5", false, 0},    {"--1", false, 0},
+      {"0", true, 0},      {"  12.5 ", true, 12.5}, {"-3", true, -3},   {"+4", true, 4},
+      {"1e3", true, 1000}, {"0x10", true, 16},      {".5", true, 0.5},  {"", false, 0},
+      {"   ", false, 0},   {"abc", false, 0},       {"1.5x", false, 0}, {"1 2", false, 0},
+      {"1,5", false, 0},   {"--1", false, 0},
   };
   for (const Case& c : cases) {
     std::optional<double> value = parse_number(c.text);

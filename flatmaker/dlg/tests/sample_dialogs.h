@@ -46,24 +46,28 @@ inline DialogTemplate dialog(int id, std::string caption, int width, int height,
 
 inline ResourceModule sample_resources() {
   ResourceModule module;
-  DialogTemplate sample = dialog(sample_id, "Sample", 200, 100, {
-      control(name_box, ControlKind::edit, "", {10, 10, 100, 14}),
-      control(number_box, ControlKind::edit, "", {10, 30, 40, 14}),
-      control(go_button, ControlKind::button, "Go", {10, 80, 50, 14}),
-      control(IDCANCEL, ControlKind::button, "Close", {70, 80, 50, 14}),
-      control(label, ControlKind::static_text, "Label", {120, 10, 40, 8}),
-      control(tick_box, ControlKind::check_box, "Tick", {10, 50, 60, 10}),
-      control(ask_button, ControlKind::button, "Ask", {130, 80, 50, 14}),
-  });
+  DialogTemplate sample =
+      dialog(sample_id, "Sample", 200, 100,
+             {
+                 control(name_box, ControlKind::edit, "", {10, 10, 100, 14}),
+                 control(number_box, ControlKind::edit, "", {10, 30, 40, 14}),
+                 control(go_button, ControlKind::button, "Go", {10, 80, 50, 14}),
+                 control(IDCANCEL, ControlKind::button, "Close", {70, 80, 50, 14}),
+                 control(label, ControlKind::static_text, "Label", {120, 10, 40, 8}),
+                 control(tick_box, ControlKind::check_box, "Tick", {10, 50, 60, 10}),
+                 control(ask_button, ControlKind::button, "Ask", {130, 80, 50, 14}),
+             });
   sample.controls[1].visible = false;
   sample.controls[2].default_button = true;
   sample.controls[5].auto_check = true;
   module.add_dialog(sample);
-  module.add_dialog(dialog(question_id, "Question", 100, 50, {
-      control(question_text, ControlKind::static_text, "Yes or no?", {10, 10, 80, 8}),
-      control(yes_button, ControlKind::button, "Yes", {10, 30, 30, 14}),
-      control(no_button, ControlKind::button, "No", {50, 30, 30, 14}),
-  }));
+  module.add_dialog(
+      dialog(question_id, "Question", 100, 50,
+             {
+                 control(question_text, ControlKind::static_text, "Yes or no?", {10, 10, 80, 8}),
+                 control(yes_button, ControlKind::button, "Yes", {10, 30, 30, 14}),
+                 control(no_button, ControlKind::button, "No", {50, 30, 30, 14}),
+             }));
   return module;
 }
 

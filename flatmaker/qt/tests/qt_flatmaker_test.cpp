@@ -3,13 +3,13 @@
 // creation driven by simulated clicks and keys writes the expected file.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QListView>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <clocale>
@@ -108,7 +108,8 @@ TEST_F(QtFlatmaker, EnterCreatesEscapeAndCloseEnd) {
 TEST_F(QtFlatmaker, FullCreationByClicksAndKeys) {
   const std::string curve = kit_.path("part1.ccv");
   testkit::write_file(curve, square);
-  const std::string script = "click 1000\nfile " + curve + "\nclick 1014\ndump\nclick 1003\ndump\nclose";
+  const std::string script =
+      "click 1000\nfile " + curve + "\nclick 1014\ndump\nclick 1003\ndump\nclose";
   EXPECT_EQ(run_qt(script), 0);
   EXPECT_EQ(testkit::read_file(kit_.path("part1crv.ccv")),
             "   0.000\t   0.000\t   5.000\n   1.000\t   0.000\t   5.000\n"
@@ -133,7 +134,8 @@ TEST_F(QtFlatmaker, BadNumberAndNoPlaneAreTold) {
 }
 
 TEST_F(QtFlatmaker, FileDialogListsThePatternWithoutRegardToCase) {
-  for (const char* name : {"PART.CCV", "b.ccv", "c.txt", "d.ref"}) testkit::write_file(kit_.path(name), "");
+  for (const char* name : {"PART.CCV", "b.ccv", "c.txt", "d.ref"})
+    testkit::write_file(kit_.path(name), "");
   const std::filesystem::path start = std::filesystem::current_path();
   std::filesystem::current_path(kit_.path(""));
   QtSession session("flatmaker", "flatmaker");
@@ -143,9 +145,11 @@ TEST_F(QtFlatmaker, FileDialogListsThePatternWithoutRegardToCase) {
     ASSERT_NE(files, nullptr);
     auto* view = files->findChild<QListView*>("listView");
     ASSERT_NE(view, nullptr);
-    for (int wait = 0; wait < 200 && view->model()->rowCount(view->rootIndex()) < 2; ++wait) QTest::qWait(10);
+    for (int wait = 0; wait < 200 && view->model()->rowCount(view->rootIndex()) < 2; ++wait)
+      QTest::qWait(10);
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-      listed.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+      listed.push_back(
+          view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
     files->reject();
   });
   zmt::dlg::FileOpenRequest request;
@@ -167,7 +171,8 @@ TEST_F(QtFlatmaker, GeometryComesFromDialogUnits) {
     ASSERT_NE(dialog, nullptr);
     size = dialog->size();
     for (QObject* child : dialog->children())
-      if (auto* widget = qobject_cast<QWidget*>(child)) rects.push_back({widget->objectName().toInt(), widget->geometry()});
+      if (auto* widget = qobject_cast<QWidget*>(child))
+        rects.push_back({widget->objectName().toInt(), widget->geometry()});
     EXPECT_FALSE(dialog->windowIcon().isNull());
     EXPECT_TRUE(dialog->findChild<QPushButton*>("1003")->isDefault());
   });
@@ -195,8 +200,8 @@ TEST_F(QtFlatmaker, PicturesOfBothDialogs) {
   std::filesystem::create_directories(folder);
   const std::string curve = kit_.path("part1.ccv");
   testkit::write_file(curve, square);
-  run_qt("check 1015 1\nset 1006 12.5\ngrab " + folder + "/dialog-102.png\nclick 1000\nfile " + curve +
-         "\ngrab " + folder + "/dialog-129.png\nclick 1013\nclose");
+  run_qt("check 1015 1\nset 1006 12.5\ngrab " + folder + "/dialog-102.png\nclick 1000\nfile " +
+         curve + "\ngrab " + folder + "/dialog-129.png\nclick 1013\nclose");
   for (const char* name : {"/dialog-102.png", "/dialog-129.png"}) {
     const std::string png = testkit::read_file(folder + name);
     ASSERT_GT(png.size(), 1000u) << name;

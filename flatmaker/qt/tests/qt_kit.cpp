@@ -77,7 +77,8 @@ std::string dump_widgets(QDialog& dialog) {
     if (number) window.add_control(control_of(*widget));
   }
   QWidget* focused = dialog.focusWidget();
-  if (focused && focused->parentWidget() == &dialog) window.set_focus(focused->objectName().toInt());
+  if (focused && focused->parentWidget() == &dialog)
+    window.set_focus(focused->objectName().toInt());
   window.set_icon(dialog.property("iconId").toInt());
   return dlg::FakePlatform::dump(window);
 }
@@ -111,9 +112,12 @@ void QtScript::schedule() {
 
 bool QtScript::queue_answer(const std::string& line) {
   auto [verb, rest] = first_word(line);
-  if (verb == "file") files_.push_back(rest);
-  else if (verb == "file-cancel") files_.push_back(std::nullopt);
-  else return false;
+  if (verb == "file")
+    files_.push_back(rest);
+  else if (verb == "file-cancel")
+    files_.push_back(std::nullopt);
+  else
+    return false;
   return true;
 }
 
@@ -187,7 +191,8 @@ void QtScript::perform(const std::string& line, QDialog& dialog) {
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, QString::fromStdString(after));
   } else if (verb == "click" || verb == "check") {
-    if (!widget || !widget->isVisible() || !widget->isEnabled()) return error(line, "nothing to click");
+    if (!widget || !widget->isVisible() || !widget->isEnabled())
+      return error(line, "nothing to click");
     auto* box = qobject_cast<QCheckBox*>(widget);
     if (verb == "check" && !box) return error(line, "no check box");
     if (verb == "check" && box->isChecked() == (after == "1")) return;

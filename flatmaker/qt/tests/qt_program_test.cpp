@@ -9,7 +9,9 @@ namespace {
 
 namespace testkit = zmt::testkit;
 
-int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int line_count(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(FlatmakerProgram, WithoutADisplayOneLineAndStatusOne) {
   struct Case {
@@ -39,7 +41,9 @@ TEST(FlatmakerProgram, FatalMessageEndsWithStatus255) {
   testkit::make_dirs(dir / "home/texte");
   testkit::write_file(dir / "home/texte/FLATMAKER.ang", "/bogus\n");
   testkit::RunOptions options;
-  options.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"ZMTLANG", "ang"}, {"ZMTHOME", dir / "home"},
+  options.env = {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"ZMTLANG", "ang"},
+                 {"ZMTHOME", dir / "home"},
                  {"XDG_RUNTIME_DIR", dir.path()}};
   const testkit::RunResult result = testkit::run(testkit::program("flatmaker"), options);
   EXPECT_EQ(result.status, 255);

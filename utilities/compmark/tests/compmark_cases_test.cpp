@@ -31,18 +31,23 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
   testkit::make_dirs(zone + "/txt");
   if (fs::exists(dir + "/parameters")) {
     std::vector<std::string> args{"par", tmp + "/outil.par"};
-    for (const std::string& a : testkit::nonempty_lines(testkit::read_file(dir + "/parameters"))) args.push_back(a);
+    for (const std::string& a : testkit::nonempty_lines(testkit::read_file(dir + "/parameters")))
+      args.push_back(a);
     testkit::fixture("zonefix.py", args);
   }
   if (fs::exists(dir + "/zone")) {
     for (const auto& file : fs::directory_iterator(dir + "/zone")) {
-      testkit::write_file(zone + "/" + file.path().filename().string(), testkit::read_file(file.path().string()));
+      testkit::write_file(zone + "/" + file.path().filename().string(),
+                          testkit::read_file(file.path().string()));
     }
   }
 
   testkit::RunOptions options;
-  options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"}, {"TXTPATH", zone + "/txt"}};
+  options.env = {{"ZMTZONE", zone},
+                 {"ZMTTMPDIR", tmp},
+                 {"ZMTUNITS", "mm"},
+                 {"ZMTLANG", "ang"},
+                 {"TXTPATH", zone + "/txt"}};
   const testkit::RunResult run = testkit::run(testkit::program("compmark"), options);
   EXPECT_EQ(run.status, 0) << run.err;
 
@@ -55,7 +60,8 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
     EXPECT_EQ(run.out, testkit::read_file(expected + "stdout"));
   }
   if (fs::exists(expected + "stdout-has")) {
-    for (const std::string& line : testkit::nonempty_lines(testkit::read_file(expected + "stdout-has"))) {
+    for (const std::string& line :
+         testkit::nonempty_lines(testkit::read_file(expected + "stdout-has"))) {
       EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
     }
   }
@@ -63,7 +69,10 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
   EXPECT_FALSE(testkit::file_exists(zone + "/outil7.cor.res"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompmarkCase, ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, CompmarkCase,
+                         ::testing::ValuesIn(testkit::subdirectories(cases_dir())),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 }  // namespace

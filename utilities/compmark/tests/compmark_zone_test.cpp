@@ -19,13 +19,14 @@ class CompmarkZone {
   CompmarkZone() {
     testkit::make_dirs(tmp());
     testkit::fixture("zonefix.py", {"par", tmp() + "/outil.par", "1=1", "2=7", "28=720", "34=1"});
-    testkit::fixture("zonefix.py", {"res", zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
-                                    "0,0,0,-1003", "10,0,0,-1003", "10,10,0,-1003",
-                                    "0,0,50,-1001"});
+    testkit::fixture("zonefix.py",
+                     {"res", zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "0,0,0,-1003",
+                      "10,0,0,-1003", "10,10,0,-1003", "0,0,50,-1001"});
   }
   testkit::RunResult run() const {
     testkit::RunOptions options;
-    options.env = {{"ZMTZONE", zone()}, {"ZMTTMPDIR", tmp()}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
+    options.env = {
+        {"ZMTZONE", zone()}, {"ZMTTMPDIR", tmp()}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
     return testkit::run(testkit::program("compmark"), options);
   }
   std::string zone() const { return dir_ / "zone"; }
@@ -67,13 +68,13 @@ TEST(CompmarkZone, DirectoryInPlaceOfTheToolpathFailsTheRun) {
 TEST(CompmarkZone, EarlierOutputIsReplacedOnlyByAWholeOne) {
   CompmarkZone z;
   testkit::write_file(z.tmp() + "/outil.res", "earlier");
-  testkit::fixture("zonefix.py", {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
-                                  "RAW:not a move"});
+  testkit::fixture("zonefix.py",
+                   {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "RAW:not a move"});
   EXPECT_EQ(z.run().status, 0);
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"), "earlier");
   std::remove((z.tmp() + "/erreur.tmp").c_str());
-  testkit::fixture("zonefix.py", {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
-                                  "0,0,0,-1003"});
+  testkit::fixture("zonefix.py",
+                   {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "0,0,0,-1003"});
   ASSERT_EQ(z.run().status, 0);
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"),
             "      5.00         0         0     0\n"

@@ -9,11 +9,14 @@ namespace {
 
 TEST(SegmentDistance, BoxTestShortSegmentsAndClampedFeet) {
   const air::Point a{0, 0, 0}, b{10, 0, 0}, c{10.05f, 0, 0};
-  struct Case { air::Point a, b, p; float expected; } cases[] = {
-      {a, b, {5, 0.5f, 99}, 0.25f},     // foot inside, z ignored
-      {a, b, {-0.6f, 0.8f, 0}, 1.0f},   // before A: distance to A
-      {a, b, {10.6f, 0.8f, 0}, 1.0f},   // beyond B: distance to B
-      {a, b, {-1.5f, 0, 0}, 999.0f},    // outside the box widened by 1
+  struct Case {
+    air::Point a, b, p;
+    float expected;
+  } cases[] = {
+      {a, b, {5, 0.5f, 99}, 0.25f},    // foot inside, z ignored
+      {a, b, {-0.6f, 0.8f, 0}, 1.0f},  // before A: distance to A
+      {a, b, {10.6f, 0.8f, 0}, 1.0f},  // beyond B: distance to B
+      {a, b, {-1.5f, 0, 0}, 999.0f},   // outside the box widened by 1
       {a, b, {5, 1.01f, 0}, 999.0f},
       {b, c, {9.95f, 0, 0}, 0.1f * 0.1f},  // shorter than 0.1: measured to the second end
   };
@@ -26,7 +29,10 @@ TEST(EndsNearContours, StrictComparisonOverEveryContour) {
   Contours contours;
   contours.points = {{0, 0, 0}, {10, 0, 0}, {50, 50, 0}, {20, 0, 0}, {20, 10, 0}};
   contours.ends = {0, 2, 3, 5};  // the middle contour has one point and no segment
-  struct Case { air::Point first, last; int first_on, last_on; } cases[] = {
+  struct Case {
+    air::Point first, last;
+    int first_on, last_on;
+  } cases[] = {
       {{5, 0.09f, 0}, {20.05f, 5, 0}, 1, 1},
       {{5, 0.1f, 0}, {50, 50, 0}, 0, 0},
       {{0, 0, 0}, {20, 10, 0}, 1, 1},

@@ -34,22 +34,26 @@ struct SyncCase {
 
 TEST(PartsyncRun, ReconcilesEntry32AndIsStableOnASecondRun) {
   const SyncCase cases[] = {
-      {"empty zone", {}, nullptr,
-       "1 [ ] 32 L=180 prev=0 " +
-           block("         0         0       200      3000       100")},
-      {"third value differs", {"32=" + block("         1         2         3         4       100")},
+      {"empty zone",
+       {},
+       nullptr,
+       "1 [ ] 32 L=180 prev=0 " + block("         0         0       200      3000       100")},
+      {"third value differs",
+       {"32=" + block("         1         2         3         4       100")},
        R"({"block": [1, 2, 5, 4]})",
-       "1 [ ] 32 L=180 prev=0 " +
-           block("         1         2         0         4       100")},
-      {"block only in the database", {"EC=1"}, R"({"block": [7, 8, 9, 10]})",
-       "2 [ ] 32 L=180 prev=23 " +
-           block("         7         8         0         0       100")},
-      {"short entry of another writer", {"32=1 2 3 4"}, R"({"block": [1, 2, 3, 4]})",
-       "2 [ ] 32 L=180 prev=100 " +
-           block("         1         2         3         0       100")},
-      {"entry without database", {"32=1 2 3 4 100"}, nullptr,
-       "2 [ ] 32 L=180 prev=100 " +
-           block("         0         0       200      3000       100")},
+       "1 [ ] 32 L=180 prev=0 " + block("         1         2         0         4       100")},
+      {"block only in the database",
+       {"EC=1"},
+       R"({"block": [7, 8, 9, 10]})",
+       "2 [ ] 32 L=180 prev=23 " + block("         7         8         0         0       100")},
+      {"short entry of another writer",
+       {"32=1 2 3 4"},
+       R"({"block": [1, 2, 3, 4]})",
+       "2 [ ] 32 L=180 prev=100 " + block("         1         2         3         0       100")},
+      {"entry without database",
+       {"32=1 2 3 4 100"},
+       nullptr,
+       "2 [ ] 32 L=180 prev=100 " + block("         0         0       200      3000       100")},
   };
   for (const SyncCase& c : cases) {
     ZoneKit zone;
@@ -107,7 +111,8 @@ TEST(PartsyncRun, DatabaseCountBeyondItsRecordsIsCut) {
 // Valid entries 32 of the zone's dump.
 int live_blocks(const std::string& dump) {
   int count = 0;
-  for (std::size_t at = dump.find("[ ] 32 "); at != std::string::npos; at = dump.find("[ ] 32 ", at + 1)) {
+  for (std::size_t at = dump.find("[ ] 32 "); at != std::string::npos;
+       at = dump.find("[ ] 32 ", at + 1)) {
     ++count;
   }
   return count;
@@ -117,12 +122,15 @@ int live_blocks(const std::string& dump) {
 // dropping the short one leaves them: one is kept.
 TEST(PartsyncRun, TwoEntries32BecomeOne) {
   ZoneKit zone;
-  zone.zone_entries({"32=1 2 3 4", "EC=1", "32=" + block("         1         2         3         4       100")});
+  zone.zone_entries(
+      {"32=1 2 3 4", "EC=1", "32=" + block("         1         2         3         4       100")});
   zone.database(R"({"block": [1, 2, 3, 4]})");
   EXPECT_EQ(run_partsync(zone).status, 0);
   const std::string dump = zone.zone_dump();
   EXPECT_EQ(live_blocks(dump), 1) << dump;
-  EXPECT_NE(dump.find(block("         1         2         3         0       100")), std::string::npos) << dump;
+  EXPECT_NE(dump.find(block("         1         2         3         0       100")),
+            std::string::npos)
+      << dump;
 }
 
 // Runs at the same time on a zone whose entry 32 is stored short by another
@@ -134,7 +142,8 @@ TEST(PartsyncRun, RunsAtTheSameTimeLeaveOneEntry32) {
     zone.database(R"({"block": [1, 2, 3, 4]})");
     std::vector<std::thread> runs;
     std::vector<int> statuses(8, -1);
-    for (int& status : statuses) runs.emplace_back([&zone, &status] { status = run_partsync(zone).status; });
+    for (int& status : statuses)
+      runs.emplace_back([&zone, &status] { status = run_partsync(zone).status; });
     for (std::thread& run : runs) run.join();
     for (int status : statuses) EXPECT_EQ(status, 0) << trial;
     const std::string dump = zone.zone_dump();
@@ -145,8 +154,8 @@ TEST(PartsyncRun, RunsAtTheSameTimeLeaveOneEntry32) {
 TEST(PartsyncRun, UnwritableZoneIsReported) {
   ZoneKit zone;
   testkit::RunOptions options;
-  options.env = {{"ZMTZONE", zone.zone() + "/missing"}, {"ZMTTMPDIR", zone.tmp()},
-                 {"ZMTUNITS", "mm"}};
+  options.env = {
+      {"ZMTZONE", zone.zone() + "/missing"}, {"ZMTTMPDIR", zone.tmp()}, {"ZMTUNITS", "mm"}};
   testkit::RunResult result = testkit::run(testkit::program("partsync"), options);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("partsync: zone entry 32 not stored"), std::string::npos) << result.err;

@@ -36,19 +36,26 @@ class SecfilterZone : public SectionRunZone {
 };
 
 const Items sections = {
-    "end", "0,0,0;0.4,7,0.2",   // x and z agree within 0.5, y does not
-    "0,0,0;1,0,0",               // x differs
-    "3,3,3;",                    // a single point always agrees
-    "end", "5,5,5;9,9,9;5,5,5.6",  // z differs; inner points do not count
-    "8,1,2;8.5,1.5,2.5",         // differences of exactly 0.5 agree
+    "end",
+    "0,0,0;0.4,7,0.2",  // x and z agree within 0.5, y does not
+    "0,0,0;1,0,0",      // x differs
+    "3,3,3;",           // a single point always agrees
+    "end",
+    "5,5,5;9,9,9;5,5,5.6",  // z differs; inner points do not count
+    "8,1,2;8.5,1.5,2.5",    // differences of exactly 0.5 agree
 };
 
 TEST(SecfilterRun, SectionsWhoseEndsAgreeAreDropped) {
-  struct Case { std::string header; std::string eps; Items kept; } cases[] = {
+  struct Case {
+    std::string header;
+    std::string eps;
+    Items kept;
+  } cases[] = {
       {"7,1", "0.5\n", {"0,0,0;1,0,0", "5,5,5;9,9,9;5,5,5.6"}},
       {"7,0", "0.5\n", {"0,0,0;0.4,7,0.2", "5,5,5;9,9,9;5,5,5.6"}},
-      {"-3,1", " 0.1  \n", {"0,0,0;0.4,7,0.2", "0,0,0;1,0,0", "5,5,5;9,9,9;5,5,5.6",
-                            "8,1,2;8.5,1.5,2.5"}},
+      {"-3,1",
+       " 0.1  \n",
+       {"0,0,0;0.4,7,0.2", "0,0,0;1,0,0", "5,5,5;9,9,9;5,5,5.6", "8,1,2;8.5,1.5,2.5"}},
       {"0,1", "100", {}},
   };
   for (const Case& c : cases) {
@@ -123,7 +130,9 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
       {"empty section file", [](Zone& t) { testkit::write_file(t.tmp("bin.res"), ""); },
        "damaged section file: $TMP/bin.res"},
       {"bad first byte",
-       [](Zone& t) { t.write_sections(t.tmp("bin.res"), "0,1", {"--patch", "0=0"}); },
+       [](Zone& t) {
+         t.write_sections(t.tmp("bin.res"), "0,1", {"--patch", "0=0"});
+       },
        "damaged section file: $TMP/bin.res"},
       {"broken framing in a later section",
        [](Zone& t) {
@@ -135,7 +144,9 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
        [](Zone& t) { t.write_sections(t.tmp("bin.res"), "0,2", {"0,0,0;5,0,0"}); },
        "header value 2 is neither 0 nor 1 in $TMP/bin.res"},
       {"section above 10000 points",
-       [](Zone& t) { t.write_sections(t.tmp("bin.res"), "0,1", {"0,0,0;9,9,9", "10001*1,1,1"}); },
+       [](Zone& t) {
+         t.write_sections(t.tmp("bin.res"), "0,1", {"0,0,0;9,9,9", "10001*1,1,1"});
+       },
        "procedure section variable sec"},
   };
   for (const Case& c : cases) {
