@@ -4,44 +4,22 @@
 // is laid once by the fixture writer in a fresh temporary directory, which is
 // removed at the end; every iteration runs the program in it.
 // bench/airtrim_profile.sh splits the time of one run by where it goes.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
 #include <string>
 
-#include "tests/support/testkit.h"
+#include "bench/whole_run.h"
 
 namespace {
 
-const std::string kSource = ZMT_SOURCE_DIR;
-const std::string kProgram = ZMT_BIN_DIR "/airtrim";
+using zmt::bench::kSource;
 
-std::string lay_zone() {
-  static const zmt::testkit::ScratchDir scratch;
-  const std::string& root = scratch.path();
+std::string lay_command(const std::string& root) {
   const std::string writer = "python3 " + kSource + "/tests/fixtures/atzone.py ";
-  const std::string make = writer + "roughing " + root + "/zone.json $(cat " + kSource +
-                           "/bench/airtrim_zone.args) && " + writer + "zone " + root + " " + root +
-                           "/zone.json";
-  if (std::system(make.c_str()) != 0) return {};
-  return root;
+  return writer + "roughing " + root + "/zone.json $(cat " + kSource +
+         "/bench/airtrim_zone.args) && " + writer + "zone " + root + " " + root + "/zone.json";
 }
 
 void WholeRun(benchmark::State& state) {
-  static const std::string root = lay_zone();
-  if (root.empty()) {
-    state.SkipWithError("the zone could not be laid");
-    return;
-  }
-  const std::string run = "cd " + root + "/work && env -i ZMTZONE=" + root +
-                          "/zone ZMTTMPDIR=" + root + "/zone/tmp ZMTUNITS=mm ZMTLANG=ang " +
-                          kProgram + " > /dev/null";
-  for (auto _ : state) {
-    if (std::system(run.c_str()) != 0) {
-      state.SkipWithError("airtrim failed");
-      return;
-    }
-  }
+  zmt::bench::run_whole_program(state, zmt::bench::laid_zone_root<lay_command>(), "airtrim");
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
