@@ -8,20 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-root=$(mktemp -d "${TMPDIR:-/tmp}/airtrim-profile.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+profile_name=airtrim
+# shellcheck source=bench/profile_frame.sh
+source bench/profile_frame.sh
 # shellcheck disable=SC2046
 python3 tests/fixtures/atzone.py roughing "$root/zone.json" $(cat bench/airtrim_zone.args)
 python3 tests/fixtures/atzone.py zone "$root" "$root/zone.json"
-cd "$root/work"
-run() {
-  env -i ZMTZONE="$root/zone" ZMTTMPDIR="$root/zone/tmp" ZMTUNITS=mm ZMTLANG=ang "$@" > /dev/null
-}
-start=$(date +%s.%N)
-run "$OLDPWD/$build/bin/airtrim"
-end=$(date +%s.%N)
-awk -v a="$start" -v b="$end" 'BEGIN { printf "run time: %.2f s\n", b - a }'
-run perf record -q -o "$root/perf.data" -F 1000 --call-graph dwarf "$OLDPWD/$build/bin/airtrim" 2>/dev/null
+profile_program airtrim -F 1000 --call-graph dwarf
 # Inclusive shares of the routines that split the run.
 perf report -i "$root/perf.data" --children --sort symbol --stdio 2>/dev/null |
   awk 'function keep(name) { if (share > part[name]) part[name] = share }

@@ -7,19 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-root=$(mktemp -d "${TMPDIR:-/tmp}/levellinker-profile.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+profile_name=levellinker
+# shellcheck source=bench/profile_frame.sh
+source bench/profile_frame.sh
 python3 bench/levellinker_zone.py > "$root/zone.json"
 python3 tests/fixtures/llzone.py zone "$root" "$root/zone.json"
-cd "$root/work"
-run() {
-  env -i ZMTZONE="$root/zone" ZMTTMPDIR="$root/zone/tmp" ZMTUNITS=mm ZMTLANG=ang "$@" > /dev/null
-}
-start=$(date +%s.%N)
-run "$OLDPWD/$build/bin/levellinker"
-end=$(date +%s.%N)
-awk -v a="$start" -v b="$end" 'BEGIN { printf "run time: %.2f s\n", b - a }'
-run perf record -q -o "$root/perf.data" -F 2000 "$OLDPWD/$build/bin/levellinker" 2>/dev/null
+profile_program levellinker -F 2000
 perf report -i "$root/perf.data" --no-children --sort symbol --stdio 2>/dev/null |
   awk '/%/ && $1 ~ /%$/ {
          share = $1 + 0; line = $0
