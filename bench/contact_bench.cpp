@@ -1,5 +1,6 @@
 // Contact heights per second of drillpath's projection kernel, one thread:
-// the point query of drillpath (proj_segment at a drilling point) over a
+// the point query of drillpath (proj_segment at a drilling point) and the
+// highest contact along a traverse of 10 mm (proj_highest) over a
 // sphere cap (grid of 81 x 81 points, radius 40) and over a wavy grid
 // surface of 20,000 facets (101 x 101 points over 100 x 100 mm), for a ball
 // of radius 2 and of radius 8. The zone is laid by the fixture writer once
@@ -63,19 +64,24 @@ bool set_up(Surface surface, int radius) {
   return true;
 }
 
-void ContactHeight(benchmark::State& state) {
-  const auto surface = static_cast<Surface>(state.range(0));
-  const int radius = static_cast<int>(state.range(1));
-  if (!set_up(surface, radius)) {
-    state.SkipWithError("the zone could not be laid");
-    return;
-  }
+// The fixed table of random points of a surface's reach.
+std::vector<PlanePoint> random_points(Surface surface) {
   const double reach = surface == sphere_cap ? 15.0 : 40.0;
   std::mt19937 random(12345);
   std::uniform_real_distribution<float> coordinate(static_cast<float>(-reach),
                                                    static_cast<float>(reach));
   std::vector<PlanePoint> points(1024);
   for (PlanePoint& p : points) p = {coordinate(random), coordinate(random), 0.0f};
+  return points;
+}
+
+void ContactHeight(benchmark::State& state) {
+  const auto surface = static_cast<Surface>(state.range(0));
+  if (!set_up(surface, static_cast<int>(state.range(1)))) {
+    state.SkipWithError("the zone could not be laid");
+    return;
+  }
+  const std::vector<PlanePoint> points = random_points(surface);
   std::vector<PlanePoint> output;
   std::size_t next = 0;
   for (auto _ : state) {
@@ -87,7 +93,35 @@ void ContactHeight(benchmark::State& state) {
   state.counters["queries/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// The highest contact along a traverse of 10 mm from each point, as
+// drillpath asks for it between every two holes it drills.
+void TraverseHeight(benchmark::State& state) {
+  const auto surface = static_cast<Surface>(state.range(0));
+  if (!set_up(surface, static_cast<int>(state.range(1)))) {
+    state.SkipWithError("the zone could not be laid");
+    return;
+  }
+  const std::vector<PlanePoint> points = random_points(surface);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const PlanePoint& p = points[next % points.size()];
+    const float turn = static_cast<float>(next++ % 16) * 0.3927f;
+    benchmark::DoNotOptimize(
+        proj_highest(p.x, p.y, p.x + 10.0f * std::cos(turn), p.y + 10.0f * std::sin(turn)));
+  }
+  state.counters["traverses/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(ContactHeight)
+    ->ArgNames({"surface", "radius"})
+    ->Args({sphere_cap, 2})
+    ->Args({sphere_cap, 8})
+    ->Args({wavy_grid, 2})
+    ->Args({wavy_grid, 8})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(TraverseHeight)
     ->ArgNames({"surface", "radius"})
     ->Args({sphere_cap, 2})
     ->Args({sphere_cap, 8})

@@ -202,6 +202,23 @@ bool is_position(const Point& p) {
   return p.x < sys::separator_threshold && p.z < sys::separator_threshold;
 }
 
+// The part point carried into CALCUL as it is, before its offset, for the
+// plan of the part: X and Y, a missing point with X at the separator.
+std::array<float, 2> plan_point(Point p) {
+  if (!is_position(p)) return {sys::separator_value, sys::separator_value};
+  data::axispt(p.x, p.y, p.z, p.x, p.y, p.z, sys::cad_system);
+  return {p.x, p.y};
+}
+
+// The points of a grid or polyline in plan.
+struct PlanPoints {
+  std::vector<float> x, y;
+  void add(const std::array<float, 2>& p) {
+    x.push_back(p[0]);
+    y.push_back(p[1]);
+  }
+};
+
 // An XY box that starts empty.
 struct XYBox {
   float xmin = 999999.0f, xmax = -999999.0f, ymin = 999999.0f, ymax = -999999.0f;
@@ -306,15 +323,18 @@ bool read_grid_surface(int& record, float unit, float c, float f, float offset) 
   const int points = data::word_round(size.x), lines = data::word_round(size.y);
   if (points < 1 || lines < 1) return true;
   std::vector<Point> grid;
+  PlanPoints plan;
   const std::int64_t total = std::int64_t{points} * lines;
   for (std::int64_t i = 0; i < total; ++i) {
     Point p, n;
     if (!read_point(data::sat_usis, record++, p) || !read_point(data::sat_usis, record++, n))
       return false;
+    plan.add(plan_point(p));
     offset_point(unit, p.x, p.y, p.z, n.x, n.y, n.z, c, f, offset);
     grid.push_back(p);
   }
   cut_into_patches(grid, points, lines);
+  kernel().plan.add_grid(plan.x, plan.y, points, lines, offset);
   return true;
 }
 
@@ -357,12 +377,14 @@ bool read_section_bundles(int& record, float unit, float c, float f, float offse
     // The polyline is read whole before it joins the chain, so that a chain
     // never holds fewer points than its count says.
     std::vector<Point> line;
+    PlanPoints plan;
     for (int i = 0; i < k; ++i) {
       Point p, n;
       if (!read_point(data::sat_usis, record++, p) || !read_point(data::sat_usis, record++, n)) {
         close_bundle(bundle, window);
         return false;
       }
+      plan.add(plan_point(p));
       if (is_position(p)) {
         offset_point(unit, p.x, p.y, p.z, n.x, n.y, n.z, c, f, offset);
       } else {
@@ -370,6 +392,7 @@ bool read_section_bundles(int& record, float unit, float c, float f, float offse
       }
       line.push_back(p);
     }
+    kernel().plan.add_outline(plan.x, plan.y, offset);
     if (bundle.nodes > bundle_node_limit) close_bundle(bundle, window);
     CPointRef node = cpoint_none;
     cpoint_new_value(std::int32_t{k}, node);
@@ -390,6 +413,7 @@ void read_part_window(float xmin, float xmax, float ymin, float ymax, float c, f
   zmin_offset = 99999.0f;
   zmax_offset = -99999.0f;
   k.bundles.clear();
+  k.plan.clear();
   const float reach = f + c;
   const float unit = data::unitscale();
   const std::array<float, 4> window{xmin, xmax, ymin, ymax};

@@ -285,48 +285,91 @@ void to_plane_output(const SegmentFrame& frame, std::vector<PlanePoint>& output)
   }
 }
 
-void proj_search(float x1, float y1, float x2, float y2, float width, float thinning_length,
-                 float& profile_result, std::vector<PlanePoint>& output) {
+namespace {
+
+// A segment of a query in its frame: u across it, vs and ve along it.
+struct SearchedSegment {
+  SegmentFrame frame{};
+  float u = 0.0f, vs = 0.0f, ve = 0.0f;
+};
+
+// The tables of a query along (x1, y1)-(x2, y2): the sections of the
+// surface patches, of the tubes of long curve edges and of the section
+// bundles, and the candidates of the curve pieces. A segment shorter than a
+// point becomes the segment to (x1 + 1, y2).
+SearchedSegment search_segment(float x1, float y1, float x2, float y2) {
   ProjectionKernel& k = kernel();
   k.candidates.clear();
-  float length = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
-  if (length < point_segment) {
-    x2 = x1 + 1.0f;
-    length = 0.0f;
-  }
-  SegmentFrame frame{};
-  segment_frame(x1, y1, x2, y2, frame);
-  float u = 0.0f, vs = 0.0f, ve = 0.0f, unused = 0.0f;
-  to_frame(frame, x2, y2, u, ve);
-  to_frame(frame, x1, y1, unused, vs);
-  k.sections.clear(u);
+  SearchedSegment s;
+  segment_frame(x1, y1, x2, y2, s.frame);
+  float unused = 0.0f;
+  to_frame(s.frame, x2, y2, s.u, s.ve);
+  to_frame(s.frame, x1, y1, unused, s.vs);
+  k.sections.clear(s.u);
   if (k.debug)
     debug_line({std::string_view("debut inter surface"), std::int32_t{k.entities.size()},
                 std::int32_t{entities_in_memory + 1}});
   for (int i = 1; i < k.first_curve_piece; ++i) {
     const KernelEntity e = load_entity(i);
-    if (!box_holds(box_to_frame(frame, e.xmin, e.xmax, e.ymin, e.ymax), u, vs, ve)) continue;
-    load_patch(e, frame, k.patch);
-    section_patch(e.line_length, e.line_count, 0, e.mode, u, k.patch, k.sections);
+    if (!box_holds(box_to_frame(s.frame, e.xmin, e.xmax, e.ymin, e.ymax), s.u, s.vs, s.ve))
+      continue;
+    load_patch(e, s.frame, k.patch);
+    section_patch(e.line_length, e.line_count, 0, e.mode, s.u, k.patch, k.sections);
   }
   if (k.debug) debug_line({std::string_view("debut inter c "), std::int32_t{k.curve_pieces}});
-  const PieceQuery query{frame, u, vs, ve};
+  const PieceQuery query{s.frame, s.u, s.vs, s.ve};
   for (int i = k.first_curve_piece; i <= k.entities.size(); ++i) {
     const KernelEntity e = load_entity(i);
-    if (box_holds(box_to_frame(frame, e.xmin, e.xmax, e.ymin, e.ymax), u, vs, ve))
+    if (box_holds(box_to_frame(s.frame, e.xmin, e.xmax, e.ymin, e.ymax), s.u, s.vs, s.ve))
       curve_piece(e, query);
   }
   if (k.debug) {
     debug_line({std::string_view("debut des ce"), std::int32_t{k.candidates.size()}});
     debug_line({std::string_view(" ")});
   }
-  proj_select(u, vs, ve, frame);
-  profile_walk(u, vs, ve, width, k.depth_reference, thinning_length, k.f, vs, ve, profile_result);
-  to_plane_output(frame, output);
-  if (length < 0.001f && !output.empty()) {
+  proj_select(s.u, s.vs, s.ve, s.frame);
+  return s;
+}
+
+}  // namespace
+
+void proj_search(float x1, float y1, float x2, float y2, float width, float thinning_length,
+                 float& profile_result, std::vector<PlanePoint>& output) {
+  ProjectionKernel& k = kernel();
+  const float length = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+  if (length < point_segment) x2 = x1 + 1.0f;
+  const SearchedSegment s = search_segment(x1, y1, x2, y2);
+  profile_walk(s.u, s.vs, s.ve, width, k.depth_reference, thinning_length, k.f, s.vs, s.ve,
+               profile_result);
+  to_plane_output(s.frame, output);
+  if (length < point_segment && !output.empty()) {
     output.resize(2);
     output[1] = {x2, y2, output[0].z};
   }
+}
+
+float proj_highest(float x1, float y1, float x2, float y2) {
+  ProjectionKernel& k = kernel();
+  const SearchedSegment s = search_segment(x1, y1, x2, y2);
+  orient_sections(k.sections);
+  // Sections are straight between their ends and a candidate's bump is
+  // highest over its own v: each is taken at those places, clamped to the
+  // segment, so that none is missed between samples, however narrow.
+  const auto on_segment = [&](float v) { return std::clamp(v, s.vs, s.ve); };
+  ProfileSample highest{s.vs, no_height, no_height, 0, false};
+  for (int i = 0; i < k.sections.size(); ++i) {
+    const int one[] = {i};
+    for (float v : {k.sections[i].va, k.sections[i].vb}) {
+      highest.v = on_segment(v);
+      section_height(highest, k.sections, one);
+    }
+  }
+  for (int i = 1; i <= k.candidates.size(); ++i) {
+    const int one[] = {i};
+    highest.v = on_segment(k.candidates.get(i).v);
+    candidate_height(highest, k.candidates, one, k.f, k.profile);
+  }
+  return highest.z;
 }
 
 void proj_segment(float x1, float y1, float x2, float y2, float thinning_length,
@@ -339,6 +382,16 @@ void proj_segment(float x1, float y1, float x2, float y2, float thinning_length,
   float profile_result = -99999.0f;
   proj_search(x1, y1, x2, y2, point_segment, thinning_length, profile_result, output);
   flag = length < point_segment ? 1 : static_cast<int>(output.size());
+}
+
+float point_contact(float x, float y, float thinning_length, int& flag) {
+  ProjectionKernel& k = kernel();
+  const int depth_flag = k.depth_flag;
+  k.depth_flag = 0;
+  std::vector<PlanePoint> answer;
+  proj_segment(x, y, x, y, thinning_length, answer, flag);
+  k.depth_flag = depth_flag;
+  return answer.empty() ? no_contact : answer.front().z;
 }
 
 }  // namespace zmt::drill

@@ -72,4 +72,16 @@ void to_plane_output(const SegmentFrame& frame, std::vector<PlanePoint>& output)
 void proj_segment(float x1, float y1, float x2, float y2, float thinning_length,
                   std::vector<PlanePoint>& output, int& flag);
 
+// drillpath's query of the point (x, y) (proj_segment with the point as both
+// ends): the height there, but no_contact where the tool touches nothing even
+// under a depth limit, so that a contact missed on the part can be told from
+// a hole with nothing of the part under it.
+float point_contact(float x, float y, float thinning_length, int& flag);
+
+// The highest height of the tool's reference point along the segment
+// (x1, y1)-(x2, y2), from the sections and candidates of its search, each
+// taken at its highest place within the segment; no_height where the tool
+// touches nothing along it.
+float proj_highest(float x1, float y1, float x2, float y2);
+
 }  // namespace zmt::drill

@@ -13,6 +13,7 @@
 
 #include "drillpath/cpoint.h"
 #include "drillpath/projpatch.h"
+#include "drillpath/projplan.h"
 #include "drillpath/projtool.h"
 #include "partdata/toolpar.h"
 #include "platform/recio.h"
@@ -157,6 +158,7 @@ struct ProjectionKernel {
   int first_curve_piece = 1;  // entities before it are surface patches
   int curve_pieces = 0;
   SpillTable<KernelBundle> bundles{bundles_in_memory, bundle_unit};
+  PartPlan plan;  // the surfaces and section polylines in plan, before any offset
 
   // Tables of one query.
   SpillTable<Candidate> candidates{candidates_in_memory, candidate_unit};
