@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "drillpath/projinit.h"
+#include "drillpath/projplan.h"
 #include "drillpath/projsearch.h"
 #include "partdata/toolpath.h"
+#include "partdata/unitview.h"
 #include "system/files.h"
 #include "system/separator.h"
 
@@ -58,44 +60,139 @@ void drop(DrillPoint& p) {
   p.top = dropped_point;
 }
 
-// The contact height under every point gives its bottom Z, or drops it.
-void contact_pass(DrillRun& run, int count, BottomRule rule) {
-  int flag = first_point_flag;
-  std::vector<PlanePoint> answer;
+// Drops the point and says so on the console, with why.
+void drop_said(DrillPoint& p, const std::string& why) {
+  std::printf(" *** Point (%.3f, %.3f) dropped: %s\n", static_cast<double>(p.x),
+              static_cast<double>(p.y), why.c_str());
+  drop(p);
+}
+
+// "<what> <z> at or above the top <top>".
+std::string above_top(const char* what, float z, float top) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %.3f at or above the top %.3f", what, static_cast<double>(z),
+                static_cast<double>(top));
+  return text;
+}
+
+// The contact height under every point gives its bottom Z, or drops it
+// (said on the console). Where the tool touches nothing, the depth limit
+// stands in for the contact only when nothing of the part lies under the
+// tool: a contact missed on the part would drill through it. Returns the
+// number of points dropped.
+int contact_pass(DrillRun& run, int count, BottomRule rule) {
+  const bool limited = run.depth_limit != no_depth_limit;
+  const float limit_height = run.depth_limit + run.corner_radius;
+  int flag = first_point_flag, dropped = 0;
   for (int i = 0; i < count; ++i) {
     DrillPoint& p = run.points[static_cast<std::size_t>(i)];
-    float x1 = p.x, y1 = p.y, x2 = p.x, y2 = p.y;
-    proj_segment(x1, y1, x2, y2, point_thinning, answer, flag);
-    const float z = answer.empty() ? sys::separator_value : answer.front().z;
-    if (std::fabs(z) >= sys::separator_threshold || z >= run.top) {
-      drop(p);
+    float z = point_contact(p.x, p.y, point_thinning, flag);
+    std::string why;
+    if (std::fabs(z) >= sys::separator_threshold) {
+      if (part_under_tool(p.x, p.y))
+        why = "no contact found where the tool stands on the part";
+      else if (!limited)
+        why = "nothing of the part under the tool";
+      else
+        z = limit_height;
+    } else if (z >= run.top && !(limited && z <= limit_height)) {
+      // A contact the kernel raised to the depth limit: the limit's, below.
+      why = above_top("contact", z, run.top);
+    }
+    if (why.empty()) {
+      p.bottom = rule == BottomRule::contact || p.bottom < z ? z : p.bottom;
+      if (limited && p.bottom - run.corner_radius < run.depth_limit) p.bottom = limit_height;
+      // A bottom at or above the top leaves nothing to drill; the pecks would
+      // go down past it.
+      if (p.bottom >= run.top)
+        why = limited && p.bottom == limit_height ? "the depth limit leaves nothing to drill"
+                                                  : above_top("bottom", p.bottom, run.top);
+    }
+    if (!why.empty()) {
+      drop_said(p, why);
+      ++dropped;
+    }
+  }
+  return dropped;
+}
+
+// A kept point in the order of the toolpath: whether the rapid to its top
+// is left out after it (the last index of the list), and the height of the
+// traverse that brings the tool to it from the point before.
+struct Visit {
+  DrillPoint point;
+  bool last = false;
+  float traverse = 0.0f;
+};
+
+std::vector<Visit> visits_in_table_order(const DrillRun& run, int count) {
+  std::vector<Visit> visits;
+  for (int i = 0; i < count; ++i) {
+    const DrillPoint& p = run.points[static_cast<std::size_t>(i)];
+    if (!p.dropped()) visits.push_back({p, i + 1 == count});
+  }
+  return visits;
+}
+
+// Contour after contour, each in table order.
+std::vector<Visit> visits_by_contour(const DrillRun& run, int count) {
+  std::vector<Visit> visits;
+  int visited = 0, contour = 0, search = 0;
+  DrillPoint found{};
+  while (visited < count) {
+    const int current = contour;
+    next_contour_point(run.points, found.x, found.y, found.top, search, contour, count);
+    if (contour != current) {
+      search = 0;
       continue;
     }
-    p.bottom = rule == BottomRule::contact || p.bottom < z ? z : p.bottom;
-    if (run.depth_limit != no_depth_limit && p.bottom - run.corner_radius < run.depth_limit) {
-      p.bottom = run.depth_limit + run.corner_radius;
-    }
-    // A bottom at or above the top leaves nothing to drill; the pecks would
-    // go down past it.
-    if (p.bottom >= run.top) drop(p);
+    found.bottom = run.points[static_cast<std::size_t>(search - 1)].bottom;
+    if (!found.dropped()) visits.push_back({found, visited + 1 == count});
+    ++visited;
+  }
+  return visits;
+}
+
+// The traverse between two holes goes at the top while the part's contact
+// along it stays below; where it stands above, the tool rises the
+// clearance offset (none when it is negative) above the highest contact.
+void set_traverses(std::vector<Visit>& visits, const DrillRun& run) {
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    visits[i].traverse = run.top;
+    if (i == 0) continue;
+    const DrillPoint &a = visits[i - 1].point, &b = visits[i].point;
+    const float highest = proj_highest(a.x, a.y, b.x, b.y);
+    if (highest > run.top) visits[i].traverse = highest + std::max(run.clearance_offset, 0.0f);
   }
 }
 
-// Writes the points and the moves around them in the order the caller
-// hands them over.
+// The clearance height: the base plus the offset, but never below a height
+// at which the toolpath travels.
+float clearance_height(float base, const DrillRun& run, const std::vector<Visit>& visits) {
+  float clearance = std::max(base + run.clearance_offset, run.top);
+  for (const Visit& v : visits) clearance = std::max(clearance, v.traverse);
+  return clearance;
+}
+
+// Writes the points and the moves around them in the order of the visits.
 class PointWriter {
  public:
   PointWriter(ResFile& file, const DrillRun& run, float clearance)
       : file_(file), run_(run), clearance_(clearance) {}
 
-  // The cycle at a kept point; the rapid to its top unless it is the last.
-  void write(const DrillPoint& p, bool last) {
+  // The traverse to a kept point (rising over the part where it must), its
+  // cycle, and the rapid to its top unless it is the last.
+  void write(const Visit& visit) {
+    const DrillPoint& p = visit.point;
     if (first_) {
       rapid(file_, p.x, p.y, clearance_);
       first_ = false;
+    } else if (visit.traverse > run_.top) {
+      rapid(file_, last_.x, last_.y, visit.traverse);
+      rapid(file_, p.x, p.y, visit.traverse);
     }
     emit_cycle(file_, run_.cycle, p.x, p.y, p.top, p.bottom);
-    if (!last) rapid(file_, p.x, p.y, p.top);
+    if (!visit.last) rapid(file_, p.x, p.y, p.top);
     last_ = p;
   }
 
@@ -112,44 +209,23 @@ class PointWriter {
   DrillPoint last_{0, 0, dropped_point, 0, 0};
 };
 
-void write_in_table_order(PointWriter& writer, const DrillRun& run, int count) {
-  for (int i = 0; i < count; ++i) {
-    const DrillPoint& p = run.points[static_cast<std::size_t>(i)];
-    if (!p.dropped()) writer.write(p, i + 1 == count);
-  }
-}
-
-// Contour after contour, each in table order.
-void write_by_contour(PointWriter& writer, const DrillRun& run, int count) {
-  int visited = 0, contour = 0, search = 0;
-  DrillPoint found{};
-  while (visited < count) {
-    const int current = contour;
-    next_contour_point(run.points, found.x, found.y, found.top, search, contour, count);
-    if (contour != current) {
-      search = 0;
-      continue;
-    }
-    found.bottom = run.points[static_cast<std::size_t>(search - 1)].bottom;
-    if (!found.dropped()) writer.write(found, visited + 1 == count);
-    ++visited;
-  }
-}
-
 void drill_points(DrillRun& run, float& clearance_base, int& count, BottomRule rule) {
   count = std::min(count, static_cast<int>(run.points.size()));
   proj_init(kernel_mode);
   ResFile file = open_file_or_exit(sys::tool_file_path(run.tool, ".res"), "w+");
   write_res_header(file, run.header_value, 0);
-  contact_pass(run, count, rule);
-  PointWriter writer(file, run, clearance_base + run.clearance_offset);
-  if (run.limits) {
-    write_by_contour(writer, run, count);
-  } else {
-    write_in_table_order(writer, run, count);
-  }
+  const int dropped = contact_pass(run, count, rule);
+  std::vector<Visit> visits =
+      run.limits ? visits_by_contour(run, count) : visits_in_table_order(run, count);
+  set_traverses(visits, run);
+  const float clearance = clearance_height(clearance_base, run, visits);
+  PointWriter writer(file, run, clearance);
+  for (const Visit& v : visits) writer.write(v);
   writer.finish(count);
   close_res_or_exit(file);
+  int done = 0;
+  data::writezma(run.tool, clearance, done);
+  if (dropped > 0) std::printf(" *** %d of %d drilling points dropped\n", dropped, count);
 }
 
 }  // namespace

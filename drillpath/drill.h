@@ -64,11 +64,16 @@ struct ResFile {
 
 // The generators: they set up the projection kernel, take the contact height
 // of the tool under every point, drop the points without a usable contact
-// (and those the depth limit leaves nothing to drill), apply the depth
-// limit, and write outil<N>.res: the header, a rapid at the clearance height
-// (clearance base + offset), one cycle per kept point with rapids to its top
-// between the points, and a last rapid at the clearance height; contour by
-// contour when the limits are on. drill_to_contact drills down to the
+// (and those the depth limit leaves nothing to drill), each said on the
+// console with the count at the end, apply the depth limit (also where the
+// tool touches nothing, but only where nothing of the part lies under it),
+// and write outil<N>.res: the header, a rapid at the clearance height, one
+// cycle per kept point with rapids to its top between the points (rising
+// over the part where its contact along the way stands above the top), and
+// a last rapid at the clearance height; contour by contour when the limits
+// are on. The clearance height, the base plus parameter 18 but never below
+// a height the toolpath travels at, goes to outil<N>.zma and journal entry
+// 41 once the toolpath is written. drill_to_contact drills down to the
 // contact, drill_to_higher to the higher of the contact and the point's own
 // bottom.
 void drill_to_contact(DrillRun& run, float& clearance_base, int& count);

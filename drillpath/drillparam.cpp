@@ -221,8 +221,6 @@ void read_drill_parameters(DrillRun& run, float& clearance_base, int& count) {
   count = static_cast<int>(run.points.size());
 
   clearance_base = clearance_base_of(entry, part_top(), run.clearance_offset);
-  int done = 0;
-  data::writezma(run.tool, clearance_base + run.clearance_offset, done);
 }
 
 }  // namespace zmt::drill

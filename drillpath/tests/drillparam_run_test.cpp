@@ -1,7 +1,6 @@
 // The whole parameter reader over zones made by the fixture writers: the
-// run's values and points, the clearance height stored in outil<N>.zma and
-// journal entry 41, and the stops of a run that cannot go on.
-#include <functional>
+// run's values and points, the base of the clearance height, and the stops
+// of a run that cannot go on.
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "partdata/partbase.h"
 #include "partdata/partbox.h"
 #include "partdata/tests/partdb_kit.h"
-#include "partdata/unitview.h"
 #include "system/tests/console_of_stop.h"
 #include "tests/support/testkit.h"
 
@@ -47,12 +45,14 @@ class DrillZone : public ::testing::Test {
     count = 0;
     read_drill_parameters(run, base, count);
   }
-  float journal_height(int tool) {
-    float height = 0;
-    int found = 0;
-    data::readzma(20, tool, height, found);
-    EXPECT_EQ(found, 1);
-    return height;
+  // The console of a reading that must stop the run.
+  std::string console_of_stopped_read() {
+    return sys::test_support::console_of_stop(zone.file("console"), [this] {
+      DrillRun run;
+      float base = 0;
+      int count = 0;
+      read(run, base, count);
+    });
   }
   ZoneKit zone;
 };
@@ -83,8 +83,8 @@ TEST_F(DrillZone, FlatGridRun) {
   }
   // The entry height 22 stands the offset 10 above the part's top 0.
   EXPECT_EQ(base, 22.0f);
-  EXPECT_EQ(testkit::read_file(zone.file("outil5.zma")), " 32.0\n");
-  EXPECT_EQ(journal_height(5), 32.0f);
+  // The clearance height is stored with the toolpath (the case flat_grid).
+  EXPECT_FALSE(testkit::file_exists(zone.file("outil5.zma")));
 }
 
 struct HeightCase {
@@ -149,30 +149,16 @@ TEST_F(DrillZone, PointFileTakesThePlaceOfTheGrid) {
   EXPECT_EQ(run.points[1].contour, 0);
 }
 
-std::string stop_of(const ZoneKit& zone, const std::function<void()>& body) {
-  return sys::test_support::console_of_stop(zone.file("console"), body);
-}
-
 TEST_F(DrillZone, RunsThatCannotGoOnStop) {
   {
-    const std::string shown = stop_of(zone, [this] {
-      DrillRun run;
-      float base = 0;
-      int count = 0;
-      read(run, base, count);
-    });
+    const std::string shown = console_of_stopped_read();
     EXPECT_NE(shown.find(" Error number   10 : outil.par"), std::string::npos) << shown;
   }
   Parameters values = flat_grid();
   values[40] = "1";
   write_parameters(values);
   {
-    const std::string shown = stop_of(zone, [this] {
-      DrillRun run;
-      float base = 0;
-      int count = 0;
-      read(run, base, count);
-    });
+    const std::string shown = console_of_stopped_read();
     EXPECT_NE(shown.find(" Error number  100 : " + zone.file("outil5.lim")), std::string::npos)
         << shown;
   }
@@ -180,12 +166,7 @@ TEST_F(DrillZone, RunsThatCannotGoOnStop) {
   values[7] = "0.01";  // 1001 x 1001 grid points
   write_parameters(values);
   {
-    const std::string shown = stop_of(zone, [this] {
-      DrillRun run;
-      float base = 0;
-      int count = 0;
-      read(run, base, count);
-    });
+    const std::string shown = console_of_stopped_read();
     EXPECT_NE(shown.find("more than 100000 drilling points"), std::string::npos) << shown;
   }
 }
