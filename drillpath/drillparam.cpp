@@ -20,6 +20,7 @@ constexpr int error_parameters = 10;
 constexpr int error_input = 100;
 constexpr float limits_off = 0.0f;
 constexpr float rows_along_x = 1.0f;
+constexpr const char* retract_refused = "outil.par: parameter 79 (chip-break retract) below 0";
 
 // A text file read with the C library's free-format scans.
 class TextFile {
@@ -106,6 +107,13 @@ float part_top() {
   data::PartBox box{9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f};
   data::visubox(2, box);
   return box[5];
+}
+
+// A pecking cycle rapids to the retract above each peck: below it lies
+// uncut stock.
+bool retract_sound(const CycleSettings& cycle) {
+  const bool pecks = cycle.type == cycle_peck_retract || cycle.type == cycle_peck_return;
+  return !pecks || cycle.retract >= 0.0f;
 }
 
 // A parameter truncated toward zero; a value no tool number or cycle type
@@ -206,6 +214,7 @@ void read_drill_parameters(DrillRun& run, float& clearance_base, int& count) {
   run.limits = par.value(40) != limits_off;
   run.variant = par.value(101);
   run.cycle = CycleSettings{truncated(par.value(78)), par.value(19), par.value(79)};
+  if (!retract_sound(run.cycle)) sys::errfatal(error_parameters, retract_refused);
   sys::define_axis_system_scaled(sys::calcul_system, data::unitscale(),
                                  sys::tool_file_path(run.tool, ".mul"));
 

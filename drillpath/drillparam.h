@@ -20,9 +20,10 @@ inline constexpr float initial_clearance_base = -99990.0f;
 
 // Fills the run and the count of its points and leaves the base of the
 // clearance height in clearance_base (the generator stores the height with
-// the toolpath). A parameter file that cannot be read, more than 100000
-// points, or limit contours that are switched on without outil<N>.lim stop
-// the run with a numbered fatal error.
+// the toolpath). A parameter file that cannot be read, a negative retract
+// (parameter 79) of a pecking cycle, more than 100000 points, or limit
+// contours that are switched on without outil<N>.lim stop the run with a
+// numbered fatal error.
 void read_drill_parameters(DrillRun& run, float& clearance_base, int& count);
 
 // The closed contours chained from the segment records of a .lim file, in

@@ -171,5 +171,32 @@ TEST_F(DrillZone, RunsThatCannotGoOnStop) {
   }
 }
 
+// A negative retract sends the rapids of a pecking cycle below the peck
+// just cut, into the stock: the run stops before anything is written. A
+// plunge does not use it.
+TEST_F(DrillZone, NegativeRetractOfAPeckingCycleStops) {
+  part(0);
+  for (const char* type : {"3", "4"}) {
+    Parameters values = flat_grid();
+    values[78] = type;
+    values[79] = "-1";
+    write_parameters(values);
+    const std::string shown = console_of_stopped_read();
+    EXPECT_NE(
+        shown.find(" Error number   10 : outil.par: parameter 79 (chip-break retract) below 0"),
+        std::string::npos)
+        << type << shown;
+  }
+  Parameters values = flat_grid();
+  values[79] = "-1";
+  write_parameters(values);
+  DrillRun run;
+  float base = 0;
+  int count = 0;
+  read(run, base, count);
+  EXPECT_EQ(run.cycle.retract, -1.0f);
+  EXPECT_EQ(count, 4);
+}
+
 }  // namespace
 }  // namespace zmt::drill
