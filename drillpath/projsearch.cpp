@@ -287,6 +287,10 @@ void to_plane_output(const SegmentFrame& frame, std::vector<PlanePoint>& output)
 
 namespace {
 
+float segment_length(float x1, float y1, float x2, float y2) {
+  return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
+
 // A segment of a query in its frame: u across it, vs and ve along it.
 struct SearchedSegment {
   SegmentFrame frame{};
@@ -336,7 +340,7 @@ SearchedSegment search_segment(float x1, float y1, float x2, float y2) {
 void proj_search(float x1, float y1, float x2, float y2, float width, float thinning_length,
                  float& profile_result, std::vector<PlanePoint>& output) {
   ProjectionKernel& k = kernel();
-  const float length = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+  const float length = segment_length(x1, y1, x2, y2);
   if (length < point_segment) x2 = x1 + 1.0f;
   const SearchedSegment s = search_segment(x1, y1, x2, y2);
   profile_walk(s.u, s.vs, s.ve, width, k.depth_reference, thinning_length, k.f, s.vs, s.ve,
@@ -350,7 +354,11 @@ void proj_search(float x1, float y1, float x2, float y2, float width, float thin
 
 float proj_highest(float x1, float y1, float x2, float y2) {
   ProjectionKernel& k = kernel();
-  const SearchedSegment s = search_segment(x1, y1, x2, y2);
+  // A segment shorter than a point is searched as the point query is, and
+  // taken at its start only.
+  const bool point = segment_length(x1, y1, x2, y2) < point_segment;
+  SearchedSegment s = search_segment(x1, y1, point ? x1 + 1.0f : x2, y2);
+  if (point) s.ve = s.vs;
   orient_sections(k.sections);
   // Sections are straight between their ends and a candidate's bump is
   // highest over its own v: each is taken at those places, clamped to the

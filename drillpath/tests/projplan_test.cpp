@@ -72,6 +72,9 @@ TEST(ProjHighest, NoFaceIsMissedHoweverNarrow) {
     // Beside it, over the plane only.
     EXPECT_NEAR(proj_highest(-10, 30, 10, 30), tool.corner, 1e-3);
     EXPECT_NEAR(proj_highest(-10, 0, -3, 0), tool.corner, 1e-3);
+    // A segment that is a point: the height there.
+    EXPECT_NEAR(proj_highest(3.05f, 1, 3.05f, 1), 10 + tool.corner, 1e-3);
+    EXPECT_NEAR(proj_highest(-10, 1, -10, 1.005f), tool.corner, 1e-3);
     // Nothing along the way.
     EXPECT_EQ(proj_highest(200, 200, 210, 200), no_height);
   }
