@@ -5,8 +5,9 @@
 // pieces that lie in the window of the tool view and copies the paths of
 // the window (inibase); the tool (outil.par) and its view (outil5.mul) come
 // from the set-up. The kernel is then asked for contact heights at points
-// and along a segment, as drillpath asks, and the windowed copy for tool
-// heights.
+// and along a segment, as drillpath asks (whether the part lies under the
+// tool at the points, the highest contact along the segment), and the
+// windowed copy for tool heights.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "drillpath/cpoint.h"
 #include "drillpath/inibase.h"
 #include "drillpath/projinit.h"
+#include "drillpath/projplan.h"
 #include "drillpath/projsearch.h"
 #include "drillpath/projstate.h"
 #include "drillpath/toolz2.h"
@@ -38,9 +40,12 @@ void set_up_and_query() {
   for (const auto& [x, y] : {std::pair{50.0f, 50.0f}, {5.0f, 95.0f}, {-120.0f, 40.0f}}) {
     float x1 = x, y1 = y, x2 = x, y2 = y;
     drill::proj_segment(x1, y1, x2, y2, 1.0f, answer, flag);
+    drill::point_contact(x, y, 1.0f, flag);
+    drill::part_under_tool(x, y);
   }
   float x1 = -10.0f, y1 = 20.0f, x2 = 110.0f, y2 = 70.0f;
   drill::proj_segment(x1, y1, x2, y2, 1.0f, answer, flag);
+  drill::proj_highest(x1, y1, x2, y2);
 
   float z = 0;
   int failure = 0;
