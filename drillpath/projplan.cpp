@@ -17,12 +17,13 @@ constexpr int block_cells = 10;
 
 bool present(float x) { return x < sys::separator_threshold; }
 
-struct Plane {
+// A point in plan.
+struct XY {
   double x, y;
 };
 
 // The point within r of the segment a-b (or of the point a when b is a).
-bool near_segment(Plane p, Plane a, Plane b, double r) {
+bool near_segment(XY p, XY a, XY b, double r) {
   const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
   double t = length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
   t = std::clamp(t, 0.0, 1.0);
@@ -32,15 +33,15 @@ bool near_segment(Plane p, Plane a, Plane b, double r) {
 
 // Whether the edge a-b crosses the ray from p toward +X (one flip of the
 // inside of a polygon).
-bool crosses_ray(Plane p, Plane a, Plane b) {
+bool crosses_ray(XY p, XY a, XY b) {
   if ((a.y > p.y) == (b.y > p.y)) return false;
   return p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
 }
 
-Plane at(const PlanPiece& piece, std::size_t i) { return {piece.x[i], piece.y[i]}; }
+XY at(const PlanPiece& piece, std::size_t i) { return {piece.x[i], piece.y[i]}; }
 
 // A face of the grid block or one of its edges or points within r of p.
-bool grid_reaches(const PlanPiece& g, Plane p, double r) {
+bool grid_reaches(const PlanPiece& g, XY p, double r) {
   const auto index = [&](int l, int q) {
     return static_cast<std::size_t>(l) * static_cast<std::size_t>(g.points) +
            static_cast<std::size_t>(q);
@@ -55,8 +56,8 @@ bool grid_reaches(const PlanPiece& g, Plane p, double r) {
       if (right && near_segment(p, at(g, a), at(g, index(l, q + 1)), r)) return true;
       if (below && near_segment(p, at(g, a), at(g, index(l + 1, q)), r)) return true;
       if (!right || !below || !present(g.x[index(l + 1, q + 1)])) continue;
-      const Plane cell[] = {at(g, a), at(g, index(l, q + 1)), at(g, index(l + 1, q + 1)),
-                            at(g, index(l + 1, q))};
+      const XY cell[] = {at(g, a), at(g, index(l, q + 1)), at(g, index(l + 1, q + 1)),
+                         at(g, index(l + 1, q))};
       bool inside = false;
       for (std::size_t k = 0; k < 4; ++k) inside ^= crosses_ray(p, cell[k], cell[(k + 1) % 4]);
       if (inside) return true;
@@ -66,7 +67,7 @@ bool grid_reaches(const PlanPiece& g, Plane p, double r) {
 }
 
 // The outline, its inside or a point of it within r of p.
-bool outline_reaches(const PlanPiece& o, Plane p, double r) {
+bool outline_reaches(const PlanPiece& o, XY p, double r) {
   const std::size_t n = o.x.size();
   bool inside = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -96,10 +97,10 @@ bool has_point(const PlanPiece& piece) { return piece.xmin <= piece.xmax; }
 
 // A curve piece of the kernel (its chain of points in CALCUL, separators
 // between its runs) within r of p.
-bool curve_reaches(const KernelEntity& e, Plane p, double r) {
+bool curve_reaches(const KernelEntity& e, XY p, double r) {
   CPointRef node = e.head;
   bool has_previous = false;
-  Plane previous{};
+  XY previous{};
   for (int i = 0; i < e.line_length && node != cpoint_none; ++i) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     cpoint_get(node, x, y, z, node);
@@ -107,7 +108,7 @@ bool curve_reaches(const KernelEntity& e, Plane p, double r) {
       has_previous = false;
       continue;
     }
-    const Plane q{x, y};
+    const XY q{x, y};
     if (near_segment(p, has_previous ? previous : q, q, r)) return true;
     previous = q;
     has_previous = true;
@@ -153,7 +154,7 @@ void PartPlan::add_outline(const std::vector<float>& x, const std::vector<float>
 }
 
 bool PartPlan::reaches(float x, float y, float radius) const {
-  const Plane p{x, y};
+  const XY p{x, y};
   for (const PlanPiece& piece : pieces_) {
     const double r = std::max(static_cast<double>(radius) + piece.offset, 0.0);
     if (p.x < piece.xmin - r || p.x > piece.xmax + r || p.y < piece.ymin - r ||
