@@ -52,7 +52,7 @@ TEST(PlanarCases, EveryCaseWritesItsExpectedFile) {
       fields.axis_name = dir / axis;
     }
     CreationResult result = create_planar_output(fields);
-    EXPECT_EQ(result.status, CreationStatus::created) << name << ": " << result.message;
+    EXPECT_EQ(result.status, CreationStatus::created) << name << ": " << result.file;
     EXPECT_EQ(result.no_plane, setting(settings, "no_plane", "0") == "1") << name;
     EXPECT_EQ(testkit::read_file(dir / "out"), testkit::read_file(folder + "/expected")) << name;
     EXPECT_TRUE(fields.curve_name.empty() && fields.output_name.empty() &&
