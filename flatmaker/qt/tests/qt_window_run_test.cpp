@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "flatmaker/tests/case_settings.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -37,14 +38,6 @@ std::optional<std::string> on_path(const std::string& name) {
   return std::nullopt;
 }
 
-std::map<std::string, std::string> read_settings(const std::string& path) {
-  std::map<std::string, std::string> settings;
-  std::istringstream in(testkit::read_file(path));
-  std::string key, value;
-  while (in >> key >> value) settings[key] = value;
-  return settings;
-}
-
 TEST(FlatmakerWindow, CreatesTheCaseFilesThroughTheRealWindow) {
   const std::optional<std::string> xvfb_run = on_path("xvfb-run");
   if (!xvfb_run || !on_path("xauth") || !on_path("xdotool"))
@@ -56,7 +49,7 @@ TEST(FlatmakerWindow, CreatesTheCaseFilesThroughTheRealWindow) {
        {"square_own_plane", "curve_output_short_first_run", "rotated_axis_define_z"}) {
     SCOPED_TRACE(name);
     const fs::path folder = cases / name;
-    auto settings = read_settings(folder / "case.txt");
+    auto settings = zmt::flat::test_support::case_settings(folder / "case.txt");
     testkit::ScratchDir dir;
     testkit::make_dirs(dir / "home/texte");
     fs::copy(folder / "curve.ccv", dir / "curve.ccv");
