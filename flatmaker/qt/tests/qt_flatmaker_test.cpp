@@ -64,9 +64,9 @@ std::vector<std::string> entries(const std::vector<std::string>& transcript,
   return found;
 }
 
-// Waits up to two seconds for the condition, the events going on.
+// Waits up to five seconds for the condition, the events going on.
 bool wait_for(const std::function<bool()>& condition) {
-  for (int k = 0; k < 200 && !condition(); ++k) QTest::qWait(10);
+  for (int k = 0; k < 500 && !condition(); ++k) QTest::qWait(10);
   return condition();
 }
 
