@@ -14,6 +14,28 @@ dlg::FileOpenRequest open_request(const char* initial_name) {
   return request;
 }
 
+int message_id(CreationProblem problem) {
+  switch (problem) {
+    case CreationProblem::same_file: return IDS_SAME_FILE;
+    case CreationProblem::cannot_write: return IDS_CANNOT_WRITE;
+    case CreationProblem::cannot_read_curve: return IDS_CANNOT_READ_CURVE;
+    case CreationProblem::cannot_read_axis: return IDS_CANNOT_READ_AXIS;
+    case CreationProblem::malformed_axis: return IDS_MALFORMED_AXIS;
+    case CreationProblem::no_plane: return IDS_NO_PLANE;
+    case CreationProblem::none: break;
+  }
+  return 0;
+}
+
+// The text with every "%s" replaced by the name (never used as a format).
+std::string naming(std::string text, const std::string& name) {
+  for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at)) {
+    text.replace(at, 2, name);
+    at += name.size();
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string output_name_for(const std::string& curve_path, bool surface) {
@@ -64,7 +86,7 @@ void CFlatmakerDlg::OnBrowseCurve() {
   fields_.surface = question.DoModal() == dlg::IDOK ? 0 : 1;
   fields_.output_name = output_name_for(*path, fields_.surface != 0);
   fields_.curve_name = *path;
-  UpdateData(false);
+  show_chosen_file();
 }
 
 void CFlatmakerDlg::OnCreateButton() {
@@ -73,11 +95,11 @@ void CFlatmakerDlg::OnCreateButton() {
   if (result.status == CreationStatus::skipped) return;
   if (result.no_plane) platform().beep(dlg::BeepKind::exclamation);
   if (result.status == CreationStatus::failed) {
-    platform().message_box(window(), result.message, dlg::application_name(),
-                           dlg::MessageBoxIcon::warning);
+    platform().message_box(window(), naming(GetString(message_id(result.problem)), result.file),
+                           dlg::application_name(), dlg::MessageBoxIcon::warning);
     return;
   }
-  platform().message_box(window(), creation_succeeded_text, dlg::application_name(),
+  platform().message_box(window(), GetString(IDS_CREATION_SUCCEEDED), dlg::application_name(),
                          dlg::MessageBoxIcon::information);
   UpdateData(false);
 }
@@ -87,14 +109,28 @@ void CFlatmakerDlg::OnBrowseAxisSystem() {
   std::optional<std::string> path = platform().open_file(window(), open_request("*.ref"));
   if (!path) return;
   fields_.axis_name = *path;
-  UpdateData(false);
+  show_chosen_file();
 }
 
+void CFlatmakerDlg::show_chosen_file() {
+  UpdateData(false);
+  window()->set_focus(IDC_CREATE);
+}
+
+// The box has changed already: the height controls follow it even when the
+// height typed is refused (which the exchange says). The refused text does
+// not stay hidden in the box: it gets back the last height accepted.
 void CFlatmakerDlg::OnDefineZ() {
-  if (!UpdateData(true)) return;
+  const bool read = UpdateData(true);
+  fields_.define_z = window()->control(IDC_DEFINE_Z)->checked;
   window()->show(IDC_Z_LABEL, fields_.define_z != 0);
   window()->show(IDC_Z_VALUE, fields_.define_z != 0);
-  UpdateData(false);
+  if (read) {
+    UpdateData(false);
+  } else if (fields_.define_z == 0) {
+    dlg::DataExchange height(*this, false);
+    height.number(IDC_Z_VALUE, fields_.z_value);
+  }
 }
 
 }  // namespace zmt::flat

@@ -12,8 +12,6 @@
 
 namespace zmt::flat {
 
-inline constexpr std::string_view creation_succeeded_text = "Creation succeded";
-
 // The output name for a chosen curve path: the path without the extension
 // of its file name, followed by "sfc.zmt" (surface) or "crv.ccv" (curve);
 // "erreur!!!" when the file name has no '.'.
@@ -48,6 +46,10 @@ class CFlatmakerDlg : public dlg::Dialog {
   PlanarFields& fields() { return fields_; }
 
  private:
+  // The fields into the controls once a browse has chosen a file; the focus
+  // goes to "Creer", so that Enter creates rather than browse again.
+  void show_chosen_file();
+
   MTranslation* translator_;
   PlanarFields fields_;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "flatmaker/dlg/exchange.h"
+
 namespace zmt::flat {
 namespace {
 
@@ -97,10 +99,47 @@ dlg::IconImage main_icon() {
   return icon;
 }
 
+// The status text and the tooltip of each control that the user works
+// with, and the program's messages.
+void add_strings(dlg::ResourceModule& module) {
+  const struct {
+    int id;
+    const char* text;
+  } strings[] = {
+      {IDC_CURVE_FILE, "Fichier des courbes fermees a rendre planes\nFichier de courbes"},
+      {IDC_CURVE_BROWSE, "Choisir le fichier de courbes\nParcourir"},
+      {IDC_OUTPUT_FILE, "Nom du fichier de surface ou de courbe a creer\nFichier a creer"},
+      {IDC_AXIS_FILE, "Repere dans lequel la hauteur est donnee (facultatif)\nRepere"},
+      {IDC_AXIS_BROWSE, "Choisir le fichier de repere\nParcourir"},
+      {IDC_DEFINE_Z, "Donner la hauteur de la surface ou de la courbe\nDefinir Z"},
+      {IDC_Z_VALUE, "Hauteur Z de la surface ou de la courbe\nValeur de Z"},
+      {IDC_CREATE, "Creer le fichier\nCreer"},
+      {dlg::IDCANCEL, "Fermer la fenetre\nFermer"},
+      {IDC_SURFACE, "Creer une surface plane\nSurface"},
+      {IDC_CURVE, "Creer une courbe plane\nCourbe"},
+      {dlg::not_a_number_string_id, "Veuillez entrer un nombre."},
+      {IDS_CREATION_SUCCEEDED, "Creation succeded"},
+      {IDS_SAME_FILE,
+       "Le fichier a creer est le fichier de courbes lui-meme : %s. Rien n'a ete "
+       "ecrit."},
+      {IDS_CANNOT_WRITE, "Impossible d'ecrire le fichier %s."},
+      {IDS_CANNOT_READ_CURVE, "Impossible de lire le fichier de courbes %s."},
+      {IDS_CANNOT_READ_AXIS, "Impossible de lire le fichier de repere %s."},
+      {IDS_MALFORMED_AXIS,
+       "Le fichier de repere %s ne donne ni quatre nombres sur chacune de ses "
+       "lignes 2 a 9, ni trois sur chacune de ses lignes 2 a 7."},
+      {IDS_NO_PLANE,
+       "Aucun plan ne se trouve dans le fichier de courbes %s. Rien n'a ete "
+       "ecrit."},
+  };
+  for (const auto& s : strings) module.add_string(s.id, s.text);
+}
+
 dlg::ResourceModule make_resources() {
   dlg::ResourceModule module;
   module.add_dialog(main_dialog());
   module.add_dialog(type_dialog());
+  add_strings(module);
   module.add_icon(IDI_MAIN, main_icon());
   return module;
 }

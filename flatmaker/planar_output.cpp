@@ -22,22 +22,13 @@ bool is_same_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-CreationResult failure(std::string message, bool no_plane = false) {
-  return CreationResult{CreationStatus::failed, no_plane, std::move(message)};
+CreationResult failure(CreationProblem problem, std::string file, bool no_plane = false) {
+  return CreationResult{CreationStatus::failed, no_plane, problem, std::move(file)};
 }
 
-std::string cannot_read_curve(const std::string& name) {
-  return "Cannot read the curve file " + name + ".";
-}
-
-std::string cannot_write(const std::string& name) { return "Cannot write the file " + name + "."; }
-
-std::string axis_file_message(AxisFileStatus status, const std::string& name) {
-  if (status == AxisFileStatus::cannot_open)
-    return "Cannot read the axis-system file " + name + ".";
-  return "The axis-system file " + name +
-         " gives neither four numbers on each of its lines 2 to 9 nor three on each of its "
-         "lines 2 to 7.";
+CreationProblem axis_problem(AxisFileStatus status) {
+  return status == AxisFileStatus::cannot_open ? CreationProblem::cannot_read_axis
+                                               : CreationProblem::malformed_axis;
 }
 
 struct Plane {
@@ -179,23 +170,19 @@ CreationResult create_planar_output(PlanarFields& fields) {
   if (curve.empty() || !platform::is_regular_file(curve) || output.empty() ||
       output == no_output_name)
     return CreationResult{};
-  if (is_same_file(curve, output))
-    return failure("The file to create is the curve file itself: " + output +
-                   ". Nothing was written.");
+  if (is_same_file(curve, output)) return failure(CreationProblem::same_file, output);
   if (!fields.axis_name.empty()) {
     AxisFileStatus status = ReadAxisSystem(fields.axis_name, fields.matrix1, fields.matrix2);
-    if (status != AxisFileStatus::ok) return failure(axis_file_message(status, fields.axis_name));
+    if (status != AxisFileStatus::ok) return failure(axis_problem(status), fields.axis_name);
   }
   ReplacingFile out(output);
-  if (!out.is_open()) return failure(cannot_write(output));
+  if (!out.is_open()) return failure(CreationProblem::cannot_write, output);
   Plane plane;
-  if (!find_plane(curve, plane)) return failure(cannot_read_curve(curve));
+  if (!find_plane(curve, plane)) return failure(CreationProblem::cannot_read_curve, curve);
   if (!plane.found) {
     plane.n = CurveNormal(curve);
     const bool zero = plane.n.x == 0 && plane.n.y == 0 && plane.n.z == 0;
-    if (zero && !fields.define_z)
-      return failure("No plane can be found in the curve file " + curve + ". Nothing was written.",
-                     true);
+    if (zero && !fields.define_z) return failure(CreationProblem::no_plane, curve, true);
   }
   if (fields.define_z) plane.n = height_normal(fields, plane.n);
   bool written = true;
@@ -203,13 +190,15 @@ CreationResult create_planar_output(PlanarFields& fields) {
     written = out.write(surface_header) && out.write(point_line(plane.n.x, plane.n.y, plane.n.z));
   bool read_failed = false;
   written = written && write_curves(curve, plane, fields, out, read_failed);
-  if (read_failed) return failure(cannot_read_curve(curve), !plane.found);
-  if (!written || !out.commit()) return failure(cannot_write(output), !plane.found);
+  if (read_failed) return failure(CreationProblem::cannot_read_curve, curve, !plane.found);
+  if (!written || !out.commit())
+    return failure(CreationProblem::cannot_write, output, !plane.found);
   fields.curve_name.clear();
   fields.output_name.clear();
   fields.axis_name.clear();
   fields.z_value = 0;
-  return CreationResult{CreationStatus::created, !plane.found, std::string()};
+  return CreationResult{CreationStatus::created, !plane.found, CreationProblem::none,
+                        std::string()};
 }
 
 }  // namespace zmt::flat

@@ -38,10 +38,22 @@ enum class CreationStatus {
   failed,  // nothing written; the message says why
 };
 
+// Why a creation failed; the dialog says it in its own words.
+enum class CreationProblem {
+  none,
+  same_file,          // the output is the curve file itself
+  cannot_write,       // the output
+  cannot_read_curve,  // the curve file
+  cannot_read_axis,   // the axis-system file
+  malformed_axis,     // the axis-system file is in neither form
+  no_plane,           // the curve file gives no plane, nor a normal of the whole file
+};
+
 struct CreationResult {
   CreationStatus status = CreationStatus::skipped;
   bool no_plane = false;  // no closed curve gave a plane: the caller beeps
-  std::string message;
+  CreationProblem problem = CreationProblem::none;
+  std::string file;  // the file the problem is about
 };
 
 // Writes the output file, then empties the three names and sets the z value

@@ -3,7 +3,8 @@
 // translator; a window's creation and a child frame's activation translate
 // the frame's menu; tooltips get their texts (and the status line its text)
 // from the string table, with a timer that puts the status text back once
-// the cursor has left the tools.
+// the cursor has left the tools; the dialog's messages are translated from
+// the string table too.
 #pragma once
 
 #include "flatmaker/dlg/dialog.h"
@@ -57,6 +58,12 @@ class MTranslatedDialog : public Base {
 
   bool OnToolTipNeedText(dlg::ToolTipRequest& request) {
     return translated::tooltip_text(*this, this->translation(), request);
+  }
+
+  // The program's strings in the translation's language.
+  std::string GetString(int id) override {
+    MTranslation* translator = this->translation();
+    return translator ? translator->GetString(id) : Base::GetString(id);
   }
 };
 

@@ -1,6 +1,9 @@
 #include "system/expand.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <new>
 #include <optional>
 
 #include "system/environ.h"
@@ -106,7 +109,7 @@ class Expander {
     const char sign = text_[i];
     const char next = i + 1 < text_.size() ? text_[i + 1] : '\0';
     if (i + 1 < text_.size() && next == sign) return doubled_sign(sign, i);
-    std::string name;
+    std::string_view name;
     if (i + 1 < text_.size() && (next == '(' || next == '{')) {
       const std::size_t close = text_.find(next == '(' ? ')' : '}', i + 2);
       if (close == std::string_view::npos) {
@@ -121,7 +124,24 @@ class Expander {
       name = text_.substr(i + 1, end - i - 1);
       i = end;
     }
-    return write_value(sign, name);
+    std::string own_name;
+    try {
+      own_name = name;
+    } catch (const std::bad_alloc&) {
+      no_memory_for_name(sign);
+      return expand_no_memory;
+    }
+    return write_value(sign, own_name);
+  }
+
+  // Said without asking for memory: there is none.
+  void no_memory_for_name(char sign) const {
+    std::array<char, 128> line;
+    const int shown_size = static_cast<int>(std::min(text_.size(), shown_length));
+    std::snprintf(line.data(), line.size(), " expchaine(%.*s%s) : no more %s !", shown_size,
+                  text_.data(), text_.size() > shown_length ? "..." : "",
+                  sign == '$' ? "memeory" : "memory");
+    information(line.data());
   }
 
   int write_value(char sign, const std::string& name) {
@@ -197,23 +217,39 @@ void expand_by_reference(std::string_view input, std::span<char> result, int& er
 
 int expand_string(std::string& text, std::size_t size, int (*expand)(std::span<char>)) {
   if (size == 0 || text.size() >= size) return expand_too_small;
-  std::string field(size, ' ');
-  std::copy(text.begin(), text.end(), field.begin());
-  const int code = expand(field);
-  if (expansion_complete(code)) text = std::string(field_text(field));
-  return code;
+  try {
+    std::string field(size, ' ');
+    std::copy(text.begin(), text.end(), field.begin());
+    const int code = expand(field);
+    if (expansion_complete(code)) text = std::string(field_text(field));
+    return code;
+  } catch (const std::bad_alloc&) {
+    return expand_no_memory;  // the work copy of the string: no message
+  }
+}
+
+// Expands the field's text, its separators normalised when asked, into a
+// work area of the field's room; the field gets the result only when the
+// expansion is complete. Without memory for the work copies (or for what a
+// look-up takes) the code is -41 and nothing is said.
+int expand_field(std::span<char> field, bool normalise) {
+  if (field.empty()) return expand_too_small;
+  try {
+    const std::string text(field_text(field));
+    std::string out;
+    out.reserve(field.size() - 1);
+    const int code = Expander(text, out, field.size() - 1, 0).run();
+    if (!expansion_complete(code)) return code;
+    fill_field(field, normalise ? normalise_path_text(significant_text(out)) : out);
+    return code;
+  } catch (const std::bad_alloc&) {
+    return expand_no_memory;
+  }
 }
 
 }  // namespace
 
-int expchaine(std::span<char> field) {
-  if (field.empty()) return expand_too_small;
-  const std::string text(field_text(field));
-  std::string out;
-  const int code = Expander(text, out, field.size() - 1, 0).run();
-  if (expansion_complete(code)) fill_field(field, out);
-  return code;
-}
+int expchaine(std::span<char> field) { return expand_field(field, false); }
 
 std::string normalise_path_text(std::string_view text) {
   std::string out;
@@ -232,11 +268,7 @@ std::string normalise_path_text(std::string_view text) {
   return out;
 }
 
-int expand_path(std::span<char> field) {
-  const int code = expchaine(field);
-  if (expansion_complete(code)) fill_field(field, normalise_path_text(field_text(field)));
-  return code;
-}
+int expand_path(std::span<char> field) { return expand_field(field, true); }
 
 int expand_path_string(std::string& name, std::size_t size) {
   if (size == 0 || name.size() + 1 >= size) return expand_no_room;

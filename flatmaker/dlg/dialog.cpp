@@ -48,8 +48,16 @@ void Dialog::DoDataExchange(DataExchange&) {}
 void Dialog::OnWndMsg(WindowMessage& message) { DefaultMessage(message); }
 
 void Dialog::DefaultMessage(WindowMessage& message) {
-  if (message.kind == MessageKind::init_dialog) message.result = OnInitDialog();
+  switch (message.kind) {
+    case MessageKind::init_dialog: message.result = OnInitDialog(); break;
+    case MessageKind::set_status_text: platform_.show_status_text(*this, message.text); break;
+    // The status line has no text of its own to put back.
+    case MessageKind::pop_status_text: platform_.show_status_text(*this, std::string()); break;
+    default: break;
+  }
 }
+
+std::string Dialog::GetString(int id) { return resources_.string(id).value_or(std::string()); }
 
 void Dialog::start() {
   WindowMessage message{MessageKind::init_dialog};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "flatmaker/dlg/message.h"
 #include "flatmaker/dlg/platform.h"
@@ -42,9 +43,13 @@ class Dialog {
   virtual void OnOK();
   virtual void OnCancel();
   virtual void DoDataExchange(DataExchange& exchange);
-  // The message routine: by default the default handling.
+  // The message routine: by default the default handling, which starts
+  // the dialog and shows the status texts it is sent in its status line.
   virtual void OnWndMsg(WindowMessage& message);
   void DefaultMessage(WindowMessage& message);
+  // The string of the dialog's resources (empty when there is none); the
+  // texts of its messages come from here.
+  virtual std::string GetString(int id);
 
   // The user's actions, as the platform delivers them while the dialog runs.
   void start();  // the window has been created: the start message

@@ -29,8 +29,9 @@ bool DataExchange::usable(int id) {
 
 void DataExchange::refuse(int id) {
   Window* window = dialog_.window();
-  dialog_.platform().message_box(window, not_a_number_text, application_name(),
-                                 MessageBoxIcon::warning);
+  std::string text = dialog_.GetString(not_a_number_string_id);
+  if (text.empty()) text = not_a_number_text;
+  dialog_.platform().message_box(window, text, application_name(), MessageBoxIcon::warning);
   window->set_focus(id);
   failed_ = true;
 }

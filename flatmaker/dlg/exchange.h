@@ -10,6 +10,9 @@ namespace zmt::dlg {
 
 class Dialog;
 
+// The dialog's string that refuses a number, and the text given when its
+// resources have none.
+inline constexpr int not_a_number_string_id = 0xF113;
 inline constexpr std::string_view not_a_number_text = "Please enter a number.";
 // Significant digits of a number shown in an edit box.
 inline constexpr int number_digits = 6;

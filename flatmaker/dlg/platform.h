@@ -1,5 +1,6 @@
 // What the dialog layer asks of the system that shows it: running a dialog
-// modally, the file-open dialog, message boxes, beeps, timers and the cursor.
+// modally, the file-open dialog, message boxes, beeps, timers, the cursor and
+// the status line.
 // A toolkit backend gives it on the screen; the fake platform gives it from a
 // script of user actions, for tests.
 #pragma once
@@ -45,6 +46,8 @@ class Platform {
   virtual void set_timer(Dialog& dialog, int id, int milliseconds) = 0;
   virtual void kill_timer(Dialog& dialog, int id) = 0;
   virtual CursorPosition cursor_position(const Window& window) = 0;
+  // Shows the text in the dialog's status line (empty: none).
+  virtual void show_status_text(Dialog& dialog, std::string_view text) = 0;
 };
 
 }  // namespace zmt::dlg

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,7 +17,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <clocale>
@@ -26,6 +30,7 @@
 #include <map>
 #include <vector>
 
+#include "flatmaker/dlg/application.h"
 #include "flatmaker/dlg/dialog.h"
 
 namespace zmt::flat::qt {
@@ -80,6 +85,7 @@ class DialogView : public QDialog, public dlg::WindowObserver {
     setFont(dialog_font(window));
     setWindowTitle(q(window.caption()));
     setFixedSize(units_.x(window.width()), units_.y(window.height()));
+    if (is_main_window(dialog)) add_status_line();
     build();
     dialog.window()->set_observer(this);
     connect(qApp, &QApplication::focusChanged, this,
@@ -89,6 +95,9 @@ class DialogView : public QDialog, public dlg::WindowObserver {
 
   dlg::Dialog& dialog() { return dialog_; }
   const DialogUnits& units() const { return units_; }
+  void show_status_text(const QString& text) {
+    if (status_line_) status_line_->showMessage(text);
+  }
 
   void caption_changed(const dlg::Window& window) override { setWindowTitle(q(window.caption())); }
   void control_changed(const dlg::Window&, const dlg::Control& control) override {
@@ -122,11 +131,53 @@ class DialogView : public QDialog, public dlg::WindowObserver {
   }
   // The close box (and Esc, should Qt handle it): the model decides.
   void reject() override { dialog_.close(); }
+  // A tooltip that a control does not answer itself comes here: the dialog
+  // gives the text (and tells the status line), as for every tool.
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QDialog::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    QWidget* tool = childAt(help->pos());
+    const dlg::Control* control = tool ? control_of(tool) : nullptr;
+    if (control == nullptr) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    dlg::ToolTipRequest request;
+    request.tool_control = control;
+    dlg::WindowMessage message(dlg::MessageKind::notify);
+    message.tooltip = &request;
+    dialog_.OnWndMsg(message);
+    if (message.result && !request.text.empty())
+      QToolTip::showText(help->globalPos(), q(request.text), tool);
+    else
+      QToolTip::hideText();
+    return true;
+  }
 
  private:
   QWidget* widget_of(int id) const {
     auto found = widgets_.find(id);
     return found == widgets_.end() ? nullptr : found->second;
+  }
+  const dlg::Control* control_of(QWidget* widget) const {
+    for (const auto& [id, shown] : widgets_)
+      if (shown == widget) return dialog_.window()->control(id);
+    return nullptr;
+  }
+
+  static bool is_main_window(const dlg::Dialog& dialog) {
+    const dlg::Application* application = dlg::Application::current();
+    return application && application->main_window() == &dialog;
+  }
+  // The main window shows the status texts of the tools in a line of its
+  // own under the controls.
+  void add_status_line() {
+    status_line_ = new QStatusBar(this);
+    status_line_->setSizeGripEnabled(false);
+    const int line = status_line_->sizeHint().height();
+    status_line_->setGeometry(0, height(), width(), line);
+    setFixedSize(width(), height() + line);
   }
 
   QWidget* make_widget(const dlg::Control& c) {
@@ -185,16 +236,36 @@ class DialogView : public QDialog, public dlg::WindowObserver {
     } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
       box->setText(text);
       box->setChecked(c.checked != 0);
+      fit_text(c, *box, box->sizeHint().width());
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
       button->setText(text);
+      fit_text(c, *button, button_text_width(*button));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-      // A substitute font may be wider than the one of the templates: a
-      // label grows to show its whole text rather than cut it.
       label->setText(text);
-      const QRect place = units_.rect(c.rect);
-      label->resize(std::max(place.width(), label->sizeHint().width()), place.height());
+      fit_text(c, *label, label->sizeHint().width());
     }
     widget->setVisible(c.visible);
+  }
+
+  // The width a push button needs for its text inside its frame.
+  int button_text_width(const QPushButton& button) const {
+    const QStyle& look = *button.style();
+    return button.fontMetrics().horizontalAdvance(button.text()) +
+           look.pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+           2 * look.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+  }
+
+  // A substitute font, or a translation, may need more room than the
+  // template gives: the control grows to the right to show its whole text
+  // rather than cut it, and the window with it.
+  void fit_text(const dlg::Control& c, QWidget& widget, int needed) {
+    const QRect place = units_.rect(c.rect);
+    widget.resize(std::max(place.width(), needed), place.height());
+    const int right = widget.x() + widget.width() + units_.x(window_margin);
+    if (right > width()) {
+      setFixedWidth(right);
+      if (status_line_) status_line_->resize(right, status_line_->height());
+    }
   }
 
   void focus_moved(QWidget* now) {
@@ -207,9 +278,12 @@ class DialogView : public QDialog, public dlg::WindowObserver {
     syncing_ = false;
   }
 
+  static constexpr int window_margin = 7;  // dialog units kept right of a grown control
+
   dlg::Dialog& dialog_;
   DialogUnits units_;
   std::map<int, QWidget*> widgets_;
+  QStatusBar* status_line_ = nullptr;
   bool syncing_ = false;  // a change that comes from the widgets themselves
 };
 
@@ -272,6 +346,10 @@ class QtPlatform : public dlg::Platform {
     DialogView* view = view_of(&window);
     if (view == nullptr) return {};
     return view->units().units_of(view->mapFromGlobal(QCursor::pos()));
+  }
+
+  void show_status_text(dlg::Dialog& dialog, std::string_view text) override {
+    if (DialogView* view = view_of(dialog.window())) view->show_status_text(q(std::string(text)));
   }
 
  private:

@@ -157,8 +157,12 @@ TEST_F(FlatmakerFlows, NoPlaneBeepsAndFailuresSayWhy) {
   ASSERT_EQ(kit_.platform.boxes().size(), 2u);
   EXPECT_EQ(kit_.platform.beeps(), 1);
   EXPECT_EQ(kit_.platform.boxes()[0].icon, zmt::dlg::MessageBoxIcon::warning);
-  EXPECT_NE(kit_.platform.boxes()[0].text.find("No plane"), std::string::npos);
-  EXPECT_NE(kit_.platform.boxes()[1].text.find("curve file itself"), std::string::npos);
+  // In the window's language, French without a translation file.
+  EXPECT_EQ(kit_.platform.boxes()[0].text,
+            "Aucun plan ne se trouve dans le fichier de courbes " + line + ". Rien n'a ete ecrit.");
+  EXPECT_EQ(
+      kit_.platform.boxes()[1].text,
+      "Le fichier a creer est le fichier de courbes lui-meme : " + line + ". Rien n'a ete ecrit.");
   EXPECT_EQ(kit_.platform.boxes()[1].caption, "flatmaker");
   EXPECT_EQ(testkit::read_file(line), "0 0 0\n1 0 0\n2 0 0\n");
   EXPECT_FALSE(testkit::file_exists(kit_.path("out.zmt")));
@@ -168,16 +172,48 @@ TEST_F(FlatmakerFlows, NoPlaneBeepsAndFailuresSayWhy) {
 TEST_F(FlatmakerFlows, BadHeightStopsEveryHandlerThatReadsTheControls) {
   const std::string path = curve();
   kit_.run("check 1015 1\nset 1006 abc\nset 1002 " + path + "\nset 1004 " + kit_.path("o.zmt") +
-           "\nclick 1003\ndump\nclick 1000\nclick 1009\ncheck 1015 0\nset 1006 2\ncheck 1015 "
-           "1\nclick 1003\nclose");
+           "\nclick 1003\ndump\nclick 1000\nclick 1009\ncheck 1015 0\ncheck 1015 1\nset 1006 "
+           "2\nclick 1003\nclose");
   const auto& boxes = kit_.platform.boxes();
   ASSERT_EQ(boxes.size(), 5u);
   // Creer, both browses and the check box are refused while the text stays.
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(boxes[k].text, "Please enter a number.") << k;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(boxes[k].text, "Veuillez entrer un nombre.") << k;
   EXPECT_EQ(boxes[4].text, "Creation succeded");
   EXPECT_TRUE(kit_.platform.file_requests().empty());  // the browses stopped before their dialog
   EXPECT_EQ(last_dump(kit_.platform)[0], "window \"Planar Face Builder\" focus 1006 icon 128");
   EXPECT_NE(testkit::read_file(kit_.path("o.zmt")).find("   2.000\n"), std::string::npos);
+}
+
+TEST_F(FlatmakerFlows, ARefusedHeightStillLetsTheBoxHideItsControls) {
+  kit_.run("check 1015 1\nset 1006 abc\ncheck 1015 0\ndump\ncheck 1015 1\ndump\nclose");
+  ASSERT_EQ(kit_.platform.boxes().size(), 1u);
+  EXPECT_EQ(kit_.platform.boxes()[0].text, "Veuillez entrer un nombre.");
+  const std::string t = kit_.platform.transcript_text();
+  // Unticked: both height controls hidden, the box holding the last height
+  // accepted again; ticked again: shown with it.
+  EXPECT_NE(t.find("  1016 static hidden \"Valeur :\"\n  1006 edit hidden \"0\""),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("  1015 check visible \"Definir Z de la surface/courbe\" checked 0"),
+            std::string::npos);
+  EXPECT_EQ(dumped(kit_.platform, 1006), "  1006 edit visible \"0\"");
+  EXPECT_EQ(dumped(kit_.platform, 1015),
+            "  1015 check visible \"Definir Z de la surface/courbe\" checked 1");
+}
+
+TEST_F(FlatmakerFlows, EnterAfterChoosingAFileCreates) {
+  const std::string path = curve();
+  kit_.run("click 1009\nfile /axes/a.ref\ndump\nset 1008 \nclick 1000\nfile " + path +
+           "\nclick 1013\nkey enter\nclose");
+  // After each browse the focus is on "Creer": Enter creates, it opens no
+  // third file dialog.
+  EXPECT_EQ(kit_.platform.file_requests().size(), 2u);
+  EXPECT_NE(
+      kit_.platform.transcript_text().find("window \"Planar Face Builder\" focus 1003 icon 128"),
+      std::string::npos);
+  EXPECT_EQ(kit_.platform.boxes().size(), 1u);
+  EXPECT_EQ(testkit::read_file(path.substr(0, path.size() - 4) + "sfc.zmt").substr(0, 10),
+            "2\t2\t10\t0.\n");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "flatmaker/planar_output.h"
+#include "flatmaker/tests/case_settings.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -14,14 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace testkit = zmt::testkit;
 using namespace zmt::flat;
-
-std::map<std::string, std::string> read_settings(const std::string& path) {
-  std::map<std::string, std::string> settings;
-  std::istringstream in(testkit::read_file(path));
-  std::string key, value;
-  while (in >> key >> value) settings[key] = value;
-  return settings;
-}
 
 std::string setting(const std::map<std::string, std::string>& settings, const std::string& key,
                     const std::string& fallback) {
@@ -37,7 +29,7 @@ TEST(PlanarCases, EveryCaseWritesItsExpectedFile) {
     ++count;
     const std::string name = entry.path().filename();
     const std::string folder = entry.path();
-    const auto settings = read_settings(folder + "/case.txt");
+    const auto settings = zmt::flat::test_support::case_settings(folder + "/case.txt");
     testkit::ScratchDir dir;
     fs::copy(folder + "/curve.ccv", dir / "curve.ccv");
     PlanarFields fields;
@@ -52,7 +44,7 @@ TEST(PlanarCases, EveryCaseWritesItsExpectedFile) {
       fields.axis_name = dir / axis;
     }
     CreationResult result = create_planar_output(fields);
-    EXPECT_EQ(result.status, CreationStatus::created) << name << ": " << result.message;
+    EXPECT_EQ(result.status, CreationStatus::created) << name << ": " << result.file;
     EXPECT_EQ(result.no_plane, setting(settings, "no_plane", "0") == "1") << name;
     EXPECT_EQ(testkit::read_file(dir / "out"), testkit::read_file(folder + "/expected")) << name;
     EXPECT_TRUE(fields.curve_name.empty() && fields.output_name.empty() &&

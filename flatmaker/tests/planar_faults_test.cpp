@@ -51,7 +51,8 @@ TEST_F(PlanarFaults, NoCurveOrNoOutputNameDoesNothing) {
     fields.output_name = c.output;
     CreationResult result = create_planar_output(fields);
     EXPECT_EQ(result.status, CreationStatus::skipped) << c.what;
-    EXPECT_TRUE(result.message.empty()) << c.what;
+    EXPECT_EQ(result.problem, CreationProblem::none) << c.what;
+    EXPECT_EQ(result.file, "") << c.what;
     EXPECT_EQ(fields.curve_name, c.curve) << c.what;  // nothing emptied
     EXPECT_EQ(files_in_dir(), 1) << c.what;
   }
@@ -65,7 +66,8 @@ TEST_F(PlanarFaults, OutputThatIsTheCurveFileIsRefused) {
     fields.output_name = output;
     CreationResult result = create_planar_output(fields);
     EXPECT_EQ(result.status, CreationStatus::failed) << output;
-    EXPECT_NE(result.message.find(output), std::string::npos) << result.message;
+    EXPECT_EQ(result.problem, CreationProblem::same_file) << output;
+    EXPECT_EQ(result.file, output);
     EXPECT_EQ(testkit::read_file(dir_ / "c.ccv"), square) << output;
     EXPECT_EQ(fields.curve_name, dir_ / "c.ccv");
   }
@@ -77,12 +79,16 @@ TEST_F(PlanarFaults, FailuresLeaveTheTargetAsItWas) {
   struct Case {
     const char* what;
     std::string output, axis;
+    CreationProblem problem;
     std::string named;  // the file the message names
   } cases[] = {
-      {"output folder missing", dir_ / "none/out.zmt", "", dir_ / "none/out.zmt"},
-      {"output is a folder", dir_ / "sub", "", dir_ / "sub"},
-      {"axis-system file missing", dir_ / "out.zmt", dir_ / "none.ref", dir_ / "none.ref"},
-      {"axis-system file malformed", dir_ / "out.zmt", dir_ / "bad.ref", dir_ / "bad.ref"},
+      {"output folder missing", dir_ / "none/out.zmt", "", CreationProblem::cannot_write,
+       dir_ / "none/out.zmt"},
+      {"output is a folder", dir_ / "sub", "", CreationProblem::cannot_write, dir_ / "sub"},
+      {"axis-system file missing", dir_ / "out.zmt", dir_ / "none.ref",
+       CreationProblem::cannot_read_axis, dir_ / "none.ref"},
+      {"axis-system file malformed", dir_ / "out.zmt", dir_ / "bad.ref",
+       CreationProblem::malformed_axis, dir_ / "bad.ref"},
   };
   for (const Case& c : cases) {
     PlanarFields fields = fields_for(square);
@@ -91,7 +97,8 @@ TEST_F(PlanarFaults, FailuresLeaveTheTargetAsItWas) {
     fields.axis_name = c.axis;
     CreationResult result = create_planar_output(fields);
     EXPECT_EQ(result.status, CreationStatus::failed) << c.what;
-    EXPECT_NE(result.message.find(c.named), std::string::npos) << c.what << ": " << result.message;
+    EXPECT_EQ(result.problem, c.problem) << c.what;
+    EXPECT_EQ(result.file, c.named) << c.what;
     EXPECT_EQ(testkit::read_file(dir_ / "out.zmt"), "old") << c.what;
     EXPECT_TRUE(fs::is_directory(dir_ / "sub")) << c.what;
     EXPECT_EQ(files_in_dir(), 4) << c.what << ": a file left behind";
@@ -106,7 +113,8 @@ TEST_F(PlanarFaults, UnreadableCurveFileIsReported) {
   fields.curve_name = "/proc/self/mem";
   CreationResult result = create_planar_output(fields);
   EXPECT_EQ(result.status, CreationStatus::failed);
-  EXPECT_NE(result.message.find("/proc/self/mem"), std::string::npos) << result.message;
+  EXPECT_EQ(result.problem, CreationProblem::cannot_read_curve);
+  EXPECT_EQ(result.file, "/proc/self/mem");
   EXPECT_FALSE(testkit::file_exists(dir_ / "out.zmt"));
   EXPECT_EQ(files_in_dir(), 1);
 }
@@ -120,7 +128,8 @@ TEST_F(PlanarFaults, NoNormalAtAllWritesNothing) {
     CreationResult result = create_planar_output(fields);
     EXPECT_EQ(result.status, CreationStatus::failed) << curve;
     EXPECT_TRUE(result.no_plane) << curve;
-    EXPECT_NE(result.message.find(dir_ / "c.ccv"), std::string::npos) << result.message;
+    EXPECT_EQ(result.problem, CreationProblem::no_plane) << curve;
+    EXPECT_EQ(result.file, dir_ / "c.ccv") << curve;
     EXPECT_EQ(testkit::read_file(dir_ / "out.zmt"), "old") << curve;
     EXPECT_EQ(files_in_dir(), 2) << curve;
   }
@@ -148,7 +157,7 @@ TEST_F(PlanarFaults, FrenchLocaleGivesTheSameFile) {
   if (!zmt::flat::test_support::use_french_locale(locale_dir)) GTEST_SKIP() << "no French locale";
   CreationResult result = create_planar_output(fields);
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(result.status, CreationStatus::created) << result.message;
+  EXPECT_EQ(result.status, CreationStatus::created) << result.file;
   // z 2.25 in the system shifted by (0.5, 0, 0.5): 2.75 in the reference.
   EXPECT_EQ(testkit::read_file(dir_ / "out.zmt"),
             "2\t2\t10\t0.\n   0.000\t   0.000\t   1.000\n"

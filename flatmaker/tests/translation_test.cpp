@@ -347,11 +347,15 @@ TEST(TranslatedDialog, TooltipsTellTheStatusLineAndTheirTimerPutsItBack) {
   EXPECT_EQ(platform.transcript(),
             (std::vector<std::string>{
                 "open 102 \"Planar Face Builder\"",
+                "status 129 \"Writes the file\"",  // the main window's status line
                 "timer 57345 set 200",
                 "tooltip 1003 -> \"Create the file\"",
                 "timer 57345 killed",  // over no tool any more
+                "status 129 \"\"",
+                "status 129 \"" + std::string(100, 'x') + "\"",
                 "timer 57345 set 200",
                 "tooltip 1004 -> \"" + std::string(79, 'x') + "\"",  // cut to its field
+                "status 129 \"\"",
                 "timer 57345 killed",
                 "timer 57345 set 200",
                 "tooltip 1001 -> \"\"",  // a control without string: empty texts

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "levellinker/chargfi.h"
+#include "levellinker/ranger.h"
 #include "levellinker/ugvstream.h"
 #include "tests/support/testkit.h"
 
@@ -142,6 +143,45 @@ TEST(LoadLevel, DamagedStreamsSayHowTheyEnded) {
     EXPECT_EQ(load_level(file, level, end), 0);
     EXPECT_EQ(end.how, c.how);
     EXPECT_EQ(end.partial_level, c.partial);
+  }
+}
+
+// The record b gives the level its drilling point, in either byte order and
+// also after the marker c(999); the point stays with the level when it is
+// rebuilt in machining order, and a level without the record has (0, 0), as
+// the program's main reads them, one level cleared after the other.
+TEST(LoadLevel, DrillingPointRecordIsReadAndKept) {
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "native");
+    kit::ScratchDir dir;
+    std::vector<std::string> args = {dir / "ugv.bin"};
+    if (big) args.push_back("--big");
+    for (const char* r : {"n:-5,2", "b:12.5,-7.25", "c:0,0", "d:1",    "p:0,0",
+                          "p:10,0", "p:10,10",      "m",     "f:0.01", "e",
+                          "n:-6,2", "c:0,0",        "p:0,0", "p:1,0",  "f:0.01",
+                          "e",      "n:-7,2",       "c:0,0", "p:0,0",  "p:1,0",
+                          "f:0.01", "c:999,0",      "b:3,4", "e"})
+      args.push_back(r);
+    kit::fixture("ugvbin.py", args);
+    std::FILE* file = nurbsbin_open(dir / "ugv.bin", "rb");
+    Niveau level;
+    for (const auto& [x, y] :
+         std::vector<std::pair<float, float>>{{12.5f, -7.25f}, {0, 0}, {3, 4}}) {
+      ASSERT_EQ(load_level(file, level), 1);
+      float dx = -1, dy = -1;
+      level.get_drill_point(dx, dy);
+      EXPECT_EQ(dx, x);
+      EXPECT_EQ(dy, y);
+      int n = 0;
+      std::vector<int> tilot;
+      ASSERT_EQ(order_contours(level, n, tilot, 1.0f), 0);
+      reorder_level(level, n, tilot);
+      level.get_drill_point(dx, dy);
+      EXPECT_EQ(dx, x);
+      EXPECT_EQ(dy, y);
+      level.clear();
+    }
+    EXPECT_EQ(load_level(file, level), 0);
   }
 }
 

@@ -257,4 +257,8 @@ void FakePlatform::kill_timer(Dialog& dialog, int id) {
 
 CursorPosition FakePlatform::cursor_position(const Window&) { return cursor_; }
 
+void FakePlatform::show_status_text(Dialog& dialog, std::string_view text) {
+  record("status " + std::to_string(dialog.template_id()) + " " + quoted(text));
+}
+
 }  // namespace zmt::dlg

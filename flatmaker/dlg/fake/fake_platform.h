@@ -1,7 +1,7 @@
 // A platform without a display, for tests: the user's actions come from a
 // script, answers to file dialogs and message boxes are queued (or given by
 // the next script line), beeps are counted, timers are ticked by hand, and
-// everything the program shows is written to a transcript.
+// everything the program shows (status texts too) is written to a transcript.
 //
 // Script lines, each an action on the innermost running dialog:
 //   set ID TEXT        types TEXT (the rest of the line) into an edit box,
@@ -76,6 +76,7 @@ class FakePlatform : public Platform {
   void set_timer(Dialog& dialog, int id, int milliseconds) override;
   void kill_timer(Dialog& dialog, int id) override;
   CursorPosition cursor_position(const Window& window) override;
+  void show_status_text(Dialog& dialog, std::string_view text) override;
 
  private:
   void perform(const std::string& line, Dialog& dialog);

@@ -9,11 +9,14 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <clocale>
 #include <filesystem>
+#include <functional>
 
 #include "flatmaker/qt/qt_platform.h"
 #include "flatmaker/qt/tests/qt_kit.h"
@@ -29,6 +32,43 @@ using zmt::flat::test_support::FlatmakerKit;
 namespace testkit = zmt::testkit;
 
 const char* const square = "0 0 5\n1 0 5\n1 1 5\n0 1 5\n";
+
+// Every text of both dialogs in English, and the program's strings.
+const char* const english =
+    "[RT_DIALOG_102]\n"
+    "title = Planar Face Builder\n"
+    "1001 = Enter or select a curve file:\n"
+    "1017 = Enter the name of the file to create:\n"
+    "1018 = Axis system:\n"
+    "1015 = Define the Z of the surface/curve\n"
+    "1016 = Value:\n"
+    "1003 = Create\n"
+    "2 = Close\n"
+    "[RT_DIALOG_129]\n"
+    "title = Type of creation\n"
+    "1019 = Do you want to create a surface or a curve?\n"
+    "1013 = SURFACE\n"
+    "1014 = CURVE\n"
+    "[RT_STRING]\n"
+    "1000 = Choose the curve file\\nBrowse\n"
+    "61715 = Please enter a number.\n"
+    "2000 = Creation succeeded\n"
+    "2006 = No plane found in the curve file %s. Nothing was written.\n";
+
+// The entries of a transcript that begin with the text.
+std::vector<std::string> entries(const std::vector<std::string>& transcript,
+                                 const std::string& start) {
+  std::vector<std::string> found;
+  for (const std::string& line : transcript)
+    if (line.rfind(start, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// Waits up to five seconds for the condition, the events going on.
+bool wait_for(const std::function<bool()>& condition) {
+  for (int k = 0; k < 500 && !condition(); ++k) QTest::qWait(10);
+  return condition();
+}
 
 // Lines of a transcript that a dump wrote.
 std::vector<std::string> dumps(const std::vector<std::string>& transcript) {
@@ -56,6 +96,21 @@ class QtFlatmaker : public testing::Test {
     FlatmakerKit fake;
     fake.run(script);
     return fake.platform.transcript();
+  }
+  // Runs the application with the body acting on the main dialog as soon
+  // as it is up (then the dialog is closed).
+  void with_main_dialog(const std::function<void(QDialog&)>& body) {
+    QtSession session("flatmaker", "flatmaker");
+    QTimer::singleShot(0, [&] {
+      QDialog* dialog = nullptr;
+      wait_for(
+          [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
+      ASSERT_NE(dialog, nullptr);
+      body(*dialog);
+      dialog->close();
+    });
+    CFlatmakerApp app(session.platform(), "flatmaker");
+    app.Run();
   }
   FlatmakerKit kit_;
   std::vector<std::string> qt_transcript;
@@ -128,8 +183,9 @@ TEST_F(QtFlatmaker, BadNumberAndNoPlaneAreTold) {
   for (const std::string& entry : qt_transcript)
     if (entry.rfind("message ", 0) == 0) boxes.push_back(entry.substr(0, entry.find(" caption")));
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "message \"Please enter a number.\"");
-  EXPECT_EQ(boxes[1].rfind("message \"No plane", 0), 0u);
+  EXPECT_EQ(boxes[0], "message \"Veuillez entrer un nombre.\"");
+  EXPECT_EQ(boxes[1], "message \"Aucun plan ne se trouve dans le fichier de courbes " + line +
+                          ". Rien n'a ete ecrit.\"");
   EXPECT_EQ(dumps(qt_transcript)[0], "window \"Planar Face Builder\" focus 1006 icon 128");
 }
 
@@ -230,6 +286,118 @@ TEST_F(QtFlatmaker, NumbersStayInTheCRulesUnderAFrenchLocale) {
             "   0.000\t   0.000\t  12.250\n   1.000\t   0.000\t  12.250\n"
             "   1.000\t   1.000\t  12.250\n   0.000\t   1.000\t  12.250\n");
   EXPECT_EQ(dumps(player.transcript())[9], "  1006 edit visible \"0\"");
+}
+
+// Unticking the box after a height that is not a number: the refusal is
+// said, the box is unticked and the height controls hidden with it; the
+// height typed once the box is ticked again is the one taken.
+TEST_F(QtFlatmaker, ARefusedHeightLeavesTheWindowAsTheBoxSays) {
+  const std::string curve = kit_.path("part1.ccv");
+  testkit::write_file(curve, square);
+  run_qt("check 1015 1\nset 1006 abc\ncheck 1015 0\ndump\ncheck 1015 1\nset 1006 12.5\nset 1002 " +
+         curve + "\nset 1004 " + kit_.path("o.zmt") + "\nclick 1003\nclose");
+  const std::vector<std::string> seen = dumps(qt_transcript);
+  ASSERT_EQ(seen.size(), 14u);
+  EXPECT_EQ(seen[8], "  1016 static hidden \"Valeur :\"");
+  EXPECT_EQ(seen[9], "  1006 edit hidden \"0\"");
+  EXPECT_EQ(seen[13], "  1015 check visible \"Definir Z de la surface/courbe\" checked 0");
+  EXPECT_EQ(
+      entries(qt_transcript, "message "),
+      (std::vector<std::string>{"message \"Veuillez entrer un nombre.\" caption \"flatmaker\"",
+                                "message \"Creation succeded\" caption \"flatmaker\""}));
+  EXPECT_EQ(testkit::read_file(kit_.path("o.zmt")),
+            "2\t2\t10\t0.\n   0.000\t   0.000\t   1.000\n"
+            "   0.000\t   0.000\t  12.500\n   1.000\t   0.000\t  12.500\n"
+            "   1.000\t   1.000\t  12.500\n   0.000\t   1.000\t  12.500\n");
+}
+
+// Every text of both dialogs fits the room the style gives it, in French
+// and in English.
+TEST_F(QtFlatmaker, EveryTextIsShownWholeInEachLanguage) {
+  const std::string curve = kit_.path("part1.ccv");
+  testkit::write_file(curve, square);
+  const std::string script =
+      "check 1015 1\nfits\nclick 1000\nfile " + curve + "\nfits\nclick 1013\nclose";
+  run_qt(script);
+  EXPECT_EQ(entries(qt_transcript, "text"),
+            (std::vector<std::string>{"texts whole", "texts whole"}));
+  kit_.write_translation(english);
+  run_qt(script);
+  EXPECT_EQ(entries(qt_transcript, "text"),
+            (std::vector<std::string>{"texts whole", "texts whole"}));
+}
+
+// After "..." has chosen a file, Enter presses "Creer": it does not open the
+// file dialog again.
+TEST_F(QtFlatmaker, EnterAfterBrowsingCreates) {
+  const std::string curve = kit_.path("part1.ccv");
+  testkit::write_file(curve, square);
+  const std::string axis = kit_.path("same.ref");
+  testkit::write_file(axis,
+                      "1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n"
+                      "0 0 0 1\n");
+  run_qt("click 1000\nfile " + curve + "\nclick 1014\nclick 1009\nfile " + axis +
+         "\nkey enter\nclose");
+  EXPECT_EQ(entries(qt_transcript, "file-open ").size(), 2u);
+  EXPECT_EQ(entries(qt_transcript, "message "),
+            std::vector<std::string>{"message \"Creation succeded\" caption \"flatmaker\""});
+  EXPECT_EQ(testkit::read_file(kit_.path("part1crv.ccv")),
+            "   0.000\t   0.000\t   5.000\n   1.000\t   0.000\t   5.000\n"
+            "   1.000\t   1.000\t   5.000\n   0.000\t   1.000\t   5.000\n");
+}
+
+// The program's own messages are in the language of the window: French
+// as built, or from the translation file.
+TEST_F(QtFlatmaker, MessagesSpeakTheWindowsLanguage) {
+  const std::string line = kit_.path("line.ccv");
+  testkit::write_file(line, "0 0 0\n1 0 0\n2 0 0\n");
+  const std::string script =
+      "check 1015 1\nset 1006 abc\nclick 1003\nset 1006 1\ncheck 1015 0\nset "
+      "1002 " +
+      line + "\nset 1004 " + kit_.path("o.zmt") + "\nclick 1003\nclose";
+  run_qt(script);
+  EXPECT_EQ(
+      entries(qt_transcript, "message "),
+      (std::vector<std::string>{"message \"Veuillez entrer un nombre.\" caption \"flatmaker\"",
+                                "message \"Aucun plan ne se trouve dans le fichier de courbes " +
+                                    line + ". Rien n'a ete ecrit.\" caption \"flatmaker\""}));
+  kit_.write_translation(english);
+  run_qt(script);
+  EXPECT_EQ(entries(qt_transcript, "message "),
+            (std::vector<std::string>{"message \"Please enter a number.\" caption \"flatmaker\"",
+                                      "message \"No plane found in the curve file " + line +
+                                          ". Nothing was written.\" caption \"flatmaker\""}));
+}
+
+// The cursor resting on a control shows its tooltip, and its status text in
+// the status line of the main window; once the cursor has left the
+// controls, the status line is empty again.
+TEST_F(QtFlatmaker, TooltipsAndStatusTextShowInTheWindow) {
+  struct Case {
+    const char* translation;
+    const char* tooltip;
+    const char* status;
+  } cases[] = {{"", "Parcourir", "Choisir le fichier de courbes"},
+               {english, "Browse", "Choose the curve file"}};
+  for (const Case& c : cases) {
+    kit_.write_translation(c.translation);
+    std::string tooltip, status, status_after;
+    with_main_dialog([&](QDialog& dialog) {
+      QStatusBar* line = dialog.findChild<QStatusBar*>();
+      ASSERT_NE(line, nullptr);
+      QWidget* browse = dialog.findChild<QWidget*>("1000");
+      QCursor::setPos(dialog.mapToGlobal(browse->geometry().center()));
+      wait_for([] { return QToolTip::isVisible(); });
+      tooltip = QToolTip::text().toStdString();
+      status = line->currentMessage().toStdString();
+      QCursor::setPos(dialog.mapToGlobal(QPoint(2, 2)));  // over no control
+      wait_for([&] { return line->currentMessage().isEmpty(); });
+      status_after = line->currentMessage().toStdString();
+    });
+    EXPECT_EQ(tooltip, c.tooltip);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(status_after, "");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +62,29 @@ dlg::Control control_of(QWidget& widget) {
     c.text = label->text().toStdString();
   }
   return c;
+}
+
+// The room that the widget's style gives its text, and the width the text
+// takes in its font.
+std::pair<int, int> text_room(QWidget& widget) {
+  if (auto* box = qobject_cast<QCheckBox*>(&widget)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    return {room.width(), box->fontMetrics().horizontalAdvance(box->text())};
+  }
+  if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    return {room.width(), button->fontMetrics().horizontalAdvance(button->text())};
+  }
+  if (auto* label = qobject_cast<QLabel*>(&widget))
+    return {label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())};
+  return {0, 0};
 }
 
 }  // namespace
@@ -179,6 +203,24 @@ void QtScript::answer_files(QFileDialog& files) {
   QTest::keyClick(name, Qt::Key_Return);
 }
 
+void QtScript::fits(QDialog& dialog) {
+  int cut = 0;
+  for (QObject* child : dialog.children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    bool number = false;
+    if (widget) widget->objectName().toInt(&number);
+    if (!number || !widget->isVisible() || qobject_cast<QLineEdit*>(widget)) continue;
+    const auto [room, width] = text_room(*widget);
+    const bool inside = widget->geometry().right() < dialog.width();
+    if (room >= width && inside) continue;
+    ++cut;
+    transcript_.push_back("text cut " + widget->objectName().toStdString() + ": needs " +
+                          std::to_string(width) + " has " + std::to_string(room) +
+                          (inside ? "" : ", out of the window"));
+  }
+  if (cut == 0) transcript_.push_back("texts whole");
+}
+
 void QtScript::perform(const std::string& line, QDialog& dialog) {
   auto [verb, rest] = first_word(line);
   auto [id, after] = first_word(rest);
@@ -213,6 +255,8 @@ void QtScript::perform(const std::string& line, QDialog& dialog) {
     for (std::size_t end; (end = dump.find('\n', start)) != std::string::npos; start = end + 1)
       transcript_.push_back(dump.substr(start, end - start));
     transcript_.push_back(dump.substr(start));
+  } else if (verb == "fits") {
+    fits(dialog);
   } else if (verb == "grab") {
     if (!dialog.grab().save(QString::fromStdString(rest))) error(line, "cannot save the picture");
   } else {

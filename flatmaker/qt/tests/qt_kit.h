@@ -23,7 +23,9 @@ void use_offscreen_platform();
 // "file-cancel" and "answer" lines (queued, or the next line), a message box
 // without one is closed with OK and a file dialog without one is cancelled,
 // as the fake platform does. A script that runs out closes the dialog open.
-// "grab PATH" saves a picture of the dialog.
+// "grab PATH" saves a picture of the dialog; "fits" writes "texts whole",
+// or a line for each control whose text does not fit the room its style
+// gives it or that lies out of the window.
 class QtScript {
  public:
   explicit QtScript(std::string_view script);
@@ -40,6 +42,7 @@ class QtScript {
   void answer_box(QMessageBox& box);
   void answer_files(QFileDialog& files);
   void perform(const std::string& line, QDialog& dialog);
+  void fits(QDialog& dialog);
   void error(const std::string& line, const std::string& why);
 
   std::deque<std::string> lines_;
