@@ -93,18 +93,24 @@ TEST(KernelDebugRun, DebugLinesAndNothingElseChanges) {
   };
   ASSERT_GE(kernel.size(), setup.size());
   EXPECT_EQ(std::vector<std::string>(kernel.begin(), kernel.begin() + setup.size()), setup);
-  // Then one block of six lines for each of the four points.
+  // Then one block of six lines for each of the four points, and the
+  // search's four opening lines for each of the three traverses between
+  // them (their highest contact, which prints no answer).
   const std::vector<std::string> queries(kernel.begin() + setup.size(), kernel.end());
-  ASSERT_EQ(queries.size(), 4u * 6u);
-  for (std::size_t q = 0; q < queries.size(); q += 6) {
-    SCOPED_TRACE(q / 6);
+  ASSERT_EQ(queries.size(), 4u * 6u + 3u * 4u);
+  const auto expect_search_start = [&](std::size_t q) {
     EXPECT_EQ(queries[q], " debut inter surface 1 80000");
     EXPECT_EQ(queries[q + 1], " debut inter c  0");
     EXPECT_EQ(queries[q + 2], " debut des ce 0");
     EXPECT_EQ(queries[q + 3], "  ");
+  };
+  for (std::size_t q = 0; q < 4u * 6u; q += 6) {
+    SCOPED_TRACE(q / 6);
+    expect_search_start(q);
     EXPECT_TRUE(starts(queries[q + 4], "  ki nkk ")) << queries[q + 4];
     EXPECT_EQ(queries[q + 5], "  sortie :  7");
   }
+  for (std::size_t q = 4u * 6u; q < queries.size(); q += 4) expect_search_start(q);
 }
 
 }  // namespace
