@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -228,6 +229,32 @@ TEST_F(RelinkTest, APieceEndIsSharedByTheNextPieceAndVisitedOnce) {
   EXPECT_EQ(process_level(level, t, samples), LevelStatus::done);
   EXPECT_EQ(t.updates(), 5);
   EXPECT_EQ(t.last_kept().x, 18.0f);
+}
+
+TEST_F(RelinkTest, TheToolStandsAtEveryCornerOnceThroughThePointTable) {
+  struct Case {
+    float y, corner_x;
+    std::int32_t updates;
+  };
+  // Along 10 -> corner -> 5 up at the sampling step 2.6: the corner at 15
+  // is also where a step falls (samples 10, 12.5, 15, 17.5 and 20 along the
+  // path), the corner at 16 is not (10, 12.2, 14.4 and 16.6, 18.8 beyond it).
+  const Case cases[] = {{8, 15, 5}, {26, 16, 7}};
+  Trimmer t = trimmer();
+  std::int32_t before = 0;
+  for (const Case& c : cases) {
+    Level level;
+    level.points = {
+        {10, c.y, 5}, {10, c.y, -0.4f}, {c.corner_x, c.y, -0.4f}, {c.corner_x, c.y + 5, -0.4f}};
+    level.codes = {-1001, -1002, -1003, -1003};
+    PointArray samples;
+    EXPECT_EQ(process_level(level, t, samples), LevelStatus::done);
+    EXPECT_EQ(t.updates() - before, c.updates) << c.corner_x;
+    before = t.updates();
+    EXPECT_TRUE(std::any_of(written_.begin(), written_.end(), [&c](const Move& m) {
+      return m.x == c.corner_x && m.y == c.y && m.code == -1003;
+    })) << c.corner_x;
+  }
 }
 
 TEST_F(RelinkTest, TheStockIsCutAtEveryPointOfAToolpathFile) {
