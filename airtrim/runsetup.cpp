@@ -171,7 +171,7 @@ void add_profiles(RunSetup& s) {
   s.trim.cut = add_profile(s.radii, -s.zstep, s.trim.cut_shift);
   s.trim.clear = add_profile(s.radii, clear_offset, discarded);
   s.trim.air = add_profile(s.radii, -s.allowance, s.trim.air_shift);
-  s.trim.escape = add_profile(s.radii, -s.zstep, discarded);
+  s.trim.escape = add_profile(s.radii, 0.0f, discarded);
 }
 
 RunError make_stock(RunSetup& s) {
