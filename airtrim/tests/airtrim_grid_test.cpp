@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "airtrim/tests/trim_run.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -28,14 +29,8 @@ Trimmed trim_roughing(const std::string& home) {
   if (!home.empty()) args.insert(args.end(), {"--home", home});
   testkit::fixture("atzone.py", args);
   testkit::fixture("atzone.py", {"zone", root, root + "/zone.json"});
-  testkit::RunOptions options;
-  options.env = {{"ZMTZONE", root + "/zone"},
-                 {"ZMTTMPDIR", root + "/zone/tmp"},
-                 {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"}};
-  options.cwd = root + "/work";
   Trimmed t;
-  t.run = testkit::run(testkit::program("airtrim"), options);
+  t.run = zmt::air::test::run_airtrim(root);
   t.output = testkit::read_file(root + "/zone/airtrim.res");
   const std::size_t at = t.run.out.find("offset   :");
   if (at != std::string::npos) t.margin = t.run.out.substr(at, t.run.out.find('\n', at) - at);

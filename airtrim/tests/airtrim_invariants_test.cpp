@@ -16,40 +16,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "airtrim/tests/trim_run.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
 namespace testkit = zmt::testkit;
-
-struct Move {
-  double x = 0, y = 0, z = 0;
-  int code = 0;
-};
-
-struct Toolpath {
-  std::string header;
-  std::vector<Move> moves;
-};
-
-Toolpath read_toolpath(const std::string& path) {
-  Toolpath t;
-  std::istringstream in(testkit::read_file(path));
-  std::getline(in, t.header);
-  for (std::string line; std::getline(in, line);) {
-    Move m;
-    std::istringstream fields(line);
-    if (fields >> m.x >> m.y >> m.z >> m.code) t.moves.push_back(m);
-  }
-  return t;
-}
-
-bool is_break(const Move& m) { return m.code == -1004; }
+using zmt::air::test::is_break;
+using zmt::air::test::Move;
+using zmt::air::test::read_toolpath;
+using zmt::air::test::Toolpath;
 
 double segment_distance(const Move& a, const Move& b, const Move& p) {
   const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
@@ -137,14 +116,7 @@ class AirtrimInvariants : public testing::Test {
                      {"roughing", root + "/zone.json", "--levels", "4", "--box", "0,60,0,40",
                       "--radius", "5", "--stepover", "4", "--depth", "1", "--sampling", "2"});
     testkit::fixture("atzone.py", {"zone", root, root + "/zone.json"});
-    testkit::RunOptions options;
-    options.env = {{"ZMTZONE", root + "/zone"},
-                   {"ZMTTMPDIR", root + "/zone/tmp"},
-                   {"ZMTUNITS", "mm"},
-                   {"ZMTLANG", "ang"}};
-    options.cwd = root + "/work";
-    options.timeout_seconds = 300;
-    run_ = testkit::run(testkit::program("airtrim"), options);
+    run_ = zmt::air::test::run_airtrim(root);
     input_ = read_toolpath(root + "/zone/outil3.res");
     output_ = read_toolpath(root + "/zone/airtrim.res");
     marker_left_ = testkit::file_exists(root + "/zone/tmp/erreur.tmp");
