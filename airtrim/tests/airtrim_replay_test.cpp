@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -143,33 +142,20 @@ double lowest_surface(const Tool& tool, const Move& a, const Move& b, double x, 
 }
 
 // Heights of the stock on cells of 0.05 over a box.
-class HeightMap {
+class HeightMap : public zmt::air::test::HeightCells {
  public:
   static constexpr double step = 0.05;
   HeightMap(const Stock& stock, double x0, double x1, double y0, double y1)
-      : x0_(x0), y0_(y0), nx_(int((x1 - x0) / step) + 1), ny_(int((y1 - y0) / step) + 1) {
-    cells_.resize(std::size_t(nx_) * std::size_t(ny_));
-    for (int j = 0; j < ny_; ++j) {
-      for (int i = 0; i < nx_; ++i) at(i, j) = stock.height(cx(i), cy(j));
+      : HeightCells(x0, y0, step, int((x1 - x0) / step) + 1, int((y1 - y0) / step) + 1, air) {
+    for (int j = 0; j < ny(); ++j) {
+      for (int i = 0; i < nx(); ++i) at(i, j) = stock.height(cx(i), cy(j));
     }
-  }
-  double cx(int i) const { return x0_ + i * step; }
-  double cy(int j) const { return y0_ + j * step; }
-  int nx() const { return nx_; }
-  int ny() const { return ny_; }
-  double& at(int i, int j) { return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)]; }
-  double at(int i, int j) const {
-    return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)];
   }
   // Calls f(i, j) for the cells within r of the box of a and b.
-  void near(const Move& a, const Move& b, double r, const std::function<void(int, int)>& f) {
-    const int i0 = std::max(0, int(std::floor((std::min(a.x, b.x) - r - x0_) / step)));
-    const int i1 = std::min(nx_ - 1, int(std::ceil((std::max(a.x, b.x) + r - x0_) / step)));
-    const int j0 = std::max(0, int(std::floor((std::min(a.y, b.y) - r - y0_) / step)));
-    const int j1 = std::min(ny_ - 1, int(std::ceil((std::max(a.y, b.y) + r - y0_) / step)));
-    for (int j = j0; j <= j1; ++j) {
-      for (int i = i0; i <= i1; ++i) f(i, j);
-    }
+  template <typename F>
+  void near(const Move& a, const Move& b, double r, F f) const {
+    cells_about(std::min(a.x, b.x) - r, std::max(a.x, b.x) + r, std::min(a.y, b.y) - r,
+                std::max(a.y, b.y) + r, f);
   }
   // Presses the tool in along the move; returns the most it went into the
   // stock that was there before.
@@ -183,11 +169,6 @@ class HeightMap {
     });
     return into;
   }
-
- private:
-  double x0_, y0_;
-  int nx_, ny_;
-  std::vector<double> cells_;
 };
 
 struct Design {
