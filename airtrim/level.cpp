@@ -161,9 +161,7 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
   }
   const float total = length.back();
   const float segments = total / sampling;
-  // Room for the corners too: every point of the piece may be one.
-  if (!(segments + static_cast<float>(end - start) < static_cast<float>(sample_capacity - 1)))
-    return false;
+  if (!(segments < static_cast<float>(sample_capacity - 1))) return false;
   const int m = static_cast<int>(segments) + 1;
   const float step = total / static_cast<float>(m);
   samples.clear();
@@ -180,7 +178,7 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
     if (j < end && turns_at(level, j)) samples.push_back(level.point(j));
   }
   samples.push_back(level.point(end));
-  return true;
+  return samples.size() <= sample_capacity;
 }
 
 bool resample_by_length(const Level& level, int start, int end, float sampling,

@@ -169,6 +169,20 @@ TEST(LevelResample, APieceOfTooManySamplesIsRefused) {
   EXPECT_TRUE(resample_run(level_of({{0, 0, 0, -1003}, {5e5f, 0, 0, -1003}}), 1, 2, 1.0f, samples));
   EXPECT_GT(samples.size(), 400000u);
   EXPECT_EQ(samples.back().x, 5e5f);
+  // A level's worth of points 0.001 apart, 1000 long: in a line they give
+  // 1001 samples; as a zig-zag every point is a corner too, over a million.
+  Level line, zigzag;
+  for (int k = 0; k < static_cast<int>(level_capacity); ++k) {
+    const float x = static_cast<float>(k) * 0.001f;
+    line.points.push_back({x, 0, 0});
+    zigzag.points.push_back({x, k % 2 == 0 ? 0.0f : 0.0001f, 0});
+  }
+  line.codes.assign(level_capacity, -1003);
+  zigzag.codes = line.codes;
+  const int n = static_cast<int>(level_capacity);
+  EXPECT_TRUE(resample_run(line, 1, n, 1.0f, samples));
+  EXPECT_EQ(samples.size(), 1001u);
+  EXPECT_FALSE(resample_run(zigzag, 1, n, 1.0f, samples));
 }
 
 // The two resamplings that no program calls: every sampling step of 3-D
