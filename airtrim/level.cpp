@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t line_room = 1024;
 constexpr float xy_tolerance = 1e-6f;
 constexpr float vertical_rise = 0.1f;
+// A point of a piece is a corner when the direction of the piece turns there
+// by more than this (the sine of the angle, about 0.06 degrees): beyond the
+// rounding of a straight line's points written with three decimals.
+constexpr float turn_tolerance = 1e-3f;
 
 LineRead parse(const std::string& line, std::initializer_list<rio::In> items) {
   const platform::FixedText record(line.size(), line);
@@ -135,6 +139,19 @@ int next_code_change(const Level& level, int start, int run_end, std::int32_t& c
   return run_end;
 }
 
+bool turns_at(const Level& level, int number) {
+  const Point& a = level.point(number - 1);
+  const Point& v = level.point(number);
+  const Point& b = level.point(number + 1);
+  const float ux = v.x - a.x, uy = v.y - a.y, uz = v.z - a.z;
+  const float wx = b.x - v.x, wy = b.y - v.y, wz = b.z - v.z;
+  const float lengths = std::sqrt((ux * ux + uy * uy + uz * uz) * (wx * wx + wy * wy + wz * wz));
+  if (!(lengths > 0.0f)) return true;
+  const float cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
+  const float along = ux * wx + uy * wy + uz * wz;
+  return along <= 0.0f || std::sqrt(cx * cx + cy * cy + cz * cz) > turn_tolerance * lengths;
+}
+
 bool resample_run(const Level& level, int start, int end, float sampling, PointArray& samples) {
   std::vector<float> length(static_cast<std::size_t>(end - start + 1), 0.0f);
   for (int k = 1; k <= end - start; ++k) {
@@ -149,19 +166,19 @@ bool resample_run(const Level& level, int start, int end, float sampling, PointA
   const float step = total / static_cast<float>(m);
   samples.clear();
   samples.push_back(level.point(start));
-  if (m > 1) {
-    // The running parameter is a sum of steps, as the samples were always placed.
-    float t = step;
-    for (int j = start + 1; j <= end; ++j) {
-      const Point& a = level.point(j - 1);
-      const float la = length[static_cast<std::size_t>(j - 1 - start)];
-      const float lj = length[static_cast<std::size_t>(j - start)];
-      for (; t < lj; t += step)
-        samples.push_back(interpolate_point(a, level.point(j), (t - la) / (lj - la)));
-    }
+  // The running parameter is a sum of steps, as the samples were always placed.
+  float t = step;
+  for (int j = start + 1; j <= end; ++j) {
+    const Point& a = level.point(j - 1);
+    const float la = length[static_cast<std::size_t>(j - 1 - start)];
+    const float lj = length[static_cast<std::size_t>(j - start)];
+    for (; t < lj; t += step)
+      samples.push_back(interpolate_point(a, level.point(j), (t - la) / (lj - la)));
+    // The tool stands at every corner of the piece, as the input's did.
+    if (j < end && turns_at(level, j)) samples.push_back(level.point(j));
   }
   samples.push_back(level.point(end));
-  return true;
+  return samples.size() <= sample_capacity;
 }
 
 bool resample_by_length(const Level& level, int start, int end, float sampling,

@@ -84,10 +84,16 @@ CutRun next_cut_run(const Level& level, int from);
 // the code of the point after the piece.
 int next_code_change(const Level& level, int start, int run_end, std::int32_t& code);
 
+// Whether the level's path changes direction (in 3-D) at a point between
+// two others: it turns, or a move beside it has no length.
+bool turns_at(const Level& level, int number);
+
 // The piece of points start..end resampled at the sampling step by its XY
 // length: its first point, interpolated points at a running step of
-// total / m, m = int(total / sampling) + 1, and its last point. False when
-// the piece needs more than sample_capacity samples.
+// total / m, m = int(total / sampling) + 1, and its last point, with every
+// point of the piece where it turns (its corners) among them in order, so
+// that the tool stands wherever the input's did. False when the piece needs
+// more than sample_capacity samples.
 bool resample_run(const Level& level, int start, int end, float sampling, PointArray& samples);
 
 // Two other resamplings of a piece, called by no program: a sample every

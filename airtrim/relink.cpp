@@ -94,15 +94,36 @@ float Trimmer::link_height(const Point& from, const Point& q) const {
   return std::max(over_stock, std::max(last_.z, q.z) + setup_.safety);
 }
 
+float Trimmer::escape_stock(float x, float y) const {
+  return stock_under(setup_.escape, x, y) + setup_.cut_shift;
+}
+
+// The stock that the escape profile meets on the move from the last kept
+// point to the probe: at the probe, then back towards the point at steps of
+// at most a grid step, until some stock lies above the limit. The tool at
+// the point itself, where every move starts, is `at_last`.
+float Trimmer::stock_along_escape(const EscapeProbe& p, float at_last, float limit) const {
+  float highest = std::max(at_last, escape_stock(last_.x + p.dx, last_.y + p.dy));
+  const int steps = static_cast<int>(std::ceil(escape_distance / geom::zbuf_step()));
+  for (int k = steps - 1; k > 0 && highest <= limit; --k) {
+    const float t = static_cast<float>(k) / static_cast<float>(steps);
+    highest = std::max(highest, escape_stock(last_.x + t * p.dx, last_.y + t * p.dy));
+  }
+  return highest;
+}
+
 Escape Trimmer::escape_direction(const Point& q, Point& e) {
   e = last_;
   if (plan_distance2(q, last_) < same_place2) return Escape::same_place;
   const float limit = last_.z + free_above_last;
+  // A direction is free only when the whole move is: with stock about the
+  // tool where it stands, none is.
+  const float at_last = escape_stock(last_.x, last_.y);
   std::vector<bool> free(probes_.size());
   int free_count = 0;
   for (std::size_t i = 0; i < probes_.size(); ++i) {
     EscapeProbe& p = probes_[i];
-    p.z = stock_under(setup_.escape, last_.x + p.dx, last_.y + p.dy) + setup_.cut_shift;
+    p.z = at_last <= limit ? stock_along_escape(p, at_last, limit) : at_last;
     free[i] = p.z <= limit;
     free_count += free[i];
   }

@@ -26,14 +26,15 @@ struct TrimSetup {
   int cut = -1;              // the profile slots
   int clear = -1;
   int air = -1;
-  int escape = -1;
+  int escape = -1;         // the tool at its full radius
   float cut_shift = 0.0f;  // height shifts of the cut and air profiles
   float air_shift = 0.0f;
 };
 
 // The probes around the last kept point: 3 from it, direction i at angle
-// i x (360 / n) degrees (pi taken as 3.1416), with the stock height found
-// there by the last probe.
+// i x (360 / n) degrees (pi taken as 3.1416), with the stock height that
+// decided the last escape test of the direction: the highest met by the
+// tool moving from the point to the probe, up to the first above the limit.
 struct EscapeProbe {
   float dx = 0.0f;
   float dy = 0.0f;
@@ -85,6 +86,8 @@ class Trimmer {
   // program).
   PointResult handle_point_without_collision_test(const Point& q);
   // How to leave the last kept point towards q; e is where the link rises.
+  // A direction is free when the escape profile, moved at the point's height
+  // from the point to the probe, meets no stock above 0.1 over the point.
   Escape escape_direction(const Point& q, Point& e);
   // Hands every sample new to the point table to handle_point; stops at a
   // collision.
@@ -100,6 +103,8 @@ class Trimmer {
  private:
   float link_height(const Point& from, const Point& q) const;
   float stock_under(int slot, float x, float y) const;
+  float escape_stock(float x, float y) const;
+  float stock_along_escape(const EscapeProbe& p, float at_last, float limit) const;
 
   const TrimSetup& setup_;
   MoveWriter write_;

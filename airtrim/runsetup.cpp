@@ -171,7 +171,7 @@ void add_profiles(RunSetup& s) {
   s.trim.cut = add_profile(s.radii, -s.zstep, s.trim.cut_shift);
   s.trim.clear = add_profile(s.radii, clear_offset, discarded);
   s.trim.air = add_profile(s.radii, -s.allowance, s.trim.air_shift);
-  s.trim.escape = add_profile(s.radii, -s.zstep, discarded);
+  s.trim.escape = add_profile(s.radii, 0.0f, discarded);
 }
 
 RunError make_stock(RunSetup& s) {
@@ -207,9 +207,17 @@ ToolRadii tool_radii(float corner, float radius) {
   return {radius, corner, radius - corner, corner, corner, radius};
 }
 
+void PlanBox::take(float x, float y) {
+  xmin = std::min(xmin, x);
+  xmax = std::max(xmax, x);
+  ymin = std::min(ymin, y);
+  ymax = std::max(ymax, y);
+}
+
 float grid_margin(const data::PartBox& part, const ToolpathBox& box, const ToolRadii& r) {
-  const float overhang = std::max(
-      {part[0] - box.xmin, box.xmax - part[1], part[2] - box.ymin, box.ymax - part[3], 0.0f});
+  const PlanBox& c = box.cutting;
+  const float overhang =
+      std::max({part[0] - c.xmin, c.xmax - part[1], part[2] - c.ymin, c.ymax - part[3], 0.0f});
   const float largest = std::max({r.radius, r.rcoin, r.rplat, r.torus_corner});
   const float v = 3.0f * largest + overhang;
   return v > 0.0f ? 4.0f * r.radius + v : 4.0f * r.radius;
@@ -227,6 +235,8 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
     rio::close(read_unit);
     return fail(run_error, "no toolpath header in " + name);
   }
+  Move previous;
+  bool in_level = false;  // a point of the level precedes
   for (;;) {
     Move m;
     const LineRead read = in.move(m);
@@ -236,11 +246,17 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
       return fail(run_error,
                   "line " + std::to_string(in.line_number()) + " is not a move in " + name);
     }
-    if (is_sentinel(m)) continue;
-    box.xmin = std::min(box.xmin, m.x);
-    box.xmax = std::max(box.xmax, m.x);
-    box.ymin = std::min(box.ymin, m.y);
-    box.ymax = std::max(box.ymax, m.y);
+    if (!is_sentinel(m)) box.take(m.x, m.y);
+    if (m.code == data::move_path_break) {
+      in_level = false;
+    } else if (!is_sentinel(m)) {
+      if (in_level && m.code != data::move_rapid) {
+        box.cutting.take(previous.x, previous.y);
+        box.cutting.take(m.x, m.y);
+      }
+      previous = m;
+      in_level = true;
+    }
   }
   rio::close(read_unit);
   say("xmin xmax : ", box.xmin, box.xmax);

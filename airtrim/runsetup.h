@@ -35,16 +35,25 @@ struct ToolRadii {
 };
 ToolRadii tool_radii(float corner, float radius);
 
-// The XY box of a toolpath's points, empty (99999, -99999) without one.
-struct ToolpathBox {
+// An XY box of points, empty (99999, -99999) without one.
+struct PlanBox {
   float xmin = 99999.0f;
   float xmax = -99999.0f;
   float ymin = 99999.0f;
   float ymax = -99999.0f;
+  void take(float x, float y);
+};
+
+// The box of a toolpath's points, and the box of the ends of its cutting
+// moves (every move but a rapid, within a level): a rapid far from the part,
+// such as a tool change at the machine's home, cuts no stock.
+struct ToolpathBox : PlanBox {
+  PlanBox cutting;
 };
 
 // The margin of the grid about the part box: 4 R, and 3 times the largest
-// radius plus the largest overhang of the toolpath box beyond the part box.
+// radius plus the largest overhang of the cutting moves beyond the part box.
+// What lies beyond the grid is air.
 float grid_margin(const data::PartBox& part, const ToolpathBox& box, const ToolRadii& radii);
 
 // Reads the toolpath's header and every line, showing the box of its

@@ -16,40 +16,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "airtrim/tests/trim_run.h"
 #include "tests/support/testkit.h"
 
 namespace {
 
 namespace testkit = zmt::testkit;
-
-struct Move {
-  double x = 0, y = 0, z = 0;
-  int code = 0;
-};
-
-struct Toolpath {
-  std::string header;
-  std::vector<Move> moves;
-};
-
-Toolpath read_toolpath(const std::string& path) {
-  Toolpath t;
-  std::istringstream in(testkit::read_file(path));
-  std::getline(in, t.header);
-  for (std::string line; std::getline(in, line);) {
-    Move m;
-    std::istringstream fields(line);
-    if (fields >> m.x >> m.y >> m.z >> m.code) t.moves.push_back(m);
-  }
-  return t;
-}
-
-bool is_break(const Move& m) { return m.code == -1004; }
+using zmt::air::test::is_break;
+using zmt::air::test::Move;
+using zmt::air::test::read_toolpath;
+using zmt::air::test::Toolpath;
 
 double segment_distance(const Move& a, const Move& b, const Move& p) {
   const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
@@ -62,44 +41,28 @@ double segment_distance(const Move& a, const Move& b, const Move& p) {
 // A stock grid of the test's own: cells of 0.25 over the part box and a
 // margin, the stock at 0 over the part box and 10 below the part elsewhere,
 // carved by a flat end of radius r.
-class Stock {
+class Stock : public zmt::air::test::HeightCells {
  public:
   static constexpr double step = 0.25;
   Stock(double xmin, double xmax, double ymin, double ymax, double margin, double below)
-      : x0_(xmin - margin),
-        y0_(ymin - margin),
-        nx_(int(std::lround((xmax - xmin + 2 * margin) / step)) + 1),
-        ny_(int(std::lround((ymax - ymin + 2 * margin) / step)) + 1),
-        cells_(std::size_t(nx_) * std::size_t(ny_), below) {
-    for (int j = 0; j < ny_; ++j) {
-      for (int i = 0; i < nx_; ++i) {
+      : HeightCells(xmin - margin, ymin - margin, step,
+                    int(std::lround((xmax - xmin + 2 * margin) / step)) + 1,
+                    int(std::lround((ymax - ymin + 2 * margin) / step)) + 1, below) {
+    for (int j = 0; j < ny(); ++j) {
+      for (int i = 0; i < nx(); ++i) {
         const double x = cx(i), y = cy(j);
         if (x >= xmin - 1e-9 && x <= xmax + 1e-9 && y >= ymin - 1e-9 && y <= ymax + 1e-9)
           at(i, j) = 0;
       }
     }
   }
-  double cx(int i) const { return x0_ + i * step; }
-  double cy(int j) const { return y0_ + j * step; }
-  int nx() const { return nx_; }
-  int ny() const { return ny_; }
-  double& at(int i, int j) { return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)]; }
-  double at(int i, int j) const {
-    return cells_[std::size_t(i) + std::size_t(j) * std::size_t(nx_)];
-  }
 
   // Calls f(i, j) for every cell whose centre lies within r of (x, y).
   template <typename F>
   void disc(double x, double y, double r, F f) const {
-    const int i0 = std::max(0, int(std::floor((x - r - x0_) / step))),
-              i1 = std::min(nx_ - 1, int(std::ceil((x + r - x0_) / step)));
-    const int j0 = std::max(0, int(std::floor((y - r - y0_) / step))),
-              j1 = std::min(ny_ - 1, int(std::ceil((y + r - y0_) / step)));
-    for (int j = j0; j <= j1; ++j) {
-      for (int i = i0; i <= i1; ++i) {
-        if (std::hypot(cx(i) - x, cy(j) - y) <= r) f(i, j);
-      }
-    }
+    cells_about(x - r, x + r, y - r, y + r, [&](int i, int j) {
+      if (std::hypot(cx(i) - x, cy(j) - y) <= r) f(i, j);
+    });
   }
   void stamp(double x, double y, double z, double r) {
     disc(x, y, r, [&](int i, int j) { at(i, j) = std::min(at(i, j), z); });
@@ -109,11 +72,6 @@ class Stock {
     disc(x, y, r, [&](int i, int j) { h = std::max(h, at(i, j)); });
     return h;
   }
-
- private:
-  double x0_, y0_;
-  int nx_, ny_;
-  std::vector<double> cells_;
 };
 
 // Points every 0.1 along a move, both ends included.
@@ -137,14 +95,7 @@ class AirtrimInvariants : public testing::Test {
                      {"roughing", root + "/zone.json", "--levels", "4", "--box", "0,60,0,40",
                       "--radius", "5", "--stepover", "4", "--depth", "1", "--sampling", "2"});
     testkit::fixture("atzone.py", {"zone", root, root + "/zone.json"});
-    testkit::RunOptions options;
-    options.env = {{"ZMTZONE", root + "/zone"},
-                   {"ZMTTMPDIR", root + "/zone/tmp"},
-                   {"ZMTUNITS", "mm"},
-                   {"ZMTLANG", "ang"}};
-    options.cwd = root + "/work";
-    options.timeout_seconds = 300;
-    run_ = testkit::run(testkit::program("airtrim"), options);
+    run_ = zmt::air::test::run_airtrim(root);
     input_ = read_toolpath(root + "/zone/outil3.res");
     output_ = read_toolpath(root + "/zone/airtrim.res");
     marker_left_ = testkit::file_exists(root + "/zone/tmp/erreur.tmp");

@@ -92,10 +92,14 @@ TEST(LevelResample, SamplesAtARunningStepBelowTheSamplingStep) {
       {{{0, 0, 0, -1003}, {10, 0, 0, -1003}}, 3, {0, 2.5f, 5, 7.5f, 10}},     // m = 4, step 2.5
       {{{0, 0, 0, -1003}, {9, 0, 0, -1003}}, 3, {0, 2.25f, 4.5f, 6.75f, 9}},  // m = 4 also
       {{{0, 0, 0, -1003}, {2, 0, 0, -1003}}, 3, {0, 2}},                      // shorter: its ends
-      // A segment without XY length adds nothing; samples span the segments.
+      // Samples span the segments; a collinear point is no corner.
+      {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {8, 0, 0, -1003}}, 2.5f, {0, 2, 4, 6, 8}},
+      // A segment without XY length adds no step, but the path turns at its
+      // ends: both are samples (the step's sample at 4 repeats the second,
+      // which the point table merges).
       {{{0, 0, 0, -1003}, {4, 0, 0, -1003}, {4, 0, 0.05f, -1003}, {8, 0, 0, -1003}},
        2.5f,
-       {0, 2, 4, 6, 8}},
+       {0, 2, 4, 4, 4, 6, 8}},
   };
   for (const Case& c : cases) {
     PointArray samples;
@@ -104,6 +108,48 @@ TEST(LevelResample, SamplesAtARunningStepBelowTheSamplingStep) {
     const std::vector<float> got = xs(samples);
     ASSERT_EQ(got.size(), c.x.size());
     for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.x[k], 1e-5f) << k;
+  }
+}
+
+TEST(LevelResample, EveryCornerOfThePieceIsASampleInItsPlace) {
+  struct Case {
+    const char* what;
+    std::vector<Move> moves;
+    std::vector<Point> samples;
+  };
+  const Case cases[] = {
+      {"a right angle between samples",
+       {{0, 0, -1, -1003}, {5, 0, -1, -1003}, {5, 5, -1, -1003}},
+       {{0, 0, -1}, {2.5f, 0, -1}, {5, 0, -1}, {5, 0, -1}, {5, 2.5f, -1}, {5, 5, -1}}},
+      {"a corner in a piece shorter than the step",
+       {{0, 0, -1, -1003}, {1, 0, -1, -1003}, {1, 1, -1, -1003}},
+       {{0, 0, -1}, {1, 0, -1}, {1, 1, -1}}},
+      {"the foot of a ramp",
+       {{0, 0, 0, -1003}, {3, 0, -1, -1003}, {6, 0, -1, -1003}},
+       {{0, 0, 0}, {2, 0, -2.0f / 3}, {3, 0, -1}, {4, 0, -1}, {6, 0, -1}}},
+      {"a turn back",
+       {{0, 0, -1, -1003}, {3, 0, -1, -1003}, {1, 0, -1, -1003}},
+       {{0, 0, -1}, {2.5f, 0, -1}, {3, 0, -1}, {1, 0, -1}}},
+      {"a bend of 0.1 degree",
+       {{0, 0, -1, -1003}, {2, 0, -1, -1003}, {4, 0.0035f, -1, -1003}},
+       {{0, 0, -1}, {2, 0, -1}, {2, 0, -1}, {4, 0.0035f, -1}}},
+      // Pieces shorter than the step: their ends alone when no point is a corner.
+      {"a straight line",
+       {{0, 0, -1, -1003}, {1, 0.5f, -1, -1003}, {2, 1, -1, -1003}},
+       {{0, 0, -1}, {2, 1, -1}}},
+      {"a line whose middle point is rounded to three decimals",
+       {{0, 0, -1, -1003}, {1.2f, 0.267f, -1, -1003}, {2.4f, 0.533f, -1, -1003}},
+       {{0, 0, -1}, {2.4f, 0.533f, -1}}},
+  };
+  for (const Case& c : cases) {
+    PointArray samples;
+    ASSERT_TRUE(resample_run(level_of(c.moves), 1, 3, 2.6f, samples)) << c.what;
+    ASSERT_EQ(samples.size(), c.samples.size()) << c.what;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      EXPECT_NEAR(samples[k].x, c.samples[k].x, 1e-5f) << c.what << " " << k;
+      EXPECT_NEAR(samples[k].y, c.samples[k].y, 1e-5f) << c.what << " " << k;
+      EXPECT_NEAR(samples[k].z, c.samples[k].z, 1e-5f) << c.what << " " << k;
+    }
   }
 }
 
@@ -123,6 +169,20 @@ TEST(LevelResample, APieceOfTooManySamplesIsRefused) {
   EXPECT_TRUE(resample_run(level_of({{0, 0, 0, -1003}, {5e5f, 0, 0, -1003}}), 1, 2, 1.0f, samples));
   EXPECT_GT(samples.size(), 400000u);
   EXPECT_EQ(samples.back().x, 5e5f);
+  // A level's worth of points 0.001 apart, 1000 long: in a line they give
+  // 1001 samples; as a zig-zag every point is a corner too, over a million.
+  Level line, zigzag;
+  for (int k = 0; k < static_cast<int>(level_capacity); ++k) {
+    const float x = static_cast<float>(k) * 0.001f;
+    line.points.push_back({x, 0, 0});
+    zigzag.points.push_back({x, k % 2 == 0 ? 0.0f : 0.0001f, 0});
+  }
+  line.codes.assign(level_capacity, -1003);
+  zigzag.codes = line.codes;
+  const int n = static_cast<int>(level_capacity);
+  EXPECT_TRUE(resample_run(line, 1, n, 1.0f, samples));
+  EXPECT_EQ(samples.size(), 1001u);
+  EXPECT_FALSE(resample_run(zigzag, 1, n, 1.0f, samples));
 }
 
 // The two resamplings that no program calls: every sampling step of 3-D

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -82,7 +83,7 @@ class RelinkTest : public testing::Test {
     setup_.clear = add(3.0f);
     setup_.air = add(0.0f);
     setup_.air_shift = shift;
-    setup_.escape = add(-0.5f);
+    setup_.escape = add(0.0f);
     int32_t status = 0;
     htable_create(10000, 1000, status);
   }
@@ -187,26 +188,55 @@ TEST_F(RelinkTest, AllFreeDirectionsRiseAtTheLastPointOverTheCutStock) {
   EXPECT_EQ(written_.back(), (Move{21, 20, -1, -1003}));
 }
 
-TEST_F(RelinkTest, SomeFreeDirectionsLeaveSidewaysTowardsTheMiddleOfTheWidest) {
+TEST_F(RelinkTest, TheToolWhereItStandsReachingStockLeavesNoDirectionFree) {
   Trimmer t = trimmer();
-  // The tool at the stock's left edge, cut 1 deep: the probes towards -X
-  // see only the margin, those towards +X the uncut stock.
+  // At the stock's left edge, cut 1 deep: the cut (4.5 wide) reaches x 1.5,
+  // the tool itself x 2: every move starts against the stock, though the
+  // probes towards -X see only the margin.
   ASSERT_EQ(t.handle_point({-3, 20, -1}), PointResult::kept);
+  Point e;
+  EXPECT_EQ(t.escape_direction({-1, 20, -1}, e), Escape::none_free);
+  EXPECT_EQ(e.x, -3.0f);
+  for (const EscapeProbe& p : t.probes()) EXPECT_FLOAT_EQ(p.z, -0.5f);
+  EXPECT_LE(zbuf_stock_under_tool(-6, 20, setup_.escape) + setup_.cut_shift, -0.9f);
+}
+
+TEST_F(RelinkTest, SomeFreeDirectionsLeaveSidewaysTowardsTheMiddleOfTheWidest) {
+  // The stock cut 0.5 deep up to x 21, a pin 10 high at (12.5, 25), the
+  // tool at (14, 20.1): the tool meets the uncut stock from probes 2.5 and
+  // more towards +X (directions 33 to 36 and 1 to 3), the pin from probes
+  // within 5 of it (4 to 17), and moving along direction 18 (to (11, 20.1))
+  // the pin 4.9 beside its path, though 5.1 from both its ends.
+  const geom::ZBuffer& grid = geom::zbuf_grid();
+  for (float y = grid.y0; y < 61; y += 0.5f) {
+    for (float x = grid.x0; x <= 21; x += 0.5f) geom::zbuf_lower_cell(x, y, -0.5f);
+  }
+  geom::zbuf_raise_cell(12.5f, 25, 10);
+  Trimmer t = trimmer();
+  ASSERT_EQ(t.handle_point({14, 20.1f, -1}), PointResult::kept);
   written_.clear();
   Point e;
-  ASSERT_EQ(t.escape_direction({-1, 20, -1}, e), Escape::some_free);
-  EXPECT_NEAR(e.x, -6, 1e-5);
-  EXPECT_NEAR(e.y, 20, 1e-4);
-  // The escape is a cut that rises 2 at once when the link runs higher.
-  ASSERT_EQ(t.handle_point({-1, 20, -1}), PointResult::kept);
+  ASSERT_EQ(t.escape_direction({16, 20.1f, -1}, e), Escape::some_free);
+  const std::vector<EscapeProbe>& p = t.probes();
+  const float limit = -1 + 0.1f;
+  EXPECT_LE(
+      zbuf_stock_under_tool(14 + p[17].dx, 20.1f + p[17].dy, setup_.escape) + setup_.cut_shift,
+      limit);
+  EXPECT_FLOAT_EQ(p[17].z, 9.5f);  // the pin with the cut shift
+  for (int k = 19; k <= 32; ++k) EXPECT_LE(p[k - 1].z, limit) << k;
+  for (int k : {1, 3, 4, 17, 33, 36}) EXPECT_GT(p[k - 1].z, limit) << k;
+  // The middle of 19 to 32: direction 25, 250 degrees.
+  EXPECT_NEAR(e.x, 14 + 3 * std::cos(250 * 3.1416 / 180), 1e-4);
+  EXPECT_NEAR(e.y, 20.1 + 3 * std::sin(250 * 3.1416 / 180), 1e-4);
+  // The escape is a cut that rises 2 at once when the link runs higher
+  // (over the pin).
+  ASSERT_EQ(t.handle_point({16, 20.1f, -1}), PointResult::kept);
   ASSERT_EQ(written_.size(), 5u);
-  EXPECT_EQ(written_[0].code, -1003);
-  EXPECT_EQ(written_[0].z, 1.0f);
-  EXPECT_EQ(written_[1].z, 4.0f);
-  EXPECT_EQ(written_[1].code, -1001);
-  EXPECT_EQ(written_[2], (Move{-1, 20, 4, -1001}));
-  EXPECT_EQ(written_[3], (Move{-1, 20, 3, -1001}));
-  EXPECT_EQ(written_[4], (Move{-1, 20, -1, -1003}));
+  EXPECT_EQ(written_[0], (Move{e.x, e.y, 1, -1003}));
+  EXPECT_EQ(written_[1], (Move{e.x, e.y, 14, -1001}));
+  EXPECT_EQ(written_[2], (Move{16, 20.1f, 14, -1001}));
+  EXPECT_EQ(written_[3].code, -1001);
+  EXPECT_EQ(written_[4], (Move{16, 20.1f, -1, -1003}));
 }
 
 TEST_F(RelinkTest, ASampleMetBeforeIsHandledOnce) {
@@ -228,6 +258,32 @@ TEST_F(RelinkTest, APieceEndIsSharedByTheNextPieceAndVisitedOnce) {
   EXPECT_EQ(process_level(level, t, samples), LevelStatus::done);
   EXPECT_EQ(t.updates(), 5);
   EXPECT_EQ(t.last_kept().x, 18.0f);
+}
+
+TEST_F(RelinkTest, TheToolStandsAtEveryCornerOnceThroughThePointTable) {
+  struct Case {
+    float y, corner_x;
+    std::int32_t updates;
+  };
+  // Along 10 -> corner -> 5 up at the sampling step 2.6: the corner at 15
+  // is also where a step falls (samples 10, 12.5, 15, 17.5 and 20 along the
+  // path), the corner at 16 is not (10, 12.2, 14.4 and 16.6, 18.8 beyond it).
+  const Case cases[] = {{8, 15, 5}, {26, 16, 7}};
+  Trimmer t = trimmer();
+  std::int32_t before = 0;
+  for (const Case& c : cases) {
+    Level level;
+    level.points = {
+        {10, c.y, 5}, {10, c.y, -0.4f}, {c.corner_x, c.y, -0.4f}, {c.corner_x, c.y + 5, -0.4f}};
+    level.codes = {-1001, -1002, -1003, -1003};
+    PointArray samples;
+    EXPECT_EQ(process_level(level, t, samples), LevelStatus::done);
+    EXPECT_EQ(t.updates() - before, c.updates) << c.corner_x;
+    before = t.updates();
+    EXPECT_TRUE(std::any_of(written_.begin(), written_.end(), [&c](const Move& m) {
+      return m.x == c.corner_x && m.y == c.y && m.code == -1003;
+    })) << c.corner_x;
+  }
 }
 
 TEST_F(RelinkTest, TheStockIsCutAtEveryPointOfAToolpathFile) {

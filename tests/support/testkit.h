@@ -46,6 +46,7 @@ struct RunResult {
   int status = -1;  // exit status 0..255, or -1 when killed by a signal
   std::string out;
   std::string err;
+  long peak_rss_kb = 0;  // the largest resident set of the run
 };
 
 struct RunOptions {
