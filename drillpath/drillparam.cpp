@@ -17,7 +17,6 @@ namespace {
 
 // Numbered fatal errors of the reader.
 constexpr int error_parameters = 10;
-constexpr int error_input = 100;
 constexpr float limits_off = 0.0f;
 constexpr float rows_along_x = 1.0f;
 
@@ -221,8 +220,6 @@ void read_drill_parameters(DrillRun& run, float& clearance_base, int& count) {
   count = static_cast<int>(run.points.size());
 
   clearance_base = clearance_base_of(entry, part_top(), run.clearance_offset);
-  int done = 0;
-  data::writezma(run.tool, clearance_base + run.clearance_offset, done);
 }
 
 }  // namespace zmt::drill

@@ -3,7 +3,7 @@
 // outil<N>.mul, the limit contours of outil<N>.lim (when parameter 40 is not
 // 0), the points of outil<N>.per or else a zigzag grid over the window of
 // parameters 13 to 16, each with the top Z and the bottom Z of the run, and
-// the clearance height stored for the rest of the suite.
+// the clearance base from which the generators take the clearance height.
 #pragma once
 
 #include <string>
@@ -18,8 +18,9 @@ namespace zmt::drill {
 // The clearance base with which main starts.
 inline constexpr float initial_clearance_base = -99990.0f;
 
-// Fills the run and the count of its points, stores the clearance height
-// (outil<N>.zma and journal entry 41) and leaves its base in clearance_base.
+// Fills the run and the count of its points and leaves the base of the
+// clearance height in clearance_base (the generators store the height with
+// the toolpath).
 // A parameter file that cannot be read, more than 100000 points, or limit
 // contours that are switched on without outil<N>.lim stop the run with a
 // numbered fatal error.

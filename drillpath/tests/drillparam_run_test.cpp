@@ -1,6 +1,6 @@
 // The whole parameter reader over zones made by the fixture writers: the
-// run's values and points, the clearance height stored in outil<N>.zma and
-// journal entry 41, and the stops of a run that cannot go on.
+// run's values and points, the clearance base, and the stops of a run that
+// cannot go on.
 #include <functional>
 #include <map>
 #include <string>
@@ -47,13 +47,6 @@ class DrillZone : public ::testing::Test {
     count = 0;
     read_drill_parameters(run, base, count);
   }
-  float journal_height(int tool) {
-    float height = 0;
-    int found = 0;
-    data::readzma(20, tool, height, found);
-    EXPECT_EQ(found, 1);
-    return height;
-  }
   ZoneKit zone;
 };
 
@@ -83,8 +76,8 @@ TEST_F(DrillZone, FlatGridRun) {
   }
   // The entry height 22 stands the offset 10 above the part's top 0.
   EXPECT_EQ(base, 22.0f);
-  EXPECT_EQ(testkit::read_file(zone.file("outil5.zma")), " 32.0\n");
-  EXPECT_EQ(journal_height(5), 32.0f);
+  // The clearance height is stored with the toolpath, not by the reader.
+  EXPECT_FALSE(testkit::file_exists(zone.file("outil5.zma")));
 }
 
 struct HeightCase {
