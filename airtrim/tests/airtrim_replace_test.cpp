@@ -90,9 +90,9 @@ TEST(AirtrimReplace, KilledRunLeavesTheOldOutputOrTheWholeNewOne) {
   }
 }
 
-// The console read by a command that ends after its first line: the run is
-// killed by the closed pipe, or, with the signal ignored, goes on writing
-// into it in vain.
+// The console read by a command that ends after the line of the first level:
+// the run is killed by the closed pipe, or, with the signal ignored, goes on
+// writing into it in vain.
 TEST(AirtrimReplace, ClosedConsolePipeLeavesTheOldOutputOrTheWholeNewOne) {
   const RoughingJob job;
   ASSERT_EQ(job.run().status, 0);
@@ -102,7 +102,7 @@ TEST(AirtrimReplace, ClosedConsolePipeLeavesTheOldOutputOrTheWholeNewOne) {
     job.prepare();
     testkit::RunOptions options = job.options();
     options.env["P"] = testkit::program("airtrim");
-    options.args = {"-c", std::string(pipe_signal) + R"( "$P" -2 | head -n 1 >/dev/null)"};
+    options.args = {"-c", std::string(pipe_signal) + R"( "$P" -2 | head -n 9 >/dev/null)"};
     ASSERT_EQ(testkit::run("/bin/sh", options).status, 0);
     expect_old_or_whole(testkit::read_file(job.output()), whole);
   }

@@ -282,11 +282,11 @@ TEST(DrillpathBounds, JobsPastTheBoundsAreRefusedBeforeAnythingIsWritten) {
     const testkit::RunResult run = job.run();
     if (std::string(c.refusal).empty()) {
       EXPECT_EQ(run.status, 0) << run.out;
-      EXPECT_NE(testkit::read_file(job.file("outil5.res")), old_toolpath);
+      EXPECT_TRUE(testkit::read_file(job.file("outil5.res")) != old_toolpath);
       continue;
     }
     expect_numbered_error(run, c.refusal, job.tmp());
-    EXPECT_EQ(testkit::read_file(job.file("outil5.res")), old_toolpath);
+    EXPECT_TRUE(testkit::read_file(job.file("outil5.res")) == old_toolpath);
     EXPECT_FALSE(testkit::file_exists(job.file("outil5.zma")));
     EXPECT_TRUE(testkit::beside_files(job.file("")).empty());
   }

@@ -107,6 +107,8 @@ RunResult run(const std::string& executable, const RunOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    // The program starts as from a shell, whatever this process ignores.
+    std::signal(SIGPIPE, SIG_DFL);
     std::vector<std::string> env_text;
     const char* path = std::getenv("PATH");
     env_text.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
