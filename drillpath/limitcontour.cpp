@@ -57,14 +57,15 @@ constexpr double row_budget = 4.0;
 // terms, for n edges: each change of angle (below 8 in size) rounds by at
 // most 2^-22 from the exact change, and each of the n additions (and the
 // extra ones of the edges that add two terms) by at most 2^-24 of the
-// partial sum. That stays below 7 (a change from the first vertex) plus the
-// rounding of the changes, the corrections and 1 for the rounding of the
-// additions (no answer is taken from a larger one); between the two terms
+// partial sum. After an edge that sum is the change of angle from the first
+// vertex (below 7), the rounding of the changes, the corrections of the
+// edges so far (at most `peak` in size) and the rounding of the additions
+// (at most 1: no answer is taken from a larger one); between the two terms
 // of an edge, one change more.
-double sum_rounding(std::size_t n, std::size_t two_term_edges, double corrections) {
+double sum_rounding(std::size_t n, std::size_t two_term_edges, double peak) {
   const double edges = static_cast<double>(n);
   const double extra = static_cast<double>(two_term_edges);
-  const double partial = 7.0 + edges * 0x1p-22 + corrections + 1.0;
+  const double partial = 7.0 + edges * 0x1p-22 + peak + 1.0;
   return edges * 0x1p-22 + (edges + extra) * 0x1p-24 * partial + extra * 0x1p-24 * 7.0;
 }
 
@@ -134,8 +135,9 @@ ContourIndex::ContourIndex(const LimitContour& contour) : contour_(&contour) {
   const auto row_of = [&](float v) {
     return std::min(rows_ - 1, static_cast<int>((double(v) - double(ymin_)) * row_scale_));
   };
-  // Counted, then filled: edge i in every row its Y range meets. The row of
-  // a Y never decreases with it, so an edge spanning a Y lies in its row.
+  // Counted, then filled in the order of the edges: edge i in every row its
+  // Y range meets. The row of a Y never decreases with it, so an edge
+  // spanning a Y lies in its row.
   row_start_.assign(static_cast<std::size_t>(rows_) + 1, 0);
   for (std::size_t i = 1; i <= last_; ++i) {
     const int low = row_of(std::min(y[i - 1], y[i])), high = row_of(std::max(y[i - 1], y[i]));
@@ -166,7 +168,9 @@ int ContourIndex::contains(float px, float py) const {
   // The sum of the changes of angle telescopes to the change from the first
   // vertex to the last, 0 for a closed contour.
   double sum = closed_ ? 0.0 : angle(px, py, last_) - angle(px, py, 0);
-  double corrections = 0;
+  // A row lists its edges in their order along the contour: the corrections
+  // add up here as they do in the plain test's sum.
+  double corrections = 0, peak = 0;
   std::size_t two_term_edges = 0;
   // Only an edge spanning the point's Y, not wholly left of it, corrects.
   if (py >= ymin_ && py <= ymax_ && px <= xmax_) {
@@ -183,15 +187,15 @@ int ContourIndex::contains(float px, float py) const {
       const EdgeTerms t = edge_terms(px, py, x0, y0, x1, y1, previous, a);
       double added = 0;
       for (int j = 0; j < t.count; ++j) added += t.terms[j];
-      const double correction = added - static_cast<double>(a - previous);
-      sum += correction;
-      corrections += std::fabs(correction);
+      corrections += added - static_cast<double>(a - previous);
+      peak = std::max(peak, std::fabs(corrections));
       if (t.count == 2) ++two_term_edges;
     }
   }
   // A sum that stands clear of the threshold by more than the rounding of
   // the plain test (and a margin for this sum's own) gives its answer.
-  const double rounding = sum_rounding(last_, two_term_edges, corrections) + 1e-9;
+  sum += corrections;
+  const double rounding = sum_rounding(last_, two_term_edges, peak) + 1e-9;
   if (rounding < 1.0 && std::fabs(sum) - rounding > inside_threshold) return 1;
   if (rounding < 1.0 && std::fabs(sum) + rounding < inside_threshold) return 0;
   return plain(px, py);
