@@ -98,7 +98,7 @@ class PointWriter {
 
   // The cycle at a kept point; the rapid to its top unless it is the last.
   void write(const DrillPoint& p, bool last) {
-    // A count past the bound is refused whatever follows: it stops there.
+    // A count past the bound is refused whatever follows: counting stops.
     if (file_.lines > max_toolpath_lines) return;
     if (first_) {
       rapid(file_, p.x, p.y, clearance_);
@@ -197,7 +197,8 @@ void refuse_past_bounds(const DrillRun& run, int count, float clearance) {
 void store_toolpath(int tool, const std::string& path, float clearance) {
   const int reduced = data::safety_height_tool(tool);
   const std::string zma = data::tool_file(reduced, ".zma");
-  // A directory in the place of either would stop its move after the other.
+  // A directory where either file goes would fail its move after the other
+  // one's: refused before anything moves.
   if (sys::is_directory(path)) toolpath_not_written(path);
   if (sys::is_directory(zma)) sys::errfatal(error_input, "cannot replace " + zma);
   if (!data::write_zma_file(sys::beside_name(zma), clearance)) {

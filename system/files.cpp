@@ -335,14 +335,6 @@ int move_beside(std::string_view name, std::string_view destination) {
 
 int replace_from_beside(std::string_view name) { return move_beside(name, name); }
 
-void discard_beside(std::string_view name) {
-  BesideNames& names = beside_names();
-  const auto written = names.by_target.find(std::string(significant_text(name)));
-  if (written == names.by_target.end()) return;
-  if (!written->second.path.empty()) platform::remove_file(written->second.path);
-  names.by_target.erase(written);
-}
-
 void reset_beside_names() { beside_names().by_target.clear(); }
 
 void find_in_dirs(std::string_view list, std::span<char> name, int& error) {

@@ -73,8 +73,6 @@ std::string beside_name(std::string_view name);
 int replace_from_beside(std::string_view name);
 // The same move to another name than the one written beside.
 int move_beside(std::string_view name, std::string_view destination);
-// Removes the file written beside the name, when there is one.
-void discard_beside(std::string_view name);
 // Forgets the files written beside (tests).
 void reset_beside_names();
 

@@ -87,14 +87,14 @@ TEST_F(BesideTest, FailedMoveKeepsBothFiles) {
   EXPECT_EQ(testkit::read_file(beside), "new");
 }
 
-TEST_F(BesideTest, DiscardAndExitRemoveWhatWasNotMoved) {
-  const std::string kept = beside_name(path("a.res"));
-  const std::string dropped = beside_name(path("b.res"));
-  discard_beside(path("b.res"));
-  EXPECT_FALSE(testkit::file_exists(dropped));
-  EXPECT_TRUE(testkit::file_exists(kept));
+TEST_F(BesideTest, ExitRemovesWhatWasNotMoved) {
+  testkit::write_file(beside_name(path("a.res")), "half written");
+  testkit::write_file(beside_name(path("b.res")), "new");
+  ASSERT_EQ(replace_from_beside(path("b.res")), 0);
   platform::run_exit_handlers();
   EXPECT_TRUE(testkit::beside_files(dir()).empty());
+  EXPECT_EQ(testkit::read_file(path("b.res")), "new");
+  EXPECT_FALSE(testkit::file_exists(path("a.res")));
 }
 
 TEST_F(BesideTest, UnwritableDirectoryGivesTheNameForTheOpenToReport) {
