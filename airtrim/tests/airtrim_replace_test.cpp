@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "tests/support/testkit.h"
@@ -71,7 +70,6 @@ TEST(AirtrimReplace, KilledRunLeavesTheOldOutputOrTheWholeNewOne) {
 
   std::mt19937 moments(31);
   std::uniform_int_distribution<int> moment(1, span_ms);
-  const std::regex leftover(R"(airtrim\.res\.[0-9]+(\.[0-9]+)?\.new)");
   for (int trial = 0; trial < 12; ++trial) {
     job.prepare();
     const int kill_ms = moment(moments);
@@ -85,7 +83,7 @@ TEST(AirtrimReplace, KilledRunLeavesTheOldOutputOrTheWholeNewOne) {
     // What a killed run leaves beside: named after the output and the
     // process id, never read by a run.
     for (const std::string& name : testkit::beside_files(job.zone())) {
-      EXPECT_TRUE(std::regex_match(name, leftover)) << name;
+      EXPECT_TRUE(testkit::is_beside_name(name, "airtrim.res")) << name;
     }
   }
 }

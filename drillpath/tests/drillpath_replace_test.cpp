@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,9 +90,10 @@ void expect_numbered_error(const testkit::RunResult& run, const std::string& tex
 // What a killed run may leave beside the results: files named after the
 // result and the process id, which no run reads.
 void expect_only_leftovers_of_killed_runs(const Job& job) {
-  const std::regex leftover(R"(outil5\.(res|zma)\.[0-9]+(\.[0-9]+)?\.new)");
   for (const std::string& name : testkit::beside_files(job.file(""))) {
-    EXPECT_TRUE(std::regex_match(name, leftover)) << name;
+    EXPECT_TRUE(testkit::is_beside_name(name, "outil5.res") ||
+                testkit::is_beside_name(name, "outil5.zma"))
+        << name;
   }
 }
 

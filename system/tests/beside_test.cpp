@@ -39,6 +39,16 @@ TEST_F(BesideTest, NameCarriesTheProcessIdAndIsCreatedOnce) {
   EXPECT_NE(beside_name(path("other.res")), beside);
 }
 
+TEST(BesideNames, TheTestKitTellsThemApart) {
+  for (const char* name : {"out.res.12.new", "out.res.12.3.new"}) {
+    EXPECT_TRUE(testkit::is_beside_name(name, "out.res")) << name;
+  }
+  for (const char* name : {"out.res.new", "out.res..new", "out.res.12.new.x", "out.res.1a.new",
+                           "out.res.1.2.3.new", "out.resx.12.new", "out.res.12."}) {
+    EXPECT_FALSE(testkit::is_beside_name(name, "out.res")) << name;
+  }
+}
+
 TEST_F(BesideTest, LeftoverOfTheSameIdIsNeverReused) {
   const std::string leftover = path("out.res." + id() + ".new");
   const std::string second = path("out.res." + id() + ".1.new");

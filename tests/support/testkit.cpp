@@ -65,6 +65,22 @@ std::vector<std::string> beside_files(const std::string& directory) {
   return names;
 }
 
+bool is_beside_name(const std::string& name, const std::string& result) {
+  const std::string head = result + ".", tail = ".new";
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+      !name.ends_with(tail)) {
+    return false;
+  }
+  const std::string numbers = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::size_t dot = numbers.find('.');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dot == std::string::npos) return digits(numbers);
+  return digits(numbers.substr(0, dot)) && digits(numbers.substr(dot + 1));
+}
+
 void write_file(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
