@@ -12,6 +12,7 @@
 #include "partdata/toolpath.h"
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
+#include "system/expand.h"
 #include "system/files.h"
 #include "system/runmark.h"
 #include "system/separator.h"
@@ -24,30 +25,44 @@ namespace {
 constexpr const char* identification = "@(#)airtrim\t1.13 01/25/00 ZEMTRA VERSION \"";
 constexpr int input_unit = 10;
 constexpr int output_unit = 11;
+// The output is written beside its name and put in its place at the normal
+// end only; the moves of a run that stops on the way are kept apart.
+constexpr const char* output_name = "$ZMTZONE/airtrim.res";
+constexpr const char* partial_name = "$ZMTZONE/airtrim.res.partial";
 // Room for the expanded output name; no name is cut.
 constexpr std::size_t name_room = 4096;
 
 [[noreturn]] void stop_on(const RunError& e) { sys::errfatal(e.number, e.text); }
 
+// The moves written until a stop, for a look at where it happened.
+[[noreturn]] void stop_keeping_partial_output() {
+  rio::close(output_unit);
+  sys::move_beside(output_name, partial_name);
+  rio::stop();
+}
+
 [[noreturn]] void too_many_points() {
   say("too many points");
-  rio::stop();
+  stop_keeping_partial_output();
 }
 
 [[noreturn]] void stop_on_collision(const Collision& c) {
   say("Tool collision at point:");
   rio::write_free(rio::console, {c.at.x, c.at.y, c.at.z});
   rio::write_free(rio::console, {"z_tool-z_stock=", c.depth});
-  rio::stop();
+  stop_keeping_partial_output();
 }
 
-// The output replaces an earlier one only now that every input is known good.
+// Created only now that every input is known good.
 void create_output(float radius, std::int32_t integer) {
-  std::string name = "$ZMTZONE/airtrim.res";
-  sys::find_file(name, name_room);
-  int ignored = 0;
-  sys::wfbdel(name, ignored);
-  data::crfres(output_unit, name, integer, radius);
+  data::crfres(output_unit, sys::beside_name(output_name), integer, radius);
+}
+
+void replace_output() {
+  if (sys::replace_from_beside(output_name) == 0) return;
+  std::string name = output_name;
+  sys::expand_path_string(name, name_room);
+  stop_on({run_error, "cannot replace " + name});
 }
 
 void open_input(const RunSetup& s, ToolpathLines& in, float& radius, std::int32_t& integer) {
@@ -122,6 +137,7 @@ int run_airtrim() {
   }
   rio::write_free(rio::console, {"NB UPDATE: ", trimmer.updates()});
   release(s);
+  replace_output();
   sys::errend();
   return 0;
 }

@@ -11,6 +11,8 @@
 #include "partdata/toolpath.h"
 #include "partdata/unitview.h"
 #include "system/files.h"
+#include "system/journal.h"
+#include "system/runmark.h"
 #include "system/separator.h"
 
 namespace zmt::drill {
@@ -32,11 +34,16 @@ void cut(ResFile& file, float x, float y, float z) {
   write_res_move(file, x, y, z, data::move_cut);
 }
 
-// Whole pecks in the depth: |bottom - top| / step truncated; 0 for a step
-// that is not positive and finite, or a count no integer holds.
+// Pecks in the depth, |bottom - top| / step before truncation; 0 for a step
+// that is not positive and finite (the cycle is then one cutting move).
+float pecks_in(float top, float bottom, float step) {
+  if (!(step > 0.0f) || !std::isfinite(step)) return 0.0f;
+  return std::fabs(bottom - top) / step;
+}
+
+// Whole pecks in the depth; 0 for a count no integer holds.
 int peck_count(float top, float bottom, float step) {
-  if (!(step > 0.0f) || !std::isfinite(step)) return 0;
-  const float pecks = std::fabs(bottom - top) / step;
+  const float pecks = pecks_in(top, bottom, step);
   if (!(pecks < static_cast<float>(std::numeric_limits<int>::max()))) return 0;
   return static_cast<int>(pecks);
 }
@@ -183,6 +190,8 @@ class PointWriter {
   // The traverse to a kept point (rising over the part where it must), its
   // cycle, and the rapid to its top unless it is the last.
   void write(const Visit& visit) {
+    // A count past the bound is refused whatever follows: counting stops.
+    if (file_.lines > max_toolpath_lines) return;
     const DrillPoint& p = visit.point;
     if (first_) {
       rapid(file_, p.x, p.y, clearance_);
@@ -209,22 +218,90 @@ class PointWriter {
   DrillPoint last_{0, 0, dropped_point, 0, 0};
 };
 
+void write_toolpath(ResFile& file, const DrillRun& run, const std::vector<Visit>& visits,
+                    int count, float clearance) {
+  write_res_header(file, run.header_value, 0);
+  PointWriter writer(file, run, clearance);
+  for (const Visit& v : visits) writer.write(v);
+  writer.finish(count);
+}
+
+bool pecks(const CycleSettings& cycle) {
+  return cycle.type == cycle_peck_retract || cycle.type == cycle_peck_return;
+}
+
+std::string shown(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+// The pecks of every hole and the lines of the whole toolpath, counted
+// before anything is written.
+void refuse_past_bounds(const DrillRun& run, const std::vector<Visit>& visits, int count,
+                        float clearance) {
+  for (int i = 0; i < count && pecks(run.cycle); ++i) {
+    const DrillPoint& p = run.points[static_cast<std::size_t>(i)];
+    if (p.dropped() || pecks_in(p.top, p.bottom, run.cycle.step) <= max_pecks_per_hole) continue;
+    sys::errfatal(error_input, "more than " + shown(max_pecks_per_hole) +
+                                   " pecks in a hole: depth " + shown(p.top - p.bottom) +
+                                   ", peck step (parameter 19) " + shown(run.cycle.step));
+  }
+  ResFile counted;
+  write_toolpath(counted, run, visits, count, clearance);
+  if (counted.lines <= max_toolpath_lines) return;
+  sys::errfatal(error_input, "more than " + std::to_string(max_toolpath_lines) +
+                                 " lines in the toolpath " + sys::tool_file_name(run.tool, ".res"));
+}
+
+[[noreturn]] void toolpath_not_written(const std::string& path) {
+  std::printf(" *** Cannot write the toolpath file %s\n", path.c_str());
+  std::fflush(stdout);
+  std::exit(fatal_status);
+}
+
+// Puts the toolpath written beside its name in place with its clearance
+// height: outil<N>.zma beside its name first, then under the journal's lock
+// the two files moved and journal entry 41 written after them, so that a
+// run at the same time, waiting for the lock, replaces all three after.
+void store_toolpath(int tool, const std::string& path, float clearance) {
+  const int reduced = data::safety_height_tool(tool);
+  const std::string zma = data::tool_file(reduced, ".zma");
+  // A directory where either file goes would fail its move after the other
+  // one's: refused before anything moves.
+  if (sys::is_directory(path)) toolpath_not_written(path);
+  if (sys::is_directory(zma)) sys::errfatal(error_input, "cannot replace " + zma);
+  if (!data::write_zma_file(sys::beside_name(zma), clearance)) {
+    sys::errfatal(error_input, "cannot write " + zma);
+  }
+  std::string journal, lock;
+  sys::journal_names(reduced, journal, lock);
+  int error = 0;
+  if (!sys::journal_begin(reduced, error)) sys::errfatal(error_input, "cannot open " + journal);
+  if (sys::replace_from_beside(path) != 0) toolpath_not_written(path);
+  if (sys::replace_from_beside(zma) != 0) sys::errfatal(error_input, "cannot replace " + zma);
+  if (!data::put_safety_entry(reduced, clearance)) {
+    sys::errfatal(error_input, "cannot write entry 41 of " + journal);
+  }
+  sys::journal_end(error);
+  if (error != 0) sys::errfatal(error_input, "cannot write entry 41 of " + journal);
+}
+
 void drill_points(DrillRun& run, float& clearance_base, int& count, BottomRule rule) {
   count = std::min(count, static_cast<int>(run.points.size()));
   proj_init(kernel_mode);
-  ResFile file = open_file_or_exit(sys::tool_file_path(run.tool, ".res"), "w+");
-  write_res_header(file, run.header_value, 0);
+  const std::string path = sys::tool_file_path(run.tool, ".res");
+  ResFile file = open_file_or_exit(sys::beside_name(path), "w+");
+  file.path = path;  // failures name the result
   const int dropped = contact_pass(run, count, rule);
   std::vector<Visit> visits =
       run.limits ? visits_by_contour(run, count) : visits_in_table_order(run, count);
   set_traverses(visits, run);
   const float clearance = clearance_height(clearance_base, run, visits);
-  PointWriter writer(file, run, clearance);
-  for (const Visit& v : visits) writer.write(v);
-  writer.finish(count);
+  refuse_past_bounds(run, visits, count, clearance);
+  write_toolpath(file, run, visits, count, clearance);
   close_res_or_exit(file);
-  int done = 0;
-  data::writezma(run.tool, clearance, done);
+  store_toolpath(run.tool, path, clearance);
   if (dropped > 0) std::printf(" *** %d of %d drilling points dropped\n", dropped, count);
 }
 
@@ -249,22 +326,20 @@ ResFile open_file_or_exit(const std::string& path, const char* mode) {
 }
 
 void write_res_header(ResFile& file, float value, int integer) {
-  put(file, data::c_header_line(value, integer));
+  ++file.lines;
+  if (file.stream != nullptr) put(file, data::c_header_line(value, integer));
 }
 
 void write_res_move(ResFile& file, float x, float y, float z, int code) {
-  put(file, data::c_move_line(x, y, z, code));
+  ++file.lines;
+  if (file.stream != nullptr) put(file, data::c_move_line(x, y, z, code));
 }
 
 void close_res_or_exit(ResFile& file) {
   const bool flushed = std::fflush(file.stream) == 0;
   const bool closed = std::fclose(file.stream) == 0;
   file.stream = nullptr;
-  if (file.failed || !flushed || !closed) {
-    std::printf(" *** Cannot write the toolpath file %s\n", file.path.c_str());
-    std::fflush(stdout);
-    std::exit(fatal_status);
-  }
+  if (file.failed || !flushed || !closed) toolpath_not_written(file.path);
 }
 
 void plunge_cycle(ResFile& file, float x, float y, float top, float bottom) {

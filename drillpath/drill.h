@@ -16,6 +16,15 @@ inline constexpr float dropped_point = -99999.0f;
 // Tool parameter 17 when no depth limit is set.
 inline constexpr float no_depth_limit = -99999.0f;
 
+// Bounds that no real job reaches (a 25 mm hole at a peck step of 0.01 mm
+// is 2,500 pecks; 100,000 holes of 50 pecks are 15 million lines): a job
+// past either is refused with a numbered error before anything is written.
+inline constexpr float max_pecks_per_hole = 10000.0f;
+inline constexpr long long max_toolpath_lines = 20000000;  // about 740 MB
+
+// drillpath's numbered error of a file or a job that the run cannot take.
+inline constexpr int error_input = 100;
+
 // Cycle types of tool parameter 78.
 inline constexpr int cycle_plunge = 2;
 inline constexpr int cycle_peck_retract = 3;
@@ -55,11 +64,13 @@ struct DrillRun {
   std::vector<DrillPoint> points;
 };
 
-// The toolpath file being written: a C stream whose every write is checked.
+// The toolpath file being written: a C stream whose every write is checked,
+// and the lines written; without a stream the lines are only counted.
 struct ResFile {
   std::FILE* stream = nullptr;
   std::string path;
   bool failed = false;
+  long long lines = 0;
 };
 
 // The generators: they set up the projection kernel, take the contact height
@@ -67,13 +78,17 @@ struct ResFile {
 // (and those the depth limit leaves nothing to drill), each said on the
 // console with the count at the end, apply the depth limit (also where the
 // tool touches nothing, but only where nothing of the part lies under it),
-// and write outil<N>.res: the header, a rapid at the clearance height, one
-// cycle per kept point with rapids to its top between the points (rising
-// over the part where its contact along the way stands above the top), and
-// a last rapid at the clearance height; contour by contour when the limits
-// are on. The clearance height, the base plus parameter 18 but never below
-// a height the toolpath travels at, goes to outil<N>.zma and journal entry
-// 41 once the toolpath is written. drill_to_contact drills down to the
+// refuse a job past the bounds above, and write outil<N>.res: the header, a
+// rapid at the clearance height, one cycle per kept point with rapids to its
+// top between the points (rising over the part where its contact along the
+// way stands above the top), and a last rapid at the clearance height;
+// contour by contour when the limits are on. The clearance height, the base
+// plus parameter 18 but never below a height the toolpath travels at, is
+// known once the traverses are. The toolpath is written beside its name; at
+// the end it is put in place with the clearance height in outil<N>.zma and
+// journal entry 41, all three under the journal's lock, so that two runs at
+// once leave the three of one of them. A store that fails ends the run with
+// a numbered error naming the file. drill_to_contact drills down to the
 // contact, drill_to_higher to the higher of the contact and the point's own
 // bottom.
 void drill_to_contact(DrillRun& run, float& clearance_base, int& count);

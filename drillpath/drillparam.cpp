@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 
 #include "partdata/partbox.h"
 #include "partdata/unitview.h"
@@ -17,7 +18,6 @@ namespace {
 
 // Numbered fatal errors of the reader.
 constexpr int error_parameters = 10;
-constexpr int error_input = 100;
 constexpr float limits_off = 0.0f;
 constexpr float rows_along_x = 1.0f;
 constexpr const char* retract_refused = "outil.par: parameter 79 (chip-break retract) below 0";
@@ -66,6 +66,12 @@ int whole_steps(float length, float step) {
   const float steps = std::fabs(length) / step;
   if (!(steps < static_cast<float>(std::numeric_limits<int>::max()))) return -1;
   return static_cast<int>(steps);
+}
+
+// The limit contours to index, none when the limits are off.
+std::span<const LimitContour> contours_of(const std::vector<LimitContour>* limits) {
+  return limits != nullptr ? std::span<const LimitContour>(*limits)
+                           : std::span<const LimitContour>();
 }
 
 DrillPoint drill_point(float x, float y, const PointHeights& heights, int contour) {
@@ -152,10 +158,11 @@ PointFile read_point_file(const std::string& path, const std::vector<LimitContou
   TextFile file(path);
   if (file.get() == nullptr) return PointFile::missing;
   points.clear();
+  const IndexedContours indexed(contours_of(limits));
   float x = 0, y = 0, z = 0;
   while (std::fscanf(file.get(), "%f %f %f", &x, &y, &z) == 3) {
     const std::array<float, 2> p = plane_point(x, y, z);
-    if (limits != nullptr && inside_any_contour(p[0], p[1], *limits) == 0) continue;
+    if (limits != nullptr && indexed.inside_any(p[0], p[1]) == 0) continue;
     if (points.size() >= static_cast<std::size_t>(max_drill_points)) return PointFile::too_many;
     points.push_back(drill_point(p[0], p[1], heights, 0));
   }
@@ -178,6 +185,7 @@ void zigzag_grid(const GridWindow& grid, const std::vector<LimitContour>* limits
   const int ny = whole_steps(grid.ymax - grid.ymin, grid.step);
   const int outer_end = grid.rows ? ny : nx;
   const int inner_end = grid.rows ? nx : ny;
+  const IndexedContours indexed(contours_of(limits));
   bool forward = true;
   for (int outer = 0; outer <= outer_end; ++outer) {
     for (int k = 0; k <= inner_end; ++k) {
@@ -187,7 +195,7 @@ void zigzag_grid(const GridWindow& grid, const std::vector<LimitContour>* limits
       const float x = static_cast<float>(i) * grid.step + grid.xmin;
       const float y = static_cast<float>(j) * grid.step + grid.ymin;
       int contour = 0;
-      if (limits != nullptr && inside_odd_contours(x, y, *limits, contour) == 0) continue;
+      if (limits != nullptr && indexed.inside_odd(x, y, contour) == 0) continue;
       points.push_back(drill_point(x, y, heights, contour));
     }
     forward = !forward;

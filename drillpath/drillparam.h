@@ -3,7 +3,7 @@
 // outil<N>.mul, the limit contours of outil<N>.lim (when parameter 40 is not
 // 0), the points of outil<N>.per or else a zigzag grid over the window of
 // parameters 13 to 16, each with the top Z and the bottom Z of the run, and
-// the base of the clearance height.
+// the clearance base from which the generators take the clearance height.
 #pragma once
 
 #include <string>

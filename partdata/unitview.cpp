@@ -158,28 +158,34 @@ void readzma(int unit, int tool, float& height, int& found) {
 }
 
 void writezma(int tool, float height, int& done) {
-  done = 0;
   const int reduced = safety_height_tool(tool);
-  const int unit = sys::freeunit();
-  int status = sys::opensq_open_failed;
-  if (unit >= 0) sys::opensq(unit, tool_file(reduced, ".zma"), 2, status);
   // The journal entry is the height's main store: it is written even when
   // the file cannot be created.
-  if (status == sys::opensq_ok) {
-    rio::write_free(unit, {height});
-    rio::close(unit);
-  }
+  write_zma_file(tool_file(reduced, ".zma"), height);
+  done = put_safety_entry(reduced, height) ? 1 : 0;
+}
+
+bool write_zma_file(std::string_view name, float height) {
+  const int unit = sys::freeunit();
+  int status = sys::opensq_open_failed;
+  if (unit >= 0) sys::opensq(unit, name, 2, status);
+  if (status != sys::opensq_ok) return false;
+  const bool written = rio::write_free(unit, {height}) == rio::Io::ok;
+  return rio::close(unit) && written;
+}
+
+bool put_safety_entry(int tool, float height) {
   // The look-up's cursor goes on to the put as it is: the entry's record to
   // rewrite, or the look-up's error, which the put takes as a search for a
   // deleted record from that record on.
   int cursor = 0;
-  journal_text(reduced, safety_entry, cursor);
+  journal_text(tool, safety_entry, cursor);
   FixedText text(safety_text_length);
   rio::write_free(text, {height, std::string_view("   outil.zma")});
-  int tool_number = reduced;
+  int tool_number = tool;
   int code = safety_entry;
   sys::wjournal_put_code(tool_number, cursor, code, text.data(), safety_text_length);
-  done = cursor > 0 ? 1 : 0;
+  return cursor > 0;
 }
 
 void reset_units() { unit_cache() = UnitCache{}; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace zmt::data {
 
@@ -45,6 +46,11 @@ void readzma(int unit, int tool, float& height, int& found);
 // Stores the safety height in outil<N>.zma and in journal entry 41; done is 1
 // when the journal entry was stored.
 void writezma(int tool, float height, int& done);
+// The two stores of writezma apart, for a writer that keeps them with its
+// toolpath: the line of outil<N>.zma written into the named file, and journal
+// entry 41 of the tool given as it is (not reduced); false when it fails.
+bool write_zma_file(std::string_view name, float height);
+bool put_safety_entry(int tool, float height);
 
 // The tool number whose safety-height files a toolpath number uses.
 int safety_height_tool(int tool);

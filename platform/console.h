@@ -16,8 +16,9 @@ LocalTime local_time();
 
 // Exit handlers run once, at exit, in ascending stage order whatever the
 // order of registration: tool journals before the zone information file,
-// both before the record files, the file units last.
-enum class ExitStage { journals = 10, zone = 20, record_files = 30, units = 40 };
+// both before the record files, then the file units, and last the files
+// written beside results that the run did not put in place.
+enum class ExitStage { journals = 10, zone = 20, record_files = 30, units = 40, beside_files = 50 };
 void register_exit_handler(ExitStage stage, std::function<void()> handler);
 // Runs the registered handlers now (once); also done by the process exit.
 void run_exit_handlers();

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <map>
 
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "system/expand.h"
 #include "system/fixtext.h"
@@ -82,6 +84,35 @@ bool read_number(std::string_view text, std::size_t& pos, std::int64_t& value) {
   if (ec != std::errc{}) return false;
   pos = static_cast<std::size_t>(end - text.data());
   return true;
+}
+
+// A file written beside a result: its name as the caller opens it and its
+// expanded path (empty when the name does not expand).
+struct BesideFile {
+  std::string name;
+  std::string path;
+};
+
+// The files this run writes beside the results it replaces, by the
+// unexpanded name of the result.
+struct BesideNames {
+  std::map<std::string, BesideFile> by_target;
+  bool cleanup_registered = false;
+};
+
+BesideNames& beside_names() {
+  static BesideNames* names = new BesideNames;  // alive while exit handlers run
+  return *names;
+}
+
+constexpr int beside_attempts = 100;
+
+// A run that ends before it moves a file written beside removes it.
+void remove_beside_files() {
+  for (const auto& [target, beside] : beside_names().by_target) {
+    if (!beside.path.empty()) platform::remove_file(beside.path);
+  }
+  beside_names().by_target.clear();
 }
 
 }  // namespace
@@ -263,17 +294,48 @@ void wfbdel(std::string_view name, int& error) {
 }
 
 std::string beside_name(std::string_view name) {
-  return std::string(significant_text(name)) + ".new";
+  BesideNames& names = beside_names();
+  const std::string target(significant_text(name));
+  if (auto known = names.by_target.find(target); known != names.by_target.end()) {
+    return known->second.name;
+  }
+  const std::string id = "." + std::to_string(platform::process_id());
+  std::string path = target;
+  const int error = expand_path_string(path, tool_path_room);
+  const bool expanded = error == 0 || error == expand_undefined;
+  // A file of the name is the leftover of a killed run whose process had the
+  // same id, or of a run of another machine on a shared zone: never reused.
+  std::string suffix = ".new";
+  for (int k = 1;
+       expanded && k <= beside_attempts &&
+       platform::create_exclusive(path + id + suffix, "") == platform::CreateResult::exists;
+       ++k) {
+    suffix = "." + std::to_string(k) + ".new";
+  }
+  if (!names.cleanup_registered) {
+    platform::register_exit_handler(platform::ExitStage::beside_files, remove_beside_files);
+    names.cleanup_registered = true;
+  }
+  const BesideFile file{target + id + suffix, expanded ? path + id + suffix : std::string()};
+  names.by_target[target] = file;
+  return file.name;
 }
 
-int replace_from_beside(std::string_view name) {
-  std::string target(significant_text(name));
-  std::string source = beside_name(name);
-  int error = expand_path_string(target, tool_path_room);
-  if (error == 0 || error == expand_undefined) error = expand_path_string(source, tool_path_room);
+int move_beside(std::string_view name, std::string_view destination) {
+  BesideNames& names = beside_names();
+  const auto written = names.by_target.find(std::string(significant_text(name)));
+  if (written == names.by_target.end() || written->second.path.empty()) return files_not_found;
+  std::string target(significant_text(destination));
+  const int error = expand_path_string(target, tool_path_room);
   if (error != 0 && error != expand_undefined) return error;
-  return platform::rename_file(source, target) ? 0 : files_not_found;
+  if (!platform::rename_file(written->second.path, target)) return files_not_found;
+  names.by_target.erase(written);
+  return 0;
 }
+
+int replace_from_beside(std::string_view name) { return move_beside(name, name); }
+
+void reset_beside_names() { beside_names().by_target.clear(); }
 
 void find_in_dirs(std::string_view list, std::span<char> name, int& error) {
   if (list.size() > search_list_limit) {

@@ -60,11 +60,21 @@ void wfbdel(std::string_view name, int& error);
 
 // A result that a run replaces is written beside its name and moved over it
 // only once the run has ended well, so that a run that fails or is killed
-// leaves the previous result whole. The name to write the result under.
+// leaves the previous result whole. The name to write the result under,
+// unique to the run: "<name>.<process id>.new", created empty and
+// exclusively on the first request ("<name>.<process id>.<k>.new" when a
+// file of that name is already there), the same name on every later request
+// until the file is moved. A file still beside its name when the process
+// exits is removed; only a killed run leaves one.
 std::string beside_name(std::string_view name);
 // Moves the file written beside the name over it, both names expanded: 0,
-// -21 when it cannot be moved (both files stay), or the expansion's code.
+// -21 when nothing was written beside it or it cannot be moved (both files
+// stay), or the expansion's code.
 int replace_from_beside(std::string_view name);
+// The same move to another name than the one written beside.
+int move_beside(std::string_view name, std::string_view destination);
+// Forgets the files written beside (tests).
+void reset_beside_names();
 
 // Searches the name field in every directory of the list.
 void find_in_dirs(std::string_view list, std::span<char> name, int& error);

@@ -1,10 +1,12 @@
 #include "system/memory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/meminfo.h"
@@ -41,10 +43,29 @@ MemoryState& memory_state() {
   return *state;
 }
 
+// The largest limit a user can set, in megabytes, so that it holds in bytes.
+constexpr std::uint64_t largest_cap = std::numeric_limits<std::uint64_t>::max() >> 20;
+
+// The cap of the limit in bytes, none when the variable is not set or empty;
+// a value that is not a whole number of megabytes above 0 is fatal.
+std::optional<std::uint64_t> memory_cap() {
+  const char* text = std::getenv(memory_cap_variable);
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  const char* end = text + std::strlen(text);
+  std::uint64_t megabytes = 0;
+  const auto [stop, error] = std::from_chars(text, end, megabytes);
+  if (error != std::errc{} || stop != end || megabytes == 0 || megabytes > largest_cap) {
+    fatal(std::string("The variable ") + memory_cap_variable +
+          " must be a whole number of megabytes above 0, not '" + text + "'");
+  }
+  return megabytes << 20;
+}
+
 void fix_limit_when_unset() {
   MemoryState& m = memory_state();
-  if (m.limit == 0)
-    m.limit = static_cast<std::uint64_t>(0.7L * static_cast<long double>(probe_memory()));
+  if (m.limit != 0) return;
+  m.limit = static_cast<std::uint64_t>(0.7L * static_cast<long double>(probe_memory()));
+  if (const std::optional<std::uint64_t> cap = memory_cap()) m.limit = std::min(m.limit, *cap);
 }
 
 Block* find_block(void* address) {

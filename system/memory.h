@@ -19,6 +19,11 @@ void* Wrealloc(void* address, std::size_t size);
 // Releases a tracked block; misuse (released, foreign) is fatal.
 int Wfree(void* address);
 
+// The variable that caps the limit of permanent blocks, in megabytes of
+// 1,048,576 bytes: the limit is 70% of the memory the system reports as
+// available, or the cap when that is less.
+inline constexpr const char* memory_cap_variable = "ZMTMEMLIMIT";
+
 // True when the permanent total plus size stays below the limit (fixed first).
 bool permanent_fits(std::size_t size);
 // Memory available to the process, in bytes, as the system reports it.

@@ -7,8 +7,11 @@
 // gives for the zone and arguments), the number of path breaks in it (breaks), lines that standard
 // output must hold (stdout-has) or must not hold (stdout-lacks), files the
 // working directory must or must not hold (work-files, no-work-files), and
-// marker when the run marker must stay. Every run must end with status 0.
-// Adding a case is adding a folder.
+// marker when the run marker must stay. A run that stops on the way (a tool
+// collision) has "stopped", what airtrim.res must still hold (empty: no
+// airtrim.res); the moves written until the stop are then those looked at as
+// above, in airtrim.res.partial. Every run must end with status 0 and leave
+// nothing beside airtrim.res. Adding a case is adding a folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,8 +52,15 @@ TEST_P(AirtrimCase, RunGivesTheExpectedFiles) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
-  const std::string output = zone + "/airtrim.res";
+  const bool stopped = fs::exists(expected + "stopped");
+  const std::string output = zone + (stopped ? "/airtrim.res.partial" : "/airtrim.res");
   const std::string written = testkit::read_file(output);
+  if (stopped) {
+    const std::string earlier = testkit::read_file(expected + "stopped");
+    EXPECT_EQ(testkit::file_exists(zone + "/airtrim.res"), !earlier.empty());
+    EXPECT_EQ(testkit::read_file(zone + "/airtrim.res"), earlier);
+  }
+  EXPECT_TRUE(testkit::beside_files(zone).empty());
   if (fs::exists(expected + "airtrim.res")) {
     EXPECT_EQ(written, testkit::read_file(expected + "airtrim.res")) << run.out;
   }

@@ -83,7 +83,7 @@ TEST_F(DrillZone, FlatGridRun) {
   }
   // The entry height 22 stands the offset 10 above the part's top 0.
   EXPECT_EQ(base, 22.0f);
-  // The clearance height is stored with the toolpath (the case flat_grid).
+  // The clearance height is stored with the toolpath, not by the reader.
   EXPECT_FALSE(testkit::file_exists(zone.file("outil5.zma")));
 }
 

@@ -16,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "drillpath/tests/drill_run.h"
 #include "tests/support/testkit.h"
 
 namespace {
+
+using zmt::drill::testing::drill_options;
+using zmt::drill::testing::journal_dump;
 
 namespace fs = std::filesystem;
 namespace testkit = zmt::testkit;
@@ -34,12 +38,6 @@ void expect_lines_in(const std::string& expected_file, const std::string& text,
   }
 }
 
-std::string journal_dump(const std::string& path) {
-  testkit::RunOptions options;
-  options.args = {testkit::source_dir() + "/tests/fixtures/zoneinf.py", "dump", path};
-  return testkit::run(ZMT_PYTHON, options).out;
-}
-
 class DrillpathCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
@@ -49,13 +47,7 @@ TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
   testkit::fixture("drzone.py", {"zone", root.path(), dir + "/zone.json"});
   const std::string zone = root / "zone", tmp = root / "zone/tmp";
 
-  testkit::RunOptions options;
-  options.env = {{"ZMTZONE", zone},
-                 {"ZMTTMPDIR", tmp},
-                 {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"},
-                 {"CFGPATH", root / "cfg"}};
-  options.cwd = root / "work";
+  testkit::RunOptions options = drill_options(root.path(), tmp);
   if (fs::exists(dir + "/stdin")) options.input = testkit::read_file(dir + "/stdin");
   const testkit::RunResult run = testkit::run(testkit::program("drillpath"), options);
 

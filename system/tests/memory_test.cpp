@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,46 @@ TEST(Memory, LimitIsSeventyPercentOfWhatTheSystemReports) {
   const std::uint64_t limit = memory_limit();
   EXPECT_NEAR(static_cast<double>(limit), 0.7 * static_cast<double>(available),
               0.01 * static_cast<double>(available));
+}
+
+// The variable caps the limit; unset, empty or above what the system gives
+// it changes nothing.
+TEST(Memory, VariableCapsTheLimit) {
+  const double seventy_percent = 0.7 * static_cast<double>(probe_memory());
+  ASSERT_GT(seventy_percent, 4.0 * (1 << 20));
+  struct Case {
+    const char* value;  // null: unset
+    bool capped;
+  };
+  for (const Case& c : {Case{"2", true}, Case{"3", true}, Case{nullptr, false}, Case{"", false},
+                        Case{"1000000000000", false}}) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    reset_memory();
+    if (c.value == nullptr) {
+      ::unsetenv(memory_cap_variable);
+    } else {
+      ::setenv(memory_cap_variable, c.value, 1);
+    }
+    if (c.capped) {
+      EXPECT_EQ(memory_limit(), std::stoull(c.value) << 20);
+      EXPECT_EQ(Wmallocp((std::stoull(c.value) << 20) + 1), nullptr);
+    } else {
+      EXPECT_NEAR(static_cast<double>(memory_limit()), seventy_percent, 0.01 * seventy_percent);
+    }
+  }
+  ::unsetenv(memory_cap_variable);
+}
+
+TEST(MemoryDeath, CapThatIsNoWholeNumberOfMegabytesIsFatal) {
+  for (const char* value : {"abc", "0", "-5", "12MB", " 12", "1.5", "99999999999999999999"}) {
+    SCOPED_TRACE(value);
+    reset_memory();
+    ::setenv(memory_cap_variable, value, 1);
+    EXPECT_EXIT(memory_limit(), ExitedWithCode(255),
+                "The variable ZMTMEMLIMIT must be a whole number of megabytes above 0, not '" +
+                    std::string(value) + "'");
+  }
+  ::unsetenv(memory_cap_variable);
 }
 
 TEST(MemoryDeath, MisuseIsFatal) {

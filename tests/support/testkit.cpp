@@ -56,6 +56,32 @@ std::vector<std::string> subdirectories(const std::string& path) {
   return names;
 }
 
+std::vector<std::string> beside_files(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.ends_with(".new")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool is_beside_name(const std::string& name, const std::string& result) {
+  const std::string head = result + ".", tail = ".new";
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+      !name.ends_with(tail)) {
+    return false;
+  }
+  const std::string numbers = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::size_t dot = numbers.find('.');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dot == std::string::npos) return digits(numbers);
+  return digits(numbers.substr(0, dot)) && digits(numbers.substr(dot + 1));
+}
+
 void write_file(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
@@ -98,6 +124,8 @@ RunResult run(const std::string& executable, const RunOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       ::close(fd);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    // The program starts as from a shell, whatever this process ignores.
+    std::signal(SIGPIPE, SIG_DFL);
     std::vector<std::string> env_text;
     const char* path = std::getenv("PATH");
     env_text.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));

@@ -30,6 +30,13 @@ std::vector<std::string> nonempty_lines(const std::string& text);
 // The names of the directories in a directory, sorted: the case folders of
 // the golden-case runners.
 std::vector<std::string> subdirectories(const std::string& path);
+// The names in a directory of files written beside a result (ending in
+// ".new"), sorted.
+std::vector<std::string> beside_files(const std::string& directory);
+// Whether the name is that of a file written beside the result (its name
+// given without a directory): "<result>.<process id>.new" or
+// "<result>.<process id>.<k>.new".
+bool is_beside_name(const std::string& name, const std::string& result);
 void write_file(const std::string& path, const std::string& content);
 // Writes the bytes of a value (a 32-bit count, a real) over the file at offset.
 template <typename T>

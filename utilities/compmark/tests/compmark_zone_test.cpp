@@ -80,7 +80,7 @@ TEST(CompmarkZone, EarlierOutputIsReplacedOnlyByAWholeOne) {
             "      5.00         0         0     0\n"
             "     0.000     0.000    10.000 -1001\n"
             "     0.000     0.000     0.000 -1003\n");
-  EXPECT_FALSE(testkit::file_exists(z.tmp() + "/outil.res.new"));
+  EXPECT_TRUE(testkit::beside_files(z.tmp()).empty());
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
     for (const char* name : {"bordx1", "bordx2", "bordy1", "bordy2"}) {
       const bool written = c.first_pass_written && name[4] == 'x';
       EXPECT_EQ(testkit::read_file(z.tmp(name)) == "earlier", !written) << name;
-      EXPECT_FALSE(z.exists(std::string(name) + ".new")) << name;
+      EXPECT_TRUE(testkit::beside_files(z.tmp_dir()).empty()) << name;
     }
   }
 }

@@ -157,7 +157,7 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
     testkit::write_file(z.tmp("diff.res"), "earlier");
     zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
     EXPECT_EQ(testkit::read_file(z.tmp("diff.res")), "earlier");
-    EXPECT_FALSE(z.exists("diff.res.new"));
+    EXPECT_TRUE(testkit::beside_files(z.tmp_dir()).empty());
   }
 }
 
