@@ -7,7 +7,8 @@
 // gives for the zone and arguments), the number of path breaks in it (breaks), lines that standard
 // output must hold (stdout-has) or must not hold (stdout-lacks), files the
 // working directory must or must not hold (work-files, no-work-files), and
-// marker when the run marker must stay. Every run must end with status 0.
+// marker when the run marker must stay. A run that leaves its marker failed
+// and must end with status 1, any other with status 0.
 // Adding a case is adding a folder.
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_P(AirtrimCase, RunGivesTheExpectedFiles) {
   options.args = expected_lines(dir + "/args");
   if (fs::exists(dir + "/stdin")) options.input = testkit::read_file(dir + "/stdin");
   const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, fs::exists(expected + "marker") ? 1 : 0) << run.err;
   EXPECT_EQ(run.err, "");
 
   const std::string output = zone + "/airtrim.res";
@@ -102,7 +103,7 @@ TEST(AirtrimLongZonePath, AViewNameTooLongForTheSearchStopsTheRun) {
   options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
   options.cwd = root + "/work";
   const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("Error number  100 : the name of the tool view " + zone + "/outil"),
             std::string::npos)
       << run.out;

@@ -2,6 +2,10 @@
 // process whose console output is caught in a file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,7 +44,7 @@ class RunMarkTest : public testing::Test {
     set_identification(ident);
   }
   // Runs the statement in a child with its console in a file; the child
-  // must end with status 0. Returns what it printed.
+  // must end with status 1. Returns what it printed.
   template <typename Body>
   std::string console_of_stop(Body body) {
     return test_support::console_of_stop(zone_ / "console.txt", body);
@@ -92,12 +96,46 @@ TEST_F(RunMarkTest, PreviousMarkerRefusesTheStart) {
   for (const Case& c : cases) {
     testkit::write_file(tmp_ + "/erreur.tmp", c.marker);
     std::string console = console_of_stop([] { errstart(0); });
-    EXPECT_EQ(console,
-              "  A previous error has been detected. Previous program was:\n"
-              "  - " +
-                  c.shown + "\nStop - Program terminated.\n");
+    EXPECT_EQ(console, "  A previous error has been detected. Previous program was:\n"
+                       "  - " +
+                           c.shown + "\n  To run again, mend that error and remove " + tmp_ +
+                           "/erreur.tmp\nStop - Program terminated.\n");
     EXPECT_EQ(file("erreur.tmp"), c.marker);  // left as it was
   }
+}
+
+// The exclusive create is the check: of two starts at one moment on one
+// $TMP exactly one goes on, the other refuses with status 1.
+TEST_F(RunMarkTest, OfTwoStartsTogetherExactlyOneGoesOn) {
+  for (int round = 0; round < 20; ++round) {
+    std::remove((tmp_ + "/erreur.tmp").c_str());
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = ::fork();
+      if (child == 0) {
+        ::close(gate[1]);
+        char go = 0;
+        if (::read(gate[0], &go, 1) != 0) std::_Exit(3);  // both wait for the gate to close
+        if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(3);
+        errstart(0);
+        std::_Exit(0);
+      }
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int statuses[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ::waitpid(children[i], &status, 0);
+      statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::sort(statuses, statuses + 2);
+    EXPECT_EQ(statuses[0], 0) << "round " << round;
+    EXPECT_EQ(statuses[1], 1) << "round " << round;
+  }
+  EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
 }
 
 TEST_F(RunMarkTest, FlagOneOverwritesAPreviousMarker) {

@@ -50,10 +50,10 @@ class SectionRunZone {
 
 // The run ended with numbered error 100 and the message ($TMP standing for
 // the zone's temporary directory) on the console and in the error journal,
-// and its run marker stays.
+// its run marker stays and its status is 1.
 inline void expect_numbered_error(const SectionRunZone& zone, const testkit::RunResult& r,
                                   std::string message) {
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   if (std::size_t at = message.find("$TMP"); at != std::string::npos) {
     message.replace(at, 4, zone.tmp_dir());
   }

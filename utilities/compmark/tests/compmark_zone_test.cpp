@@ -54,7 +54,7 @@ TEST(CompmarkZone, DirectoryInPlaceOfTheToolpathFailsTheRun) {
   std::remove((z.zone() + "/outil7.res").c_str());
   testkit::make_dirs(z.zone() + "/outil7.res");
   const testkit::RunResult r = z.run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   const std::string line = " Error number  100 : cannot read " + z.zone() + "/outil7.res\n";
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   EXPECT_NE(testkit::read_file(z.tmp() + "/zmterror.prg").find(line), std::string::npos);
@@ -70,7 +70,7 @@ TEST(CompmarkZone, EarlierOutputIsReplacedOnlyByAWholeOne) {
   testkit::write_file(z.tmp() + "/outil.res", "earlier");
   testkit::fixture("zonefix.py",
                    {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "RAW:not a move"});
-  EXPECT_EQ(z.run().status, 0);
+  EXPECT_EQ(z.run().status, 1);
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"), "earlier");
   std::remove((z.tmp() + "/erreur.tmp").c_str());
   testkit::fixture("zonefix.py",

@@ -136,10 +136,11 @@ TEST(FreeendsRun, PreviousErrorRefusesTheRun) {
   z.inputs(contours, {"5,5,5;"}, {}, "0.01\n");
   testkit::write_file(z.tmp("erreur.tmp"), "@(#)airtrim\t1.0\n");
   RunResult r = z.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "  A previous error has been detected. Previous program was:\n"
-            "  - @(#)airtrim\t1.0\nStop - Program terminated.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "  A previous error has been detected. Previous program was:\n"
+                   "  - @(#)airtrim\t1.0\n"
+                   "  To run again, mend that error and remove " +
+                       z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
   EXPECT_FALSE(z.exists("bordx1"));
   EXPECT_EQ(testkit::read_file(z.tmp("erreur.tmp")), "@(#)airtrim\t1.0\n");
 }
@@ -149,7 +150,7 @@ TEST(FreeendsRun, EndFilesAreReplacedOnlyOnceThePassCanRun) {
   z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
   std::remove(z.tmp("distance.tmp").c_str());
   for (const char* name : {"bordx1", "bordx2"}) testkit::write_file(z.tmp(name), "earlier");
-  EXPECT_EQ(z.run().status, 0);
+  EXPECT_EQ(z.run().status, 1);
   EXPECT_TRUE(z.exists("erreur.tmp"));
   EXPECT_EQ(testkit::read_file(z.tmp("bordx1")), "earlier");
   EXPECT_EQ(testkit::read_file(z.tmp("bordx2")), "earlier");
