@@ -15,6 +15,7 @@ namespace zmt::sys {
 // Result codes of the file services.
 constexpr int files_no_handle = -12;
 constexpr int files_not_found = -21;
+constexpr int files_unreadable = -25;  // there, but no regular file that opens for reading
 constexpr int files_last_element = -44;
 
 // The directories of a list separated by blanks, commas or semicolons (empty
