@@ -80,9 +80,8 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
 }
 
 void dump_stock_if_asked(const RunValues& v) {
-  std::FILE* marker = std::fopen("debug", "r");
-  if (marker == nullptr) return;
-  std::fclose(marker);
+  // Only the file's presence counts: it is never opened (a FIFO would block).
+  if (sys::file_exists("debug") != 1) return;
   std::printf("   CREATION de PIECE.RES...  \n");
   const MachiningBox& b = machining_box();
   const float r = v.tool_radius;

@@ -500,6 +500,80 @@ void dimwrite(int record, const PartBox& box, int& status) {
   status = write_reals(database().files[sat_dim], record, box);
 }
 
+namespace {
+
+std::string record_fault(const std::string& path, int record, std::string_view what) {
+  return path + ", record " + std::to_string(record) + ": " + std::string(what);
+}
+
+// Every record that the open file holds reads as finite numbers.
+std::string records_fault(PartFile& file, const std::string& path, std::size_t width) {
+  std::array<float, 12> values{};
+  const std::span<float> record_values(values.data(), width);
+  for (int record = 1; record <= file_records(file); ++record) {
+    if (read_reals(file, record, record_values) != 0)
+      return record_fault(path, record, "cannot be read");
+    if (!std::all_of(record_values.begin(), record_values.end(),
+                     [](float v) { return std::isfinite(v); })) {
+      return record_fault(path, record, "holds a value that is not a finite number");
+    }
+  }
+  return "";
+}
+
+// The first record of the entity's run in a satellite (0: none).
+int satellite_start(const PartWords& words, int type) {
+  if (type != sat_usis) return word_trunc(words[static_cast<std::size_t>(type - 1)]);
+  int record = 0;
+  intjoin(words[9], words[11], record);
+  return record;
+}
+
+std::string database_fault() {
+  PartFile& base = basepart();
+  const std::string base_path = zone_path("basepart.bas");
+  int status = 0;
+  basopen(status);
+  if (status == 1) return "";
+  if (status != 0) return base_path + ": cannot be opened as a part database";
+  if (std::string fault = records_fault(base, base_path, 12); !fault.empty()) return fault;
+  PartWords head{};
+  if (read_reals(base, 1, head) != 0) return record_fault(base_path, 1, "cannot be read");
+  if (word_trunc(head[0]) > file_records(base)) {
+    return record_fault(base_path, 1, "counts more records than the file holds");
+  }
+  for (int type = sat_visu; type <= sat_dim; ++type) {
+    const std::string path = zone_path(satellite_name(type));
+    satopen(type, status);
+    if (status == 1) continue;
+    if (status != 0) return path + ": cannot be opened as a part database file";
+    PartFile& file = database().files[static_cast<std::size_t>(type)];
+    if (std::string fault = records_fault(file, path, type == sat_dim ? 6 : 3); !fault.empty())
+      return fault;
+  }
+  for (int record = part_first_entity; record <= word_trunc(head[0]); ++record) {
+    PartWords words{};
+    if (read_reals(base, record, words) != 0) return record_fault(base_path, record, "cannot be read");
+    for (int type : {sat_visu, sat_usib, sat_usis, sat_face}) {
+      const int start = satellite_start(words, type);
+      const PartFile& file = database().files[static_cast<std::size_t>(type)];
+      if (start > (file.open ? file_records(file) : 0)) {
+        return record_fault(base_path, record,
+                            std::string("points beyond the end of ") + satellite_name(type));
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string part_database_fault() {
+  std::string fault = database_fault();
+  basecloseall();
+  return fault;
+}
+
 void groupsetz(int group, float value) {
   change_group(group, [value](PartWords& words) { words[6] = value; });
 }
