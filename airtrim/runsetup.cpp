@@ -9,11 +9,13 @@
 #include "airtrim/repenv.h"
 #include "airtrim/say.h"
 #include "airtrim/toolprofile.h"
+#include "partdata/partbase.h"
 #include "partdata/partbox.h"
 #include "partdata/toolpar.h"
 #include "partdata/toolpath.h"
 #include "partdata/unitview.h"
 #include "platform/fixed_text.h"
+#include "platform/fs.h"
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
 #include "system/expand.h"
@@ -41,6 +43,8 @@ constexpr float stock_above_top = 2.0f;
 constexpr float margin_below_part = 10.0f;
 constexpr int point_table_capacity = 10000;
 constexpr int point_table_index = 1000;
+// Room of an expanded name in a message.
+constexpr std::size_t name_room = 4096;
 // Room of an argument read as a number.
 constexpr std::size_t argument_room = 256;
 // The first argument as compared with "dbug".
@@ -50,6 +54,15 @@ RunError fail(int number, std::string text) { return {number, std::move(text)}; 
 
 bool finite_and_positive(float v) { return std::isfinite(v) && v > 0.0f; }
 
+// The failure of an input that is there but cannot be read: its whole name
+// and why.
+RunError cannot_read(std::string_view name) {
+  const platform::InputCheck check = sys::inquire_input(name);
+  std::string path(name);
+  sys::expand_path_string(path, name_room);
+  return fail(run_error, "cannot read " + path + ": " + check.reason);
+}
+
 // Parameter 2 truncated; a value no tool number can have gives 0.
 int tool_number_of(float value) { return std::fabs(value) < 1e9f ? static_cast<int>(value) : 0; }
 
@@ -58,10 +71,16 @@ RunError read_tool(RunSetup& s) {
   data::readpar(par);
   if (par.value(1) == 0.0f)
     return fail(parameter_error, "outil.par: the tool parameters cannot be read");
+  if (std::string problem = data::zone_read_problem(); !problem.empty()) {
+    return fail(run_error, problem);
+  }
   const float unit_factor = data::unitscale();
   s.tool = tool_number_of(par.value(tool_number_parameter));
   int slot = sys::calcul_system, status = 0;
   const std::string view = data::tool_file(s.tool, ".mul");
+  if (std::string problem = sys::calculation_axes_problem(view); !problem.empty()) {
+    return fail(run_error, "cannot read " + problem);
+  }
   repenv_select_scaled(slot, unit_factor, view, status);
   // A missing view leaves the calculation system as it is; a name the search
   // cannot hold would silently do the same with the tool's view in place.
@@ -87,6 +106,9 @@ bool box_is_empty(const data::PartBox& b) {
 }
 
 RunError read_part_box(RunSetup& s) {
+  if (std::string fault = data::part_database_fault(); !fault.empty()) {
+    return fail(run_error, "damaged part database: " + fault);
+  }
   s.part = {9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f};
   if (data::visubox(2, s.part) != 0 || box_is_empty(s.part)) {
     return fail(run_error, "no part box: the part database of the zone holds no active entity");
@@ -94,14 +116,16 @@ RunError read_part_box(RunSetup& s) {
   return {};
 }
 
-// $TMP/step.dat, else the default step.
+// $TMP/step.dat, else the default step; a step.dat that is there but
+// cannot be read fails the run.
 RunError read_grid_step(float& zstep) {
   int status = 0;
   sys::openseq(read_unit, "$TMP/step.dat", 1, status);
-  if (status != sys::opensq_ok) {
+  if (status == sys::opensq_missing) {
     zstep = default_grid_step;
     return {};
   }
+  if (status != sys::opensq_ok) return cannot_read("$TMP/step.dat");
   const rio::Io read = rio::read_free(read_unit, {&zstep});
   rio::close(read_unit);
   if (read != rio::Io::ok || !finite_and_positive(zstep)) {
@@ -219,7 +243,8 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
   box = ToolpathBox{};
   int status = 0;
   sys::openseq(read_unit, name, 1, status);
-  if (status != sys::opensq_ok) return fail(run_error, "cannot open the toolpath " + name);
+  if (status == sys::opensq_missing) return fail(run_error, "cannot open the toolpath " + name);
+  if (status != sys::opensq_ok) return cannot_read(name);
   ToolpathLines in(read_unit);
   float radius = 0.0f;
   std::int32_t integer = 0;

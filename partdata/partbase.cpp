@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fixed_text.h"
+#include "platform/fs.h"
 #include "platform/recio.h"
 #include "system/expand.h"
 #include "system/files.h"
@@ -529,13 +530,19 @@ int satellite_start(const PartWords& words, int type) {
   return record;
 }
 
+// Why a file of the database that is there does not open.
+std::string open_fault(const std::string& path) {
+  const platform::InputCheck check = platform::check_input(path);
+  return path + ": " + (check.readable() ? "not a part database file" : check.reason);
+}
+
 std::string database_fault() {
   PartFile& base = basepart();
   const std::string base_path = zone_path("basepart.bas");
   int status = 0;
   basopen(status);
   if (status == 1) return "";
-  if (status != 0) return base_path + ": cannot be opened as a part database";
+  if (status != 0) return open_fault(base_path);
   if (std::string fault = records_fault(base, base_path, 12); !fault.empty()) return fault;
   PartWords head{};
   if (read_reals(base, 1, head) != 0) return record_fault(base_path, 1, "cannot be read");
@@ -546,7 +553,7 @@ std::string database_fault() {
     const std::string path = zone_path(satellite_name(type));
     satopen(type, status);
     if (status == 1) continue;
-    if (status != 0) return path + ": cannot be opened as a part database file";
+    if (status != 0) return open_fault(path);
     PartFile& file = database().files[static_cast<std::size_t>(type)];
     if (std::string fault = records_fault(file, path, type == sat_dim ? 6 : 3); !fault.empty())
       return fault;

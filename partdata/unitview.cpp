@@ -42,8 +42,10 @@ UnitCache& unit_cache() {
 void note_zone_read(UnitCache& cache, int cursor) {
   if (!cache.zone_problem.empty()) return;
   const std::string path = sys::zone_directory() + "/zone.inf";
-  if (cursor < 0 && cursor != sys::WF_NOREC) {
-    const platform::InputCheck check = platform::check_input(path);
+  // A zone.inf that is not there holds no entry, whatever its access met
+  // (the file it makes for a moment may be refused).
+  const platform::InputCheck check = platform::check_input(path);
+  if (cursor < 0 && cursor != sys::WF_NOREC && !check.absent()) {
     cache.zone_problem = path + ": " +
                          (check.readable() ? "cannot be read as zone information" : check.reason);
   } else if (!sys::entry_files_set_aside().empty()) {
