@@ -200,7 +200,12 @@ void add_profiles(RunSetup& s) {
 
 RunError make_stock(RunSetup& s) {
   if (sys::fexist("$ZMTZONE/brutx.bin")) {
-    if (stock_from_sections(s.stock_top) != 0) {
+    std::string fault;
+    const int read = stock_from_sections(
+        s.stock_top, [](const Point& p) { return data::move_fits(p.x, p.y, p.z, data::move_rapid); },
+        fault);
+    if (read == value_unfit) return fail(run_error, "brutx.bin: " + fault);
+    if (read != 0) {
       return fail(run_error,
                   "brutx.bin: the stock sections $TMP/brx.res and $TMP/bry.res cannot be read");
     }
@@ -239,6 +244,14 @@ float grid_margin(const data::PartBox& part, const ToolpathBox& box, const ToolR
   return v > 0.0f ? 4.0f * r.radius + v : 4.0f * r.radius;
 }
 
+// A toolpath line that stops the run: its number, the file and what is wrong.
+RunError line_fault(const ToolpathLines& in, const std::string& name, LineRead read) {
+  return fail(run_error, "line " + std::to_string(in.line_number()) +
+                             (read == LineRead::unfit ? " holds a value too wide for a toolpath in "
+                                                      : " is not a move in ") +
+                             name);
+}
+
 RunError toolpath_box(const std::string& name, ToolpathBox& box) {
   box = ToolpathBox{};
   int status = 0;
@@ -248,19 +261,22 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
   ToolpathLines in(read_unit);
   float radius = 0.0f;
   std::int32_t integer = 0;
-  if (in.header(radius, integer) != LineRead::move) {
+  const LineRead header = in.header(radius, integer);
+  if (header != LineRead::move) {
     rio::close(read_unit);
+    if (header == LineRead::unfit) return line_fault(in, name, header);
     return fail(run_error, "no toolpath header in " + name);
   }
+  std::int32_t last_code = 0;
   for (;;) {
     Move m;
     const LineRead read = in.move(m);
     if (read == LineRead::end) break;
-    if (read == LineRead::bad) {
+    if (read != LineRead::move) {
       rio::close(read_unit);
-      return fail(run_error,
-                  "line " + std::to_string(in.line_number()) + " is not a move in " + name);
+      return line_fault(in, name, read);
     }
+    last_code = m.code;
     if (is_sentinel(m)) continue;
     box.xmin = std::min(box.xmin, m.x);
     box.xmax = std::max(box.xmax, m.x);
@@ -268,6 +284,11 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
     box.ymax = std::max(box.ymax, m.y);
   }
   rio::close(read_unit);
+  // Every writer ends a toolpath with a rapid move: one that ends otherwise
+  // was cut short (a killed writer, a full disk).
+  if (last_code != data::move_rapid) {
+    return fail(run_error, "the toolpath " + name + " does not end with a rapid move: it is cut short");
+  }
   say("xmin xmax : ", box.xmin, box.xmax);
   say("ymin ymax : ", box.ymin, box.ymax);
   return {};
@@ -315,6 +336,11 @@ RunError set_up_run(RunSetup& s) {
     dump_about_toolpath(s, "avant.res");
   }
   s.trim.safe_height = s.stock_top + s.clearance;
+  // Every link rises to the safe height: one that no toolpath line holds
+  // would give a toolpath that no reader takes.
+  if (!data::move_fits(0.0f, 0.0f, s.trim.safe_height, data::move_rapid)) {
+    return fail(run_error, "the safe height (stock top plus tool parameter 18) cannot be written");
+  }
   if (s.verbose) query.show("Nouvelle valeur de z=", "test2.res", s.radii.radius);
   return {};
 }
