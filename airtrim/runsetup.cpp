@@ -19,6 +19,7 @@
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
 #include "system/expand.h"
+#include "system/files.h"
 #include "system/memory.h"
 #include "system/reperes.h"
 #include "system/units.h"
@@ -313,6 +314,9 @@ bool probe_asked() {
 }
 
 RunError set_up_run(RunSetup& s) {
+  if (std::string problem = sys::zone_folder_problem(); !problem.empty()) {
+    return fail(run_error, problem);
+  }
   if (RunError e = read_tool(s)) return e;
   if (RunError e = read_part_box(s)) return e;
   s.verbose = sys::fexist("$TMP/dbug.dat") == 1;

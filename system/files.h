@@ -59,6 +59,9 @@ int make_directory_raw(std::string_view path);
 int make_path(std::string_view path);
 void wfbdel(std::string_view name, int& error);
 
+// "" when $ZMTZONE names a folder, else a message that names what it names.
+std::string zone_folder_problem();
+
 // A result that a run replaces is written beside its name and moved over it
 // only once the run has ended well, so that a run that fails or is killed
 // leaves the previous result whole. The name to write the result under.

@@ -55,7 +55,8 @@ TEST(CompmarkZone, DirectoryInPlaceOfTheToolpathFailsTheRun) {
   testkit::make_dirs(z.zone() + "/outil7.res");
   const testkit::RunResult r = z.run();
   EXPECT_EQ(r.status, 1);
-  const std::string line = " Error number  100 : cannot read " + z.zone() + "/outil7.res\n";
+  const std::string line =
+      " Error number  100 : cannot read " + z.zone() + "/outil7.res: is a directory\n";
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   EXPECT_NE(testkit::read_file(z.tmp() + "/zmterror.prg").find(line), std::string::npos);
   EXPECT_TRUE(testkit::file_exists(z.tmp() + "/erreur.tmp"));
@@ -74,12 +75,14 @@ TEST(CompmarkZone, EarlierOutputIsReplacedOnlyByAWholeOne) {
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"), "earlier");
   std::remove((z.tmp() + "/erreur.tmp").c_str());
   testkit::fixture("zonefix.py",
-                   {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "0,0,0,-1003"});
+                   {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "0,0,0,-1003",
+                    "0,0,10,-1001"});
   ASSERT_EQ(z.run().status, 0);
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"),
             "      5.00         0         0     0\n"
             "     0.000     0.000    10.000 -1001\n"
-            "     0.000     0.000     0.000 -1003\n");
+            "     0.000     0.000     0.000 -1003\n"
+            "     0.000     0.000    10.000 -1001\n");
   EXPECT_FALSE(testkit::file_exists(z.tmp() + "/outil.res.new"));
 }
 
