@@ -307,6 +307,12 @@ RunError stock_height_argument(float& height) {
   return {};
 }
 
+bool arguments_accepted() {
+  if (argv_count() == 0) return true;
+  float height = 0.0f;
+  return argv_count() == 1 && (probe_asked() || !stock_height_argument(height));
+}
+
 bool probe_asked() {
   std::string word(probe_word_room, ' ');
   argv_text(1, word);
