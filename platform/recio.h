@@ -109,6 +109,9 @@ std::optional<std::string> opened(int unit);
 int free_unit();
 // Whether a file of exactly this name exists (no search, exact case).
 bool exists(const std::string& path);
+// Why the last open of a unit that failed did ("Permission denied", "is a
+// directory").
+const std::string& last_open_failure();
 
 // To the first record; false when the unit is not open.
 bool rewind(int unit);

@@ -213,11 +213,14 @@ std::string fill_message(std::string_view message, std::span<const int> values) 
 }
 
 void fatalerr(std::string_view routine, std::string_view message, std::span<const int> values) {
-  std::string shown = fill_message(message, values);
+  fatal_text(routine, fill_message(message, values));
+}
+
+void fatal_text(std::string_view routine, std::string_view text) {
   if (platform::trimmed_length(routine) > 0) {
     console_line("Fatal error in " + std::string(routine) + " : ");
   }
-  console_line(shown);
+  console_line(text);
   console_line("Program terminated.");
   rio::stop();
 }

@@ -45,6 +45,8 @@ void errmsg(std::string_view text);
 [[noreturn]] void fatalerr(std::string_view routine, std::string_view message,
                            std::span<const int> values);
 [[noreturn]] void fatalerr1(std::string_view routine, std::string_view message, int value);
+// The same stop with a text shown whole, as it is given (names are never cut).
+[[noreturn]] void fatal_text(std::string_view routine, std::string_view text);
 // fatalerr with "Table <table> overflow, index=% > max=%" when the index
 // exceeds the maximum.
 void taboverflow(std::string_view routine, std::string_view table, int maximum, int index);

@@ -1,7 +1,9 @@
 #include "system/units.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -74,6 +76,17 @@ int open_positioned(int unit, const std::string& found, int m) {
   return rio::rewind(unit) ? opensq_ok : opensq_rewind_failed;
 }
 
+// What a failed open of the file met, the whole name and why.
+std::string open_failure_text(const std::string& found, int m, int status) {
+  static constexpr const char* purposes[] = {"", "reading", "writing", "appending"};
+  std::string reason = status == opensq_missing ? std::strerror(ENOENT) : rio::last_open_failure();
+  if (m == 1 && status == opensq_open_failed) reason = platform::check_input(found).reason;
+  if (status == opensq_delete_failed) reason = "the old file cannot be removed: " + reason;
+  if (status == opensq_append_failed || status == opensq_rewind_failed) reason = "cannot be positioned";
+  return "Cannot open " + (found.empty() ? std::string("a file without a name") : found) + " for " +
+         purposes[m] + ": " + reason;
+}
+
 constexpr std::size_t line_buffer = 1024;  // a line of at most 1023 bytes is read at once
 
 // The open byte streams of the line files, one per handle. A slot whose
@@ -128,10 +141,7 @@ void opensq(int unit, std::string_view name, int mode, int& status) {
   if (m < 1 || m > 3) fatalerr1("opensq(" + name_for_message(found) + ")", "mode=%", m);
   status = open_positioned(unit, found, m);
   if (status == opensq_ok) return;
-  if (mode < 0) {
-    const int values[] = {m, status};
-    fatalerr("opensq", "Fichier " + name_for_message(found) + " iomode= %, err= %", values);
-  }
+  if (mode < 0) fatal_text("opensq", open_failure_text(found, m, status));
   if (rio::is_open(unit)) rio::close(unit);
 }
 

@@ -97,8 +97,9 @@ TEST_F(UnitsTest, NegativeModeFailureIsAnInternalFatalError) {
     int status = 0;
     opensq(9, "$TMP/missing.txt", -1, status);
   });
-  EXPECT_EQ(console, " Fatal error in opensq : \n Fichier " + expanded.substr(0, 64) +
-                         " iomode= 1, err= 3\n Program terminated.\nStop - Program terminated.\n");
+  EXPECT_EQ(console, " Fatal error in opensq : \n Cannot open " + expanded +
+                         " for reading: No such file or directory\n Program terminated.\n"
+                         "Stop - Program terminated.\n");
 }
 
 TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {
