@@ -507,8 +507,13 @@ std::string record_fault(const std::string& path, int record, std::string_view w
   return path + ", record " + std::to_string(record) + ": " + std::string(what);
 }
 
-// Every record that the open file holds reads as finite numbers.
+// The open file holds the records its header counts, and each reads as
+// finite numbers.
 std::string records_fault(PartFile& file, const std::string& path, std::size_t width) {
+  const sys::fb_desc* desc = sys::fb_descriptor(file.number);
+  if (desc != nullptr && desc->records_cut) {
+    return path + ": cut short, it holds fewer records than its header counts";
+  }
   std::array<float, 12> values{};
   const std::span<float> record_values(values.data(), width);
   for (int record = 1; record <= file_records(file); ++record) {

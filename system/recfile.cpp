@@ -78,6 +78,7 @@ fb_desc* begin_open(int& number, std::string_view name, int mode, int& error) {
   desc->record_number = 0;
   desc->swapped = false;
   desc->pending = false;
+  desc->records_cut = false;
   desc->at_end = false;
   desc->text.clear();
   desc->text_cursor = 0;
@@ -188,6 +189,7 @@ int check_direct_header(fb_desc& desc, const std::string& layout) {
   std::int64_t held = (*size - rec::direct_offset(desc, 1)) / desc.record_length;
   if (h.record_count > held) {
     h.record_count = static_cast<std::int32_t>(std::max<std::int64_t>(held, 0));
+    desc.records_cut = true;
   }
   return 0;
 }
