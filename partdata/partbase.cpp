@@ -205,8 +205,9 @@ void basopen(int& status) {
   if (file.open) return;
   std::string path = zone_path("basepart.bas");
   // Create mode rebuilds an empty database, as for an absent file: the
-  // record layer would empty the file and leave it without record 1.
-  if (sys::file_exists(path) != 1 || db.mode == create_mode) {
+  // record layer would empty the file and leave it without record 1. Only a
+  // file that is not there is absent.
+  if (platform::check_input(path).absent() || db.mode == create_mode) {
     file.last = part_first_entity - 1;
     if (db.mode == read_mode) {
       status = 1;
@@ -362,7 +363,7 @@ void satopen(int type, int& status) {
   if (file.open) return;
   std::string path = zone_path(satellite_name(type));
   const char* layout = type == sat_dim ? "6R" : "3R";
-  if (sys::file_exists(path) != 1 || db.mode == create_mode) {
+  if (platform::check_input(path).absent() || db.mode == create_mode) {
     if (db.mode == read_mode) {
       status = 1;
       return;
