@@ -187,6 +187,12 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
        "not a file: $TMP/diff2.res", true},
       {"tolerance is a directory", [](Zone& t) { directory_at(t.tmp("distance.tmp")); },
        "not a file: $TMP/distance.tmp", false},
+      {"contours are a FIFO",
+       [](Zone& t) { testkit::spoil(t.tmp("bin.res"), testkit::Spoil::fifo); },
+       "not a file: $TMP/bin.res", false},
+      {"tolerance is a FIFO",
+       [](Zone& t) { testkit::spoil(t.tmp("distance.tmp"), testkit::Spoil::fifo); },
+       "not a file: $TMP/distance.tmp", false},
       {"tolerance without a number",
        [](Zone& t) { testkit::write_file(t.tmp("distance.tmp"), "close\n"); },
        "no number in file: $TMP/distance.tmp", false},
@@ -236,6 +242,21 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
       EXPECT_EQ(testkit::read_file(z.tmp(name)) == "earlier", !written) << name;
       EXPECT_FALSE(z.exists(std::string(name) + ".new")) << name;
     }
+  }
+}
+
+// An input that is there but may not be read is named with the reason,
+// never said to be missing.
+TEST(FreeendsRun, AnInputWithoutReadPermissionIsNamed) {
+  if (!testkit::can_drop_rights()) GTEST_SKIP() << "cannot run without the rights of root";
+  for (const char* name : {"bin.res", "diff1.res", "distance.tmp"}) {
+    SCOPED_TRACE(name);
+    FreeendsZone z;
+    z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
+    testkit::open_to_all(z.root());
+    testkit::spoil(z.tmp(name), testkit::Spoil::no_permission);
+    zmt::util::test_support::expect_numbered_error(
+        z, z.run(true), std::string("cannot read $TMP/") + name + ": Permission denied");
   }
 }
 

@@ -126,6 +126,11 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
        "not a file: $TMP/bin.res"},
       {"tolerance is a directory", [](Zone& t) { directory_at(t.tmp("eps")); },
        "not a file: $TMP/eps"},
+      {"sections are a FIFO",
+       [](Zone& t) { testkit::spoil(t.tmp("bin.res"), testkit::Spoil::fifo); },
+       "not a file: $TMP/bin.res"},
+      {"tolerance is a FIFO", [](Zone& t) { testkit::spoil(t.tmp("eps"), testkit::Spoil::fifo); },
+       "not a file: $TMP/eps"},
       {"tolerance without a number", [](Zone& t) { testkit::write_file(t.tmp("eps"), "x\n"); },
        "no number in file: $TMP/eps"},
       {"empty section file", [](Zone& t) { testkit::write_file(t.tmp("bin.res"), ""); },
@@ -159,6 +164,21 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
     zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
     EXPECT_EQ(testkit::read_file(z.tmp("diff.res")), "earlier");
     EXPECT_FALSE(z.exists("diff.res.new"));
+  }
+}
+
+// An input that is there but may not be read is named with the reason,
+// never said to be missing.
+TEST(SecfilterRun, AnInputWithoutReadPermissionIsNamed) {
+  if (!testkit::can_drop_rights()) GTEST_SKIP() << "cannot run without the rights of root";
+  for (const char* name : {"bin.res", "eps"}) {
+    SCOPED_TRACE(name);
+    SecfilterZone z;
+    z.inputs("0,1", {"0,0,0;5,0,0"}, "0.5\n");
+    testkit::open_to_all(z.root());
+    testkit::spoil(z.tmp(name), testkit::Spoil::no_permission);
+    zmt::util::test_support::expect_numbered_error(
+        z, z.run(true), std::string("cannot read $TMP/") + name + ": Permission denied");
   }
 }
 
