@@ -81,23 +81,26 @@ RunStop unreadable(const std::string& path, const std::string& problem) {
   return RunStop{" *** Cannot read " + path + ": " + problem + "\n", -1};
 }
 
-// A copy of the tool view for the programs that look at the part later.
-void copy_tool_view(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "r");
-  if (in == nullptr) return;
+// A copy of the tool view for the programs that look at the part later; a
+// copy that cannot be made fails the run, as any result that is not written.
+Step copy_tool_view(const std::string& path) {
+  platform::InputCheck check;
+  std::FILE* in = platform::open_input(path, "r", check);
+  if (in == nullptr) return {};
   std::FILE* out = std::fopen("piece.mul", "w");
   if (out == nullptr) {
-    std::printf(" *** Cannot create piece.mul\n");
     std::fclose(in);
-    return;
+    return stop(" *** Cannot create piece.mul\n");
   }
   char chunk[80];
   bool failed = false;
   while (std::fgets(chunk, sizeof chunk, in) != nullptr) {
     if (std::fputs(chunk, out) < 0) failed = true;
   }
-  if (std::fclose(out) != 0 || failed) std::printf(" *** Cannot write piece.mul\n");
+  if (std::ferror(in) != 0) failed = true;
   std::fclose(in);
+  if (std::fclose(out) != 0 || failed) return stop(" *** Cannot write piece.mul\n");
+  return {};
 }
 
 // Parameter 2 truncated toward zero; a value no tool number can have gives 0.
@@ -277,7 +280,8 @@ LinkerSetup read_linker_parameters(float initial_step) {
     return setup;
   }
   sys::define_axis_system_scaled(kCalcul, unit_factor, view);
-  copy_tool_view(view);
+  setup.stop = copy_tool_view(view);
+  if (setup.stop) return setup;
 
   v.corner_radius = par.value(3);
   v.tool_radius = par.value(4) == 0.0f ? par.value(3) : par.value(4);

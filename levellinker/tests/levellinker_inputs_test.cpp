@@ -103,6 +103,17 @@ TEST(LevellinkerInputs, ADamagedOptionalInputStopsTheRun) {
   }
 }
 
+// The copy of the tool view is a result of the run: one that cannot be
+// made fails it.
+TEST(LevellinkerInputs, ACopyOfTheToolViewThatCannotBeMadeStopsTheRun) {
+  Zone zone(kZone);
+  kit::make_dirs(zone.work() + "/piece.mul");
+  const kit::RunResult r = run_in(zone, false);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find(" *** Cannot create piece.mul\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(kit::file_exists(zone.zone() + "/outil12.res"));
+}
+
 // The debug marker counts by its presence only: a FIFO there is never
 // opened, so the run does not block on it.
 TEST(LevellinkerInputs, DebugMarkerIsNeverOpened) {
