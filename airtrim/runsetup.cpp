@@ -203,8 +203,8 @@ RunError make_stock(RunSetup& s) {
   if (sys::fexist("$ZMTZONE/brutx.bin")) {
     std::string fault;
     const int read = stock_from_sections(
-        s.stock_top, [](const Point& p) { return data::move_fits(p.x, p.y, p.z, data::move_rapid); },
-        fault);
+        s.stock_top,
+        [](const Point& p) { return data::move_fits(p.x, p.y, p.z, data::move_rapid); }, fault);
     if (read == value_unfit) return fail(run_error, "brutx.bin: " + fault);
     if (read != 0) {
       return fail(run_error,
@@ -288,7 +288,8 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
   // Every writer ends a toolpath with a rapid move: one that ends otherwise
   // was cut short (a killed writer, a full disk).
   if (last_code != data::move_rapid) {
-    return fail(run_error, "the toolpath " + name + " does not end with a rapid move: it is cut short");
+    return fail(run_error,
+                "the toolpath " + name + " does not end with a rapid move: it is cut short");
   }
   say("xmin xmax : ", box.xmin, box.xmax);
   say("ymin ymax : ", box.ymin, box.ymax);

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "airtrim/section.h"
-#include "system/expand.h"
-#include "system/files.h"
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
+#include "system/expand.h"
+#include "system/files.h"
 #include "system/reperes.h"
 #include "system/units.h"
 

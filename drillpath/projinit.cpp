@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kernel_identification = " @(#)proj61b\t2.2 4/15/99";
 constexpr int config_unit = 9;
 constexpr int input_error = 100;  // the numbered error of an input that cannot be read
-constexpr int patch_lines = 11;  // points of a patch side; patches share their borders
+constexpr int patch_lines = 11;   // points of a patch side; patches share their borders
 constexpr int bundle_node_limit = 1000;
 constexpr int piece_node_limit = 200;
 constexpr int grid_kind = 1;

@@ -103,8 +103,9 @@ std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
   // A stream to read must be a regular file that opens: a directory holds no
   // stream and a FIFO would block.
   platform::InputCheck check;
-  std::FILE* stream = is_read_mode(mode) ? platform::open_input(path, read_update ? "rb" : mode, check)
-                                         : std::fopen(path.c_str(), mode);
+  std::FILE* stream = is_read_mode(mode)
+                          ? platform::open_input(path, read_update ? "rb" : mode, check)
+                          : std::fopen(path.c_str(), mode);
   if (stream == nullptr) return nullptr;
   if (std::strcmp(mode, "w+b") == 0) {
     unsigned char bytes[4];

@@ -566,7 +566,8 @@ std::string database_fault() {
   }
   for (int record = part_first_entity; record <= word_trunc(head[0]); ++record) {
     PartWords words{};
-    if (read_reals(base, record, words) != 0) return record_fault(base_path, record, "cannot be read");
+    if (read_reals(base, record, words) != 0)
+      return record_fault(base_path, record, "cannot be read");
     for (int type : {sat_visu, sat_usib, sat_usis, sat_face}) {
       const int start = satellite_start(words, type);
       const PartFile& file = database().files[static_cast<std::size_t>(type)];

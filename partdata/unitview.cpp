@@ -7,8 +7,8 @@
 #include "platform/fixed_text.h"
 #include "platform/fs.h"
 #include "platform/recio.h"
-#include "system/expand.h"
 #include "system/entryfile.h"
+#include "system/expand.h"
 #include "system/journal.h"
 #include "system/recfile.h"
 #include "system/units.h"
@@ -46,8 +46,8 @@ void note_zone_read(UnitCache& cache, int cursor) {
   // (the file it makes for a moment may be refused).
   const platform::InputCheck check = platform::check_input(path);
   if (cursor < 0 && cursor != sys::WF_NOREC && !check.absent()) {
-    cache.zone_problem = path + ": " +
-                         (check.readable() ? "cannot be read as zone information" : check.reason);
+    cache.zone_problem =
+        path + ": " + (check.readable() ? "cannot be read as zone information" : check.reason);
   } else if (!sys::entry_files_set_aside().empty()) {
     cache.zone_problem = sys::entry_files_set_aside().front() + " was damaged and is set aside";
   }

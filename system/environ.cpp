@@ -240,9 +240,10 @@ std::string base_file() {
   const std::string& wanted = env_state().wanted;
   if (!home && wanted.empty()) fatal("The environment variable 'ZMTHOME' is not defined\n");
   if (!home) {
-    fatal(format_text("The environment variable '%s' is not defined, and no ZMTHOME names a "
-                      "configuration that defines it\n",
-                      wanted.c_str()));
+    fatal(
+        format_text("The environment variable '%s' is not defined, and no ZMTHOME names a "
+                    "configuration that defines it\n",
+                    wanted.c_str()));
   }
   // Normalised like the directories of ENV, so that the base file is known
   // among them whatever separators ZMTHOME holds.

@@ -81,12 +81,9 @@ std::string marker_line() {
 void create_marker_exclusively() {
   const std::string path = marker_path();
   switch (platform::create_exclusive(path, marker_line())) {
-    case platform::CreateResult::created:
-      return;
-    case platform::CreateResult::exists:
-      refuse_start(path);
-    case platform::CreateResult::failed:
-      cannot_create_marker();
+    case platform::CreateResult::created: return;
+    case platform::CreateResult::exists: refuse_start(path);
+    case platform::CreateResult::failed: cannot_create_marker();
   }
 }
 

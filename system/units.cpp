@@ -82,7 +82,8 @@ std::string open_failure_text(const std::string& found, int m, int status) {
   std::string reason = status == opensq_missing ? std::strerror(ENOENT) : rio::last_open_failure();
   if (m == 1 && status == opensq_open_failed) reason = platform::check_input(found).reason;
   if (status == opensq_delete_failed) reason = "the old file cannot be removed: " + reason;
-  if (status == opensq_append_failed || status == opensq_rewind_failed) reason = "cannot be positioned";
+  if (status == opensq_append_failed || status == opensq_rewind_failed)
+    reason = "cannot be positioned";
   return "Cannot open " + (found.empty() ? std::string("a file without a name") : found) + " for " +
          purposes[m] + ": " + reason;
 }
@@ -202,8 +203,8 @@ void c2open(int& handle, std::string_view name, int mode, int& status) {
   const std::string path = without_trailing_blanks(name);
   // A file to read must be a regular file that opens: a FIFO would block.
   platform::InputCheck check;
-  std::FILE* stream = m <= 1 ? platform::open_input(path, modes[m], check)
-                             : std::fopen(path.c_str(), modes[m]);
+  std::FILE* stream =
+      m <= 1 ? platform::open_input(path, modes[m], check) : std::fopen(path.c_str(), modes[m]);
   if (!stream) {
     status = m == 2 ? -22 : -12;
     return;

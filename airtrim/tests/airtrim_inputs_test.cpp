@@ -50,8 +50,10 @@ TEST(AirtrimInputs, AnInputThatCannotBeReadFailsTheRun) {
     const char* file;  // under the zone's root
     const char* what;  // the message before the file's name
   } cases[] = {
-      {"zone/outil3.mul", "cannot read "},       {"zone/transfo.dat", "cannot read "},
-      {"zone/outil3.res", "cannot read "},       {"zone/tmp/step.dat", "cannot read "},
+      {"zone/outil3.mul", "cannot read "},
+      {"zone/transfo.dat", "cannot read "},
+      {"zone/outil3.res", "cannot read "},
+      {"zone/tmp/step.dat", "cannot read "},
       {"zone/basepart.bas", "damaged part database: "},
       {"zone/basevisu.bas", "damaged part database: "},
       {"zone/zone.inf", ""},

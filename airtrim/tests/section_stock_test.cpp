@@ -67,7 +67,8 @@ TEST_F(StockFromSections, ValueNoToolpathHoldsIsRefused) {
     float top = -1.0f;
     std::string fault;
     EXPECT_EQ(stock_from_sections(top, writable, fault), value_unfit) << point;
-    EXPECT_EQ(fault, dir_.path() + "/brx.res, section 2, point 2: a value that no toolpath can hold")
+    EXPECT_EQ(fault,
+              dir_.path() + "/brx.res, section 2, point 2: a value that no toolpath can hold")
         << point;
     EXPECT_FLOAT_EQ(top, -1.0f);
   }

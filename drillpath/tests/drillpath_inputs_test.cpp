@@ -122,8 +122,7 @@ TEST(DrillpathInputs, ADamagedInputFailsTheRun) {
          const std::string p = z.path("zone/basevisu.bas");
          kit::patch_file(p, kit::read_file(p).size() - 8, std::uint32_t{0x7fc00000});
        },
-       "damaged part database: ",
-       "/zone/basevisu.bas, record "},
+       "damaged part database: ", "/zone/basevisu.bas, record "},
       {"typo in the points",
        [](const DrillZone& z) { kit::write_file(z.path("zone/outil5.per"), "0 0 0\n1O 10 0\n"); },
        "", "/zone/outil5.per, line 2: 1O is not a number"},

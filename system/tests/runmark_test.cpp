@@ -96,10 +96,11 @@ TEST_F(RunMarkTest, PreviousMarkerRefusesTheStart) {
   for (const Case& c : cases) {
     testkit::write_file(tmp_ + "/erreur.tmp", c.marker);
     std::string console = console_of_stop([] { errstart(0); });
-    EXPECT_EQ(console, "  A previous error has been detected. Previous program was:\n"
-                       "  - " +
-                           c.shown + "\n  To run again, mend that error and remove " + tmp_ +
-                           "/erreur.tmp\nStop - Program terminated.\n");
+    EXPECT_EQ(console,
+              "  A previous error has been detected. Previous program was:\n"
+              "  - " +
+                  c.shown + "\n  To run again, mend that error and remove " + tmp_ +
+                  "/erreur.tmp\nStop - Program terminated.\n");
     EXPECT_EQ(file("erreur.tmp"), c.marker);  // left as it was
   }
 }

@@ -54,7 +54,7 @@ struct RunOptions {
   std::string cwd;                         // empty: the current directory
   std::string input;                       // standard input (a pipe)
   int timeout_seconds = 60;
-  int kill_after_ms = 0;  // when set, the run is ended by a signal then instead
+  int kill_after_ms = 0;   // when set, the run is ended by a signal then instead
   bool as_nobody = false;  // run as user nobody (through setpriv when the tests run as root)
 };
 

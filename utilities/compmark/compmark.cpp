@@ -70,7 +70,8 @@ bool read_header(Toolpath& path, int& number) {
 
 [[noreturn]] void fail_on_line(int number, std::string_view what, const std::string& name) {
   rio::close(input_unit);
-  sys::errfatal(toolpath_error, "line " + std::to_string(number) + " " + std::string(what) + " " + name);
+  sys::errfatal(toolpath_error,
+                "line " + std::to_string(number) + " " + std::string(what) + " " + name);
 }
 
 // The moves up to the end of the file; a line that is not a move, or holds a

@@ -3,8 +3,8 @@
 
 #include "platform/recio.h"
 #include "system/profile.h"
-#include "system/usage.h"
 #include "system/runmark.h"
+#include "system/usage.h"
 #include "utilities/freeends/freeends.h"
 
 namespace {

@@ -82,9 +82,8 @@ TEST(CompmarkZone, EarlierOutputIsReplacedOnlyByAWholeOne) {
   EXPECT_EQ(z.run().status, 1);
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"), "earlier");
   std::remove((z.tmp() + "/erreur.tmp").c_str());
-  testkit::fixture("zonefix.py",
-                   {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001", "0,0,0,-1003",
-                    "0,0,10,-1001"});
+  testkit::fixture("zonefix.py", {"res", z.zone() + "/outil7.res", "5", "0", "0,0,10,-1001",
+                                  "0,0,0,-1003", "0,0,10,-1001"});
   ASSERT_EQ(z.run().status, 0);
   EXPECT_EQ(testkit::read_file(z.tmp() + "/outil.res"),
             "      5.00         0         0     0\n"
@@ -100,7 +99,8 @@ namespace {
 
 // The run failed with the numbered error, the marker stays and nothing was
 // written.
-void expect_failed_run(const CompmarkZone& z, const testkit::RunResult& r, const std::string& line) {
+void expect_failed_run(const CompmarkZone& z, const testkit::RunResult& r,
+                       const std::string& line) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
   EXPECT_TRUE(testkit::file_exists(z.tmp() + "/erreur.tmp"));

@@ -137,10 +137,11 @@ TEST(FreeendsRun, PreviousErrorRefusesTheRun) {
   testkit::write_file(z.tmp("erreur.tmp"), "@(#)airtrim\t1.0\n");
   RunResult r = z.run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "  A previous error has been detected. Previous program was:\n"
-                   "  - @(#)airtrim\t1.0\n"
-                   "  To run again, mend that error and remove " +
-                       z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
+  EXPECT_EQ(r.out,
+            "  A previous error has been detected. Previous program was:\n"
+            "  - @(#)airtrim\t1.0\n"
+            "  To run again, mend that error and remove " +
+                z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
   EXPECT_FALSE(z.exists("bordx1"));
   EXPECT_EQ(testkit::read_file(z.tmp("erreur.tmp")), "@(#)airtrim\t1.0\n");
 }

@@ -196,9 +196,8 @@ TEST(PartsyncRun, ADatabaseThatCannotBeReadLeavesEntry32) {
     }
     const testkit::RunResult r = run_partsync(zone, no_permission);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("partsync: cannot read the part database " + zone.file("basepart.bas") +
-                              ": ",
-                          0),
+    EXPECT_EQ(r.err.rfind(
+                  "partsync: cannot read the part database " + zone.file("basepart.bas") + ": ", 0),
               0u)
         << r.err;
     EXPECT_EQ(testkit::read_file(zone.file("zone.inf")), before);

@@ -96,10 +96,11 @@ TEST(SecfilterRun, PreviousErrorRefusesTheRun) {
   testkit::write_file(z.tmp("erreur.tmp"), "\n");
   RunResult r = z.run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "  A previous error has been detected. Previous program was:\n"
-                   "  - <unknown>\n"
-                   "  To run again, mend that error and remove " +
-                       z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
+  EXPECT_EQ(r.out,
+            "  A previous error has been detected. Previous program was:\n"
+            "  - <unknown>\n"
+            "  To run again, mend that error and remove " +
+                z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
   EXPECT_FALSE(z.exists("diff.res"));
 }
 
