@@ -70,9 +70,7 @@ TEST(DrillpathInputs, AnInputThatCannotBeReadFailsTheRun) {
       {"zone/baseface.bas", "damaged part database: "},
       {"zone/zone.inf", ""},
   };
-  const bool nobody = kit::can_drop_rights();
-  for (kit::Spoil how : {kit::Spoil::directory, kit::Spoil::fifo, kit::Spoil::no_permission}) {
-    if (how == kit::Spoil::no_permission && !nobody) continue;
+  for (kit::Spoil how : kit::spoils_to_try()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.file) + " as " + kit::spoil_name(how));
       DrillZone zone;

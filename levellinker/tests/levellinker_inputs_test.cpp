@@ -52,9 +52,7 @@ TEST(LevellinkerInputs, AnInputThatCannotBeReadStopsTheRun) {
       {"zone/tmp/ugv.dim", " *** Cannot read the machining window ", true},
       {"zone/tmp/ugv.bin", "*** Cannot open file ", false, " in mode r+b."},
   };
-  const bool nobody = kit::can_drop_rights();
-  for (kit::Spoil how : {kit::Spoil::directory, kit::Spoil::fifo, kit::Spoil::no_permission}) {
-    if (how == kit::Spoil::no_permission && !nobody) continue;
+  for (kit::Spoil how : kit::spoils_to_try()) {
     for (const InputCase& c : cases) {
       SCOPED_TRACE(std::string(c.file) + " as " + kit::spoil_name(how));
       Zone zone(kZone);

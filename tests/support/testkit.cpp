@@ -195,6 +195,12 @@ bool can_drop_rights() {
   return run("/bin/true", options).status == 0;
 }
 
+std::vector<Spoil> spoils_to_try() {
+  std::vector<Spoil> spoils{Spoil::directory, Spoil::fifo};
+  if (can_drop_rights()) spoils.push_back(Spoil::no_permission);
+  return spoils;
+}
+
 void open_to_all(const std::string& path) {
   std::string command = "chmod -R a+rwX '" + path + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("chmod -R failed");

@@ -71,6 +71,9 @@ void spoil(const std::string& path, Spoil how);
 // through setpriv when the tests run as root); permission cases skip
 // otherwise.
 bool can_drop_rights();
+// The spoils that can be tried here: all three, no_permission only when
+// can_drop_rights().
+std::vector<Spoil> spoils_to_try();
 // Every file and folder under the path open to every user, so that nobody
 // can run a program there.
 void open_to_all(const std::string& path);

@@ -117,10 +117,7 @@ TEST(CompmarkZone, AnInputThatCannotBeReadFailsTheRun) {
       {"outil7.res", " Error number  100 : cannot read "},
       {"zone.inf", " Error number  100 : "},
   };
-  const bool nobody = testkit::can_drop_rights();
-  for (testkit::Spoil how :
-       {testkit::Spoil::directory, testkit::Spoil::fifo, testkit::Spoil::no_permission}) {
-    if (how == testkit::Spoil::no_permission && !nobody) continue;
+  for (testkit::Spoil how : testkit::spoils_to_try()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.file) + " as " + testkit::spoil_name(how));
       CompmarkZone z;
