@@ -113,7 +113,8 @@ CreateResult create_exclusive(const std::string& path, const std::string& conten
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  InputCheck check;
+  std::FILE* file = open_input(path, "rb", check);
   if (!file) return std::nullopt;
   std::string content;
   char buffer[8192];

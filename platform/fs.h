@@ -42,7 +42,8 @@ enum class CreateResult { created, exists, failed };
 // Creates a file that must not exist yet and writes content into it.
 CreateResult create_exclusive(const std::string& path, const std::string& content);
 
-// Whole-file helpers.
+// Whole-file helpers. Only a regular file is read: nothing for a directory
+// or a FIFO, which is never opened.
 std::optional<std::string> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& content);
 

@@ -112,6 +112,21 @@ TEST(LevellinkerInputs, ACopyOfTheToolViewThatCannotBeMadeStopsTheRun) {
   EXPECT_FALSE(kit::file_exists(zone.zone() + "/outil12.res"));
 }
 
+// A run that cannot make its marker ($TMP missing) fails: nothing else tells
+// the suite that it did not run.
+TEST(LevellinkerInputs, AMarkerThatCannotBeCreatedFailsTheRun) {
+  Zone zone(kZone);
+  kit::RunOptions options;
+  options.env = {
+      {"ZMTZONE", zone.zone()}, {"ZMTTMPDIR", zone.zone() + "/nowhere"}, {"ZMTUNITS", "mm"}};
+  options.cwd = zone.work();
+  const kit::RunResult r = kit::run(kit::program("levellinker"), options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(" Cannot open erreur.tmp\nStop - Program terminated.\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(kit::file_exists(zone.zone() + "/outil12.res"));
+}
+
 // The debug marker counts by its presence only: a FIFO there is never
 // opened, so the run does not block on it.
 TEST(LevellinkerInputs, DebugMarkerIsNeverOpened) {
