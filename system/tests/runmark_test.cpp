@@ -113,13 +113,14 @@ TEST_F(RunMarkTest, OfTwoStartsTogetherExactlyOneGoesOn) {
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
     pid_t children[2];
-    for (pid_t& child : children) {
-      child = ::fork();
-      if (child == 0) {
+    const std::string consoles[2] = {zone_ / "first.txt", zone_ / "second.txt"};
+    for (int i = 0; i < 2; ++i) {
+      children[i] = ::fork();
+      if (children[i] == 0) {
         ::close(gate[1]);
         char go = 0;
         if (::read(gate[0], &go, 1) != 0) std::_Exit(3);  // both wait for the gate to close
-        if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(3);
+        if (!std::freopen(consoles[i].c_str(), "w", stdout)) std::_Exit(3);
         errstart(0);
         std::_Exit(0);
       }
@@ -132,9 +133,13 @@ TEST_F(RunMarkTest, OfTwoStartsTogetherExactlyOneGoesOn) {
       ::waitpid(children[i], &status, 0);
       statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::sort(statuses, statuses + 2);
-    EXPECT_EQ(statuses[0], 0) << "round " << round;
-    EXPECT_EQ(statuses[1], 1) << "round " << round;
+    EXPECT_EQ(statuses[0] + statuses[1], 1) << "round " << round;
+    const int loser = statuses[0] == 1 ? 0 : 1;
+    EXPECT_EQ(std::min(statuses[0], statuses[1]), 0) << "round " << round;
+    const std::string refusal = testkit::read_file(consoles[loser]);
+    EXPECT_EQ(refusal.rfind("  A previous error has been detected. Previous program was:\n", 0), 0u)
+        << refusal;
+    EXPECT_NE(refusal.find("Stop - Program terminated.\n"), std::string::npos) << refusal;
   }
   EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
 }
