@@ -70,13 +70,17 @@ bool ToolpathLines::next_line(std::string& line) {
 LineRead ToolpathLines::header(float& radius, std::int32_t& integer) {
   std::string line;
   if (!next_line(line)) return LineRead::end;
-  return parse(line, {&radius, &integer});
+  const LineRead read = parse(line, {&radius, &integer});
+  if (read == LineRead::move && !data::header_fits(radius, integer)) return LineRead::unfit;
+  return read;
 }
 
 LineRead ToolpathLines::move(Move& m) {
   std::string line;
   if (!next_line(line)) return LineRead::end;
-  return parse(line, {&m.x, &m.y, &m.z, &m.code});
+  const LineRead read = parse(line, {&m.x, &m.y, &m.z, &m.code});
+  if (read == LineRead::move && !data::move_fits(m.x, m.y, m.z, m.code)) return LineRead::unfit;
+  return read;
 }
 
 bool is_sentinel(const Move& m) {
@@ -91,7 +95,7 @@ LevelEnd lecture_niveau(ToolpathLines& in, Level& level) {
     Move m;
     const LineRead read = in.move(m);
     if (read == LineRead::end) return LevelEnd::end_of_file;
-    if (read == LineRead::bad) return LevelEnd::bad_line;
+    if (read == LineRead::bad || read == LineRead::unfit) return LevelEnd::bad_line;
     if (m.code == data::move_path_break) {
       if (level.count() > 0) return LevelEnd::path_break;
       continue;

@@ -24,7 +24,10 @@ struct Move {
   std::int32_t code = 0;
 };
 
-enum class LineRead { move, end, bad };
+// A line read: a move (or the header), the end of the file, a line that is
+// not one, or one holding a value that no toolpath line can hold again (not
+// finite, or too wide for its field).
+enum class LineRead { move, end, bad, unfit };
 
 // The lines of a toolpath file open on a unit, read one by one in free
 // format (blank lines skipped), with the number of the last line read.

@@ -9,14 +9,17 @@
 #include "airtrim/repenv.h"
 #include "airtrim/say.h"
 #include "airtrim/toolprofile.h"
+#include "partdata/partbase.h"
 #include "partdata/partbox.h"
 #include "partdata/toolpar.h"
 #include "partdata/toolpath.h"
 #include "partdata/unitview.h"
 #include "platform/fixed_text.h"
+#include "platform/fs.h"
 #include "platform/recio.h"
 #include "stockgeom/zbuffer.h"
 #include "system/expand.h"
+#include "system/files.h"
 #include "system/memory.h"
 #include "system/reperes.h"
 #include "system/units.h"
@@ -41,6 +44,8 @@ constexpr float stock_above_top = 2.0f;
 constexpr float margin_below_part = 10.0f;
 constexpr int point_table_capacity = 10000;
 constexpr int point_table_index = 1000;
+// Room of an expanded name in a message.
+constexpr std::size_t name_room = 4096;
 // Room of an argument read as a number.
 constexpr std::size_t argument_room = 256;
 // The first argument as compared with "dbug".
@@ -50,6 +55,15 @@ RunError fail(int number, std::string text) { return {number, std::move(text)}; 
 
 bool finite_and_positive(float v) { return std::isfinite(v) && v > 0.0f; }
 
+// The failure of an input that is there but cannot be read: its whole name
+// and why.
+RunError cannot_read(std::string_view name) {
+  const platform::InputCheck check = sys::inquire_input(name);
+  std::string path(name);
+  sys::expand_path_string(path, name_room);
+  return fail(run_error, "cannot read " + path + ": " + check.reason);
+}
+
 // Parameter 2 truncated; a value no tool number can have gives 0.
 int tool_number_of(float value) { return std::fabs(value) < 1e9f ? static_cast<int>(value) : 0; }
 
@@ -58,10 +72,16 @@ RunError read_tool(RunSetup& s) {
   data::readpar(par);
   if (par.value(1) == 0.0f)
     return fail(parameter_error, "outil.par: the tool parameters cannot be read");
+  if (std::string problem = data::zone_read_problem(); !problem.empty()) {
+    return fail(run_error, problem);
+  }
   const float unit_factor = data::unitscale();
   s.tool = tool_number_of(par.value(tool_number_parameter));
   int slot = sys::calcul_system, status = 0;
   const std::string view = data::tool_file(s.tool, ".mul");
+  if (std::string problem = sys::calculation_axes_problem(view); !problem.empty()) {
+    return fail(run_error, "cannot read " + problem);
+  }
   repenv_select_scaled(slot, unit_factor, view, status);
   // A missing view leaves the calculation system as it is; a name the search
   // cannot hold would silently do the same with the tool's view in place.
@@ -87,6 +107,9 @@ bool box_is_empty(const data::PartBox& b) {
 }
 
 RunError read_part_box(RunSetup& s) {
+  if (std::string fault = data::part_database_fault(); !fault.empty()) {
+    return fail(run_error, "damaged part database: " + fault);
+  }
   s.part = {9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f};
   if (data::visubox(2, s.part) != 0 || box_is_empty(s.part)) {
     return fail(run_error, "no part box: the part database of the zone holds no active entity");
@@ -94,14 +117,16 @@ RunError read_part_box(RunSetup& s) {
   return {};
 }
 
-// $TMP/step.dat, else the default step.
+// $TMP/step.dat, else the default step; a step.dat that is there but
+// cannot be read fails the run.
 RunError read_grid_step(float& zstep) {
   int status = 0;
   sys::openseq(read_unit, "$TMP/step.dat", 1, status);
-  if (status != sys::opensq_ok) {
+  if (status == sys::opensq_missing) {
     zstep = default_grid_step;
     return {};
   }
+  if (status != sys::opensq_ok) return cannot_read("$TMP/step.dat");
   const rio::Io read = rio::read_free(read_unit, {&zstep});
   rio::close(read_unit);
   if (read != rio::Io::ok || !finite_and_positive(zstep)) {
@@ -176,7 +201,12 @@ void add_profiles(RunSetup& s) {
 
 RunError make_stock(RunSetup& s) {
   if (sys::fexist("$ZMTZONE/brutx.bin")) {
-    if (stock_from_sections(s.stock_top) != 0) {
+    std::string fault;
+    const int read = stock_from_sections(
+        s.stock_top,
+        [](const Point& p) { return data::move_fits(p.x, p.y, p.z, data::move_rapid); }, fault);
+    if (read == value_unfit) return fail(run_error, "brutx.bin: " + fault);
+    if (read != 0) {
       return fail(run_error,
                   "brutx.bin: the stock sections $TMP/brx.res and $TMP/bry.res cannot be read");
     }
@@ -223,29 +253,41 @@ float grid_margin(const data::PartBox& part, const ToolpathBox& box, const ToolR
   return v > 0.0f ? 4.0f * r.radius + v : 4.0f * r.radius;
 }
 
+// A toolpath line that stops the run: its number, the file and what is wrong.
+RunError line_fault(const ToolpathLines& in, const std::string& name, LineRead read) {
+  return fail(run_error, "line " + std::to_string(in.line_number()) +
+                             (read == LineRead::unfit ? " holds a value too wide for a toolpath in "
+                                                      : " is not a move in ") +
+                             name);
+}
+
 RunError toolpath_box(const std::string& name, ToolpathBox& box) {
   box = ToolpathBox{};
   int status = 0;
   sys::openseq(read_unit, name, 1, status);
-  if (status != sys::opensq_ok) return fail(run_error, "cannot open the toolpath " + name);
+  if (status == sys::opensq_missing) return fail(run_error, "cannot open the toolpath " + name);
+  if (status != sys::opensq_ok) return cannot_read(name);
   ToolpathLines in(read_unit);
   float radius = 0.0f;
   std::int32_t integer = 0;
-  if (in.header(radius, integer) != LineRead::move) {
+  const LineRead header = in.header(radius, integer);
+  if (header != LineRead::move) {
     rio::close(read_unit);
+    if (header == LineRead::unfit) return line_fault(in, name, header);
     return fail(run_error, "no toolpath header in " + name);
   }
   Move previous;
   bool in_level = false;  // a point of the level precedes
+  std::int32_t last_code = 0;
   for (;;) {
     Move m;
     const LineRead read = in.move(m);
     if (read == LineRead::end) break;
-    if (read == LineRead::bad) {
+    if (read != LineRead::move) {
       rio::close(read_unit);
-      return fail(run_error,
-                  "line " + std::to_string(in.line_number()) + " is not a move in " + name);
+      return line_fault(in, name, read);
     }
+    last_code = m.code;
     if (!is_sentinel(m)) box.take(m.x, m.y);
     if (m.code == data::move_path_break) {
       in_level = false;
@@ -259,6 +301,12 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box) {
     }
   }
   rio::close(read_unit);
+  // Every writer ends a toolpath with a rapid move: one that ends otherwise
+  // was cut short (a killed writer, a full disk).
+  if (last_code != data::move_rapid) {
+    return fail(run_error,
+                "the toolpath " + name + " does not end with a rapid move: it is cut short");
+  }
   say("xmin xmax : ", box.xmin, box.xmax);
   say("ymin ymax : ", box.ymin, box.ymax);
   return {};
@@ -276,6 +324,12 @@ RunError stock_height_argument(float& height) {
   return {};
 }
 
+bool arguments_accepted() {
+  if (argv_count() == 0) return true;
+  float height = 0.0f;
+  return argv_count() == 1 && (probe_asked() || !stock_height_argument(height));
+}
+
 bool probe_asked() {
   std::string word(probe_word_room, ' ');
   argv_text(1, word);
@@ -283,6 +337,9 @@ bool probe_asked() {
 }
 
 RunError set_up_run(RunSetup& s) {
+  if (std::string problem = sys::zone_folder_problem(); !problem.empty()) {
+    return fail(run_error, problem);
+  }
   if (RunError e = read_tool(s)) return e;
   if (RunError e = read_part_box(s)) return e;
   s.verbose = sys::fexist("$TMP/dbug.dat") == 1;
@@ -306,6 +363,11 @@ RunError set_up_run(RunSetup& s) {
     dump_about_toolpath(s, "avant.res");
   }
   s.trim.safe_height = s.stock_top + s.clearance;
+  // Every link rises to the safe height: one that no toolpath line holds
+  // would give a toolpath that no reader takes.
+  if (!data::move_fits(0.0f, 0.0f, s.trim.safe_height, data::move_rapid)) {
+    return fail(run_error, "the safe height (stock top plus tool parameter 18) cannot be written");
+  }
   if (s.verbose) query.show("Nouvelle valeur de z=", "test2.res", s.radii.radius);
   return {};
 }

@@ -65,6 +65,9 @@ RunError toolpath_box(const std::string& name, ToolpathBox& box);
 RunError stock_height_argument(float& height);
 // Whether the first argument is "dbug".
 bool probe_asked();
+// Whether the command line is one that airtrim takes: nothing, one stock
+// height (a finite number) or "dbug".
+bool arguments_accepted();
 
 struct RunSetup {
   int tool = 0;

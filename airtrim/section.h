@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +84,13 @@ int open_section_file(int unit, std::string_view name, int mode);
 // Raises the stock grid along every segment of the stock sections
 // $TMP/brx.res and $TMP/bry.res, their points taken from the MACHINE system
 // into CALCUL; the stock top is the highest converted z plus 2. 0, -21 when a
-// section file is missing, -25 when one is damaged (stock top unchanged).
-int stock_from_sections(float& stock_top);
+// section file is missing, -25 when one is damaged or cannot be read,
+// value_unfit when a point, before or after the change of axes, is not
+// `writable` (its file, section and point in `fault`); the stock top is then
+// unchanged.
+inline constexpr int value_unfit = -33;
+using PointCheck = std::function<bool(const Point&)>;
+int stock_from_sections(float& stock_top, const PointCheck& writable, std::string& fault);
 
 // ---- Points ---------------------------------------------------------------
 

@@ -1,13 +1,17 @@
 #include "drillpath/drillparam.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <span>
 
+#include "partdata/partbase.h"
 #include "partdata/partbox.h"
 #include "partdata/unitview.h"
+#include "platform/fs.h"
 #include "system/files.h"
 #include "system/reperes.h"
 #include "system/runmark.h"
@@ -22,20 +26,30 @@ constexpr float limits_off = 0.0f;
 constexpr float rows_along_x = 1.0f;
 constexpr const char* retract_refused = "outil.par: parameter 79 (chip-break retract) below 0";
 
-// A text file read with the C library's free-format scans.
+// A text file read with the C library's free-format scans; only a regular
+// file that opens is opened, the check saying why there is none.
 class TextFile {
  public:
-  explicit TextFile(const std::string& path) : file_(std::fopen(path.c_str(), "r")) {}
+  explicit TextFile(const std::string& path) : file_(platform::open_input(path, "r", check_)) {}
   ~TextFile() {
     if (file_ != nullptr) std::fclose(file_);
   }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   std::FILE* get() const { return file_; }
+  const platform::InputCheck& check() const { return check_; }
 
  private:
+  platform::InputCheck check_;
   std::FILE* file_;
 };
+
+// A finite number that is the whole token.
+bool parse_number(const std::string& token, float& value) {
+  char* end = nullptr;
+  value = std::strtof(token.c_str(), &end);
+  return end != token.c_str() && *end == '\0' && std::isfinite(value);
+}
 
 // A point of the CAD system in CALCUL: X and Y.
 std::array<float, 2> plane_point(float x, float y, float z) {
@@ -87,7 +101,10 @@ std::vector<LimitContour> limit_contours(int tool) {
   std::vector<LimitContour> closed;
   // Limits asked for but not there would keep no point: a failed run, not
   // an empty toolpath.
-  if (!read_limit_contours(path, closed)) sys::errfatal(error_input, path);
+  if (!read_limit_contours(path, closed)) {
+    const platform::InputCheck check = platform::check_input(path);
+    sys::errfatal(error_input, check.absent() ? path : "cannot read " + path + ": " + check.reason);
+  }
   return closed;
 }
 
@@ -95,9 +112,11 @@ void read_points(const data::ToolParameters& par, const DrillRun& run,
                  const std::vector<LimitContour>* limits, const PointHeights& heights,
                  std::vector<DrillPoint>& points) {
   const std::string per = sys::tool_file_path(run.tool, ".per");
-  switch (read_point_file(per, limits, heights, points)) {
+  std::string problem;
+  switch (read_point_file(per, limits, heights, points, problem)) {
     case PointFile::read: return;
     case PointFile::too_many: too_many_points();
+    case PointFile::damaged: sys::errfatal(error_input, problem);
     case PointFile::missing: break;
   }
   const GridWindow grid{par.value(7),  par.value(8) == rows_along_x,
@@ -154,17 +173,54 @@ bool read_limit_contours(const std::string& path, std::vector<LimitContour>& clo
 }
 
 PointFile read_point_file(const std::string& path, const std::vector<LimitContour>* limits,
-                          const PointHeights& heights, std::vector<DrillPoint>& points) {
+                          const PointHeights& heights, std::vector<DrillPoint>& points,
+                          std::string& problem) {
   TextFile file(path);
-  if (file.get() == nullptr) return PointFile::missing;
+  if (file.get() == nullptr) {
+    if (file.check().absent()) return PointFile::missing;
+    problem = "cannot read " + path + ": " + file.check().reason;
+    return PointFile::damaged;
+  }
   points.clear();
+  // The numbers are scanned wherever the lines break; each must be one, so
+  // that a typo never ends the list in silence.
   const IndexedContours indexed(contours_of(limits));
-  float x = 0, y = 0, z = 0;
-  while (std::fscanf(file.get(), "%f %f %f", &x, &y, &z) == 3) {
-    const std::array<float, 2> p = plane_point(x, y, z);
-    if (limits != nullptr && indexed.inside_any(p[0], p[1]) == 0) continue;
-    if (points.size() >= static_cast<std::size_t>(max_drill_points)) return PointFile::too_many;
-    points.push_back(drill_point(p[0], p[1], heights, 0));
+  std::array<float, 3> point{};
+  std::size_t held = 0;
+  int line = 1;
+  std::string token;
+  for (int c = std::fgetc(file.get());; c = std::fgetc(file.get())) {
+    if (c != EOF && !std::isspace(c)) {
+      token.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (!token.empty()) {
+      if (!parse_number(token, point[held])) {
+        problem = path + ", line " + std::to_string(line) + ": " + token + " is not a number";
+        return PointFile::damaged;
+      }
+      token.clear();
+      if (++held == point.size()) {
+        held = 0;
+        const std::array<float, 2> p = plane_point(point[0], point[1], point[2]);
+        if (limits == nullptr || indexed.inside_any(p[0], p[1]) != 0) {
+          if (points.size() >= static_cast<std::size_t>(max_drill_points)) {
+            return PointFile::too_many;
+          }
+          points.push_back(drill_point(p[0], p[1], heights, 0));
+        }
+      }
+    }
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  if (std::ferror(file.get()) != 0) {
+    problem = "cannot read " + path;
+    return PointFile::damaged;
+  }
+  if (held != 0) {
+    problem = path + ", line " + std::to_string(line) + ": the last point has fewer than 3 numbers";
+    return PointFile::damaged;
   }
   return PointFile::read;
 }
@@ -213,6 +269,9 @@ void read_drill_parameters(DrillRun& run, float& clearance_base, int& count) {
   data::readpar(par);
   // A record that could not be read holds 0 in parameter 1.
   if (par.value(1) == 0.0f) sys::errfatal(error_parameters, "outil.par");
+  if (std::string problem = data::zone_read_problem(); !problem.empty()) {
+    sys::errfatal(error_input, problem);
+  }
 
   run.tool = truncated(par.value(2));
   run.corner_radius = par.value(3);
@@ -223,8 +282,14 @@ void read_drill_parameters(DrillRun& run, float& clearance_base, int& count) {
   run.variant = par.value(101);
   run.cycle = CycleSettings{truncated(par.value(78)), par.value(19), par.value(79)};
   if (!retract_sound(run.cycle)) sys::errfatal(error_parameters, retract_refused);
-  sys::define_axis_system_scaled(sys::calcul_system, data::unitscale(),
-                                 sys::tool_file_path(run.tool, ".mul"));
+  const std::string view = sys::tool_file_path(run.tool, ".mul");
+  if (std::string problem = sys::calculation_axes_problem(view); !problem.empty()) {
+    sys::errfatal(error_input, "cannot read " + problem);
+  }
+  if (std::string fault = data::part_database_fault(); !fault.empty()) {
+    sys::errfatal(error_input, "damaged part database: " + fault);
+  }
+  sys::define_axis_system_scaled(sys::calcul_system, data::unitscale(), view);
 
   std::vector<LimitContour> contours;
   if (run.limits) contours = limit_contours(run.tool);

@@ -38,11 +38,14 @@ struct PointHeights {
 };
 
 // The points of a .per file in CALCUL, each kept only inside some limit
-// contour when limits are given; a line that does not hold three numbers
-// ends the list.
-enum class PointFile { read, missing, too_many };
+// contour when limits are given. Only a file that is not there is missing:
+// one that cannot be read, an item that is not a finite number or a last
+// point short of its numbers is damaged, with the file, the line and what
+// is wrong in `problem`.
+enum class PointFile { read, missing, too_many, damaged };
 PointFile read_point_file(const std::string& path, const std::vector<LimitContour>* limits,
-                          const PointHeights& heights, std::vector<DrillPoint>& points);
+                          const PointHeights& heights, std::vector<DrillPoint>& points,
+                          std::string& problem);
 
 // The window and order of the zigzag grid: parameters 7, 8 and 13 to 16.
 struct GridWindow {

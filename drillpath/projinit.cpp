@@ -20,6 +20,7 @@
 #include "system/files.h"
 #include "system/recfile.h"
 #include "system/reperes.h"
+#include "system/runmark.h"
 #include "system/separator.h"
 #include "system/units.h"
 
@@ -31,7 +32,8 @@ namespace {
 
 constexpr const char* kernel_identification = " @(#)proj61b\t2.2 4/15/99";
 constexpr int config_unit = 9;
-constexpr int patch_lines = 11;  // points of a patch side; patches share their borders
+constexpr int input_error = 100;  // the numbered error of an input that cannot be read
+constexpr int patch_lines = 11;   // points of a patch side; patches share their borders
 constexpr int bundle_node_limit = 1000;
 constexpr int piece_node_limit = 200;
 constexpr int grid_kind = 1;
@@ -83,11 +85,15 @@ void read_tool(ProjectionKernel& k) {
 }
 
 // Two free-format reals of ?CFG/config.zmt, the second one kept; a missing
-// or short file gives 0.
+// or short file gives 0, one that is there but cannot be read fails the run.
 float read_config_value() {
   int status = 0;
-  sys::opensq(config_unit, found_name("?CFG/config.zmt"), 1, status);
-  if (status != sys::opensq_ok) return 0.0f;
+  const std::string name = found_name("?CFG/config.zmt");
+  sys::opensq(config_unit, name, 1, status);
+  if (status == sys::opensq_missing) return 0.0f;
+  if (status != sys::opensq_ok) {
+    sys::errfatal(input_error, "cannot read " + name + ": " + sys::inquire_input(name).reason);
+  }
   float first = 0.0f, second = 0.0f;
   const bool read = rio::read_free(config_unit, {&first}) == rio::Io::ok &&
                     rio::read_free(config_unit, {&second}) == rio::Io::ok;

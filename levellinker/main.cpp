@@ -4,6 +4,7 @@
 // material that the written moves remove.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "levellinker/chargfi.h"
@@ -20,6 +21,7 @@
 #include "stockgeom/zbuffer.h"
 #include "system/files.h"
 #include "system/runmark.h"
+#include "system/usage.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ using namespace zmt;
 using namespace zmt::ll;
 
 constexpr const char* kIdentification = "@(#)main\t1.24 02/09/00 ZEMTRA VERSION";
+constexpr std::string_view kUsage =
+    "Usage: levellinker\n"
+    "Z-level toolpath of the current tool ($TMP/outil.par): orders and links the\n"
+    "contours of the machining levels of $TMP/ugv.bin and writes $ZMTZONE/outil<N>.res.\n"
+    "No arguments. Needs ZMTZONE (the zone), ZMTTMPDIR (its $TMP; or ZMTTMP and ZMTCONF) and\n"
+    "ZMTUNITS, or a configuration in ZMTHOME that defines them.\n";
 
 // A problem that the run survives, on the console (after the progress line)
 // and in the error journal.
@@ -80,9 +88,8 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
 }
 
 void dump_stock_if_asked(const RunValues& v) {
-  std::FILE* marker = std::fopen("debug", "r");
-  if (marker == nullptr) return;
-  std::fclose(marker);
+  // Only the file's presence counts: it is never opened (a FIFO would block).
+  if (sys::file_exists("debug") != 1) return;
   std::printf("   CREATION de PIECE.RES...  \n");
   const MachiningBox& b = machining_box();
   const float r = v.tool_radius;
@@ -92,7 +99,9 @@ void dump_stock_if_asked(const RunValues& v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const sys::CommandLine line = sys::check_command_line(argc, argv, argc == 1);
+  if (line != sys::CommandLine::run) return sys::show_usage(line, kUsage);
   geom::nurbslib_static_init();
   sys::errident(0, kIdentification);
 

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "levellinker/runvalues.h"
+#include "partdata/partbase.h"
 #include "partdata/partbox.h"
 #include "partdata/pathbase.h"
 #include "partdata/toolpar.h"
 #include "partdata/toolz.h"
 #include "partdata/unitview.h"
+#include "platform/fs.h"
 #include "stockgeom/cutter.h"
 #include "stockgeom/zbuffer.h"
 #include "system/files.h"
@@ -49,34 +51,56 @@ std::string searched_name(const char* name) {
   return text;
 }
 
-// Reads `count` free-format reals; false when the file is missing or holds
-// fewer values.
-bool read_reals(const std::string& path, float* values, int count) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
+// What reading `count` scanned reals from a file gives.
+enum class Reals { read, absent, failed };
+
+// Reads `count` scanned reals; only a file that is not there is absent: one
+// that cannot be read or holds fewer values (or a value that is not finite)
+// has failed, the reason in `problem`.
+Reals read_reals(const std::string& path, float* values, int count, std::string& problem) {
+  platform::InputCheck check;
+  std::FILE* file = platform::open_input(path, "r", check);
+  if (file == nullptr) {
+    problem = check.reason;
+    return check.absent() ? Reals::absent : Reals::failed;
+  }
   int read = 0;
-  while (read < count && std::fscanf(file, "%f", &values[read]) == 1) ++read;
+  while (read < count && std::fscanf(file, "%f", &values[read]) == 1 &&
+         std::isfinite(values[read])) {
+    ++read;
+  }
+  const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  return read == count;
+  if (read == count && !failed) return Reals::read;
+  problem = failed ? "cannot be read" : "does not hold " + std::to_string(count) + " numbers";
+  return Reals::failed;
 }
 
-// A copy of the tool view for the programs that look at the part later.
-void copy_tool_view(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "r");
-  if (in == nullptr) return;
+// The stop of a file that is there but cannot be used.
+RunStop unreadable(const std::string& path, const std::string& problem) {
+  return RunStop{" *** Cannot read " + path + ": " + problem + "\n", -1};
+}
+
+// A copy of the tool view for the programs that look at the part later; a
+// copy that cannot be made fails the run, as any result that is not written.
+Step copy_tool_view(const std::string& path) {
+  platform::InputCheck check;
+  std::FILE* in = platform::open_input(path, "r", check);
+  if (in == nullptr) return {};
   std::FILE* out = std::fopen("piece.mul", "w");
   if (out == nullptr) {
-    std::printf(" *** Cannot create piece.mul\n");
     std::fclose(in);
-    return;
+    return stop(" *** Cannot create piece.mul\n");
   }
   char chunk[80];
   bool failed = false;
   while (std::fgets(chunk, sizeof chunk, in) != nullptr) {
     if (std::fputs(chunk, out) < 0) failed = true;
   }
-  if (std::fclose(out) != 0 || failed) std::printf(" *** Cannot write piece.mul\n");
+  if (std::ferror(in) != 0) failed = true;
   std::fclose(in);
+  if (std::fclose(out) != 0 || failed) return stop(" *** Cannot write piece.mul\n");
+  return {};
 }
 
 // Parameter 2 truncated toward zero; a value no tool number can have gives 0.
@@ -104,6 +128,9 @@ bool box_is_empty(const MachiningBox& b) {
 }
 
 Step read_part_box(MachiningBox& b) {
+  if (std::string fault = data::part_database_fault(); !fault.empty()) {
+    return stop(" *** Damaged part database: " + fault + "\n");
+  }
   data::PartBox box{9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f, 9999999.0f, -9999999.0f};
   data::visubox(2, box);
   b = MachiningBox{box[0], box[1], box[2], box[3], box[4], box[5]};
@@ -114,7 +141,10 @@ Step read_part_box(MachiningBox& b) {
 Step read_window(MachiningBox& b) {
   float w[4];
   const std::string name = searched_name("$TMP/ugv.dim");
-  if (!read_reals(name, w, 4)) return stop(" *** Cannot read the machining window " + name + "\n");
+  std::string problem;
+  if (read_reals(name, w, 4, problem) != Reals::read) {
+    return stop(" *** Cannot read the machining window " + name + ": " + problem + "\n");
+  }
   if (std::fabs(w[1] - w[0]) > std::fabs(b.xmax - b.xmin) ||
       std::fabs(w[3] - w[2]) > std::fabs(b.ymax - b.ymin)) {
     b.xmin = w[0];
@@ -165,18 +195,23 @@ Step make_grid_and_cutter(RunValues& v, const data::ToolParameters& par, float i
   return {};
 }
 
-int read_drill_point(RunValues& v) {
+Step read_drill_point(RunValues& v, int& has_drill_point) {
   float p[3];
-  if (!read_reals(sys::tool_file_path(v.tool_number, ".per"), p, 3)) {
+  const std::string path = sys::tool_file_path(v.tool_number, ".per");
+  std::string problem;
+  const Reals read = read_reals(path, p, 3, problem);
+  if (read == Reals::failed) return unreadable(path, problem);
+  has_drill_point = read == Reals::read ? 1 : 0;
+  if (read == Reals::absent) {
     v.drill_x = -722.0f;
     v.drill_y = 100.0f;
-    return 0;
+    return {};
   }
   float x = p[0], y = p[1], z = p[2];
   sys::repere_forward(p[0], p[1], p[2], x, y, z);
   v.drill_x = x;
   v.drill_y = y;
-  return 1;
+  return {};
 }
 
 // The path base gives the part heights that lift links and lead-ins.
@@ -232,12 +267,21 @@ LinkerSetup read_linker_parameters(float initial_step) {
   data::getdims(count, width);
   data::ToolParameters par(static_cast<std::size_t>(width));
   data::readpar(par);
+  if (std::string problem = data::zone_read_problem(); !problem.empty()) {
+    setup.stop = stop(" *** " + problem + "\n");
+    return setup;
+  }
   v.tool_number = tool_number_of(par.value(2));
   const float unit_factor = data::unitscale();
 
   const std::string view = sys::tool_file_path(v.tool_number, ".mul");
+  if (std::string problem = sys::calculation_axes_problem(view); !problem.empty()) {
+    setup.stop = stop(" *** Cannot read the axis system " + problem + "\n");
+    return setup;
+  }
   sys::define_axis_system_scaled(kCalcul, unit_factor, view);
-  copy_tool_view(view);
+  setup.stop = copy_tool_view(view);
+  if (setup.stop) return setup;
 
   v.corner_radius = par.value(3);
   v.tool_radius = par.value(4) == 0.0f ? par.value(3) : par.value(4);
@@ -255,8 +299,14 @@ LinkerSetup read_linker_parameters(float initial_step) {
   if (setup.stop) return setup;
 
   float level_file[3];
-  setup.has_level_file =
-      read_reals(sys::tool_file_path(v.tool_number, ".niv"), level_file, 3) ? 1 : 0;
+  const std::string level_path = sys::tool_file_path(v.tool_number, ".niv");
+  std::string problem;
+  const Reals level_read = read_reals(level_path, level_file, 3, problem);
+  if (level_read == Reals::failed) {
+    setup.stop = unreadable(level_path, problem);
+    return setup;
+  }
+  setup.has_level_file = level_read == Reals::read ? 1 : 0;
   if (setup.has_level_file == 1) v.level_step = level_file[2];
 
   v.ramp_angle = par.value(42);
@@ -275,7 +325,8 @@ LinkerSetup read_linker_parameters(float initial_step) {
 
   setup.stop = make_grid_and_cutter(v, par, initial_step);
   if (setup.stop) return setup;
-  setup.has_drill_point = read_drill_point(v);
+  setup.stop = read_drill_point(v, setup.has_drill_point);
+  if (setup.stop) return setup;
 
   setup.toolpath_name = sys::tool_file_path(v.tool_number, ".res");
   setup.stream_name = searched_name("$TMP/ugv.bin");

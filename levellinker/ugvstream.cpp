@@ -100,10 +100,12 @@ std::FILE* nurbsbin_open(const std::string& path, const char* mode) {
   // The level stream is only ever read: an "r+b" request opens it read-only,
   // so that a run cannot change its input, and is still reported as asked.
   const bool read_update = std::strcmp(mode, "r+b") == 0;
-  // A directory opens for reading here but holds no stream: it cannot be
-  // opened, as on the systems that refuse it.
-  std::FILE* stream =
-      platform::is_directory(path) ? nullptr : std::fopen(path.c_str(), read_update ? "rb" : mode);
+  // A stream to read must be a regular file that opens: a directory holds no
+  // stream and a FIFO would block.
+  platform::InputCheck check;
+  std::FILE* stream = is_read_mode(mode)
+                          ? platform::open_input(path, read_update ? "rb" : mode, check)
+                          : std::fopen(path.c_str(), mode);
   if (stream == nullptr) return nullptr;
   if (std::strcmp(mode, "w+b") == 0) {
     unsigned char bytes[4];

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fixed_text.h"
+#include "platform/fs.h"
 #include "platform/recio.h"
 #include "system/expand.h"
 #include "system/files.h"
@@ -204,8 +205,9 @@ void basopen(int& status) {
   if (file.open) return;
   std::string path = zone_path("basepart.bas");
   // Create mode rebuilds an empty database, as for an absent file: the
-  // record layer would empty the file and leave it without record 1.
-  if (sys::file_exists(path) != 1 || db.mode == create_mode) {
+  // record layer would empty the file and leave it without record 1. Only a
+  // file that is not there is absent.
+  if (platform::check_input(path).absent() || db.mode == create_mode) {
     file.last = part_first_entity - 1;
     if (db.mode == read_mode) {
       status = 1;
@@ -361,7 +363,7 @@ void satopen(int type, int& status) {
   if (file.open) return;
   std::string path = zone_path(satellite_name(type));
   const char* layout = type == sat_dim ? "6R" : "3R";
-  if (sys::file_exists(path) != 1 || db.mode == create_mode) {
+  if (platform::check_input(path).absent() || db.mode == create_mode) {
     if (db.mode == read_mode) {
       status = 1;
       return;
@@ -498,6 +500,92 @@ void dimwrite(int record, const PartBox& box, int& status) {
   satopen(sat_dim, status);
   if (status != 0) return;
   status = write_reals(database().files[sat_dim], record, box);
+}
+
+namespace {
+
+std::string record_fault(const std::string& path, int record, std::string_view what) {
+  return path + ", record " + std::to_string(record) + ": " + std::string(what);
+}
+
+// The open file holds the records its header counts, and each reads as
+// finite numbers.
+std::string records_fault(PartFile& file, const std::string& path, std::size_t width) {
+  const sys::fb_desc* desc = sys::fb_descriptor(file.number);
+  if (desc != nullptr && desc->records_cut) {
+    return path + ": cut short, it holds fewer records than its header counts";
+  }
+  std::array<float, 12> values{};
+  const std::span<float> record_values(values.data(), width);
+  for (int record = 1; record <= file_records(file); ++record) {
+    if (read_reals(file, record, record_values) != 0)
+      return record_fault(path, record, "cannot be read");
+    if (!std::all_of(record_values.begin(), record_values.end(),
+                     [](float v) { return std::isfinite(v); })) {
+      return record_fault(path, record, "holds a value that is not a finite number");
+    }
+  }
+  return "";
+}
+
+// The first record of the entity's run in a satellite (0: none).
+int satellite_start(const PartWords& words, int type) {
+  if (type != sat_usis) return word_trunc(words[static_cast<std::size_t>(type - 1)]);
+  int record = 0;
+  intjoin(words[9], words[11], record);
+  return record;
+}
+
+// Why a file of the database that is there does not open.
+std::string open_fault(const std::string& path) {
+  const platform::InputCheck check = platform::check_input(path);
+  return path + ": " + (check.readable() ? "not a part database file" : check.reason);
+}
+
+std::string database_fault() {
+  PartFile& base = basepart();
+  const std::string base_path = zone_path("basepart.bas");
+  int status = 0;
+  basopen(status);
+  if (status == 1) return "";
+  if (status != 0) return open_fault(base_path);
+  if (std::string fault = records_fault(base, base_path, 12); !fault.empty()) return fault;
+  PartWords head{};
+  if (read_reals(base, 1, head) != 0) return record_fault(base_path, 1, "cannot be read");
+  if (word_trunc(head[0]) > file_records(base)) {
+    return record_fault(base_path, 1, "counts more records than the file holds");
+  }
+  for (int type = sat_visu; type <= sat_dim; ++type) {
+    const std::string path = zone_path(satellite_name(type));
+    satopen(type, status);
+    if (status == 1) continue;
+    if (status != 0) return open_fault(path);
+    PartFile& file = database().files[static_cast<std::size_t>(type)];
+    if (std::string fault = records_fault(file, path, type == sat_dim ? 6 : 3); !fault.empty())
+      return fault;
+  }
+  for (int record = part_first_entity; record <= word_trunc(head[0]); ++record) {
+    PartWords words{};
+    if (read_reals(base, record, words) != 0)
+      return record_fault(base_path, record, "cannot be read");
+    for (int type : {sat_visu, sat_usib, sat_usis, sat_face}) {
+      const int start = satellite_start(words, type);
+      const PartFile& file = database().files[static_cast<std::size_t>(type)];
+      if (start > (file.open ? file_records(file) : 0)) {
+        return record_fault(base_path, record,
+                            std::string("points beyond the end of ") + satellite_name(type));
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string part_database_fault() {
+  std::string fault = database_fault();
+  basecloseall();
+  return fault;
 }
 
 void groupsetz(int group, float value) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace zmt::data {
 
@@ -75,6 +76,13 @@ void basecloseall();
 // The records basepart.bas holds (0 while it is not open), whatever its
 // header claims: the bound of every walk over the entities.
 int basfilerecords();
+
+// The whole database read once in read mode, every file closed again after:
+// "" when it is absent or sound, else the file, the record and what is
+// wrong with it (a file that is there but does not open, a record that
+// cannot be read or holds a value that is not a finite number, a count or
+// an entity's run beyond the end of its file).
+std::string part_database_fault();
 
 // ---- Satellites (types 8 visu, 9 usib, 10 usis, 11 face, 12 dim) ----
 void satopen(int type, int& status);

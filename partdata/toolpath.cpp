@@ -1,10 +1,12 @@
 #include "partdata/toolpath.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
@@ -53,6 +55,24 @@ std::string header_line(float radius, int integer) {
 
 std::string move_line(float x, float y, float z, int code) {
   return formatted(move_format(x, y, z), {x, y, z, code});
+}
+
+namespace {
+
+// Every value finite and its line free of the asterisks of a field too narrow.
+bool holds(std::initializer_list<float> values, const std::string& line) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }) &&
+         line.find('*') == std::string::npos;
+}
+
+}  // namespace
+
+bool header_fits(float radius, int integer) {
+  return holds({radius}, header_line(radius, integer));
+}
+
+bool move_fits(float x, float y, float z, int code) {
+  return holds({x, y, z}, move_line(x, y, z, code));
 }
 
 std::string c_header_line(float radius, int integer) {

@@ -33,6 +33,10 @@ std::string header_line(float radius, int integer);
 // A move line of the numeric-layer writers: "(3F10.3,I6)" while z is below
 // the separator threshold and x, y, z > -10000, else "(3F10.2,I6)".
 std::string move_line(float x, float y, float z, int code);
+// Whether the numeric-layer line holds the values: every real finite and
+// every field wide enough (no asterisks), so that a reader takes it back.
+bool header_fits(float radius, int integer);
+bool move_fits(float x, float y, float z, int code);
 // The renderings of the other writers: "%10.3f%10d%10d%6d" and
 // "%10.3f%10.3f%10.3f%6d" (with their line end).
 std::string c_header_line(float radius, int integer);

@@ -5,9 +5,12 @@
 
 #include "partdata/toolpath.h"
 #include "platform/fixed_text.h"
+#include "platform/fs.h"
 #include "platform/recio.h"
+#include "system/entryfile.h"
 #include "system/expand.h"
 #include "system/journal.h"
+#include "system/recfile.h"
 #include "system/units.h"
 #include "system/zone.h"
 
@@ -26,11 +29,28 @@ constexpr int safety_text_length = 40;
 struct UnitCache {
   int code = 0;  // 0 until determined
   float factor = 1.0f;
+  std::string zone_problem;  // the first failure to read the zone's entries
 };
 
 UnitCache& unit_cache() {
   static UnitCache cache;
   return cache;
+}
+
+// Only an entry that is not there is absent: a zone.inf that cannot be read,
+// or that was damaged and set aside, is a failure that the run must show.
+void note_zone_read(UnitCache& cache, int cursor) {
+  if (!cache.zone_problem.empty()) return;
+  const std::string path = sys::zone_directory() + "/zone.inf";
+  // A zone.inf that is not there holds no entry, whatever its access met
+  // (the file it makes for a moment may be refused).
+  const platform::InputCheck check = platform::check_input(path);
+  if (cursor < 0 && cursor != sys::WF_NOREC && !check.absent()) {
+    cache.zone_problem =
+        path + ": " + (check.readable() ? "cannot be read as zone information" : check.reason);
+  } else if (!sys::entry_files_set_aside().empty()) {
+    cache.zone_problem = sys::entry_files_set_aside().front() + " was damaged and is set aside";
+  }
 }
 
 void determine_units(UnitCache& cache) {
@@ -42,6 +62,7 @@ void determine_units(UnitCache& cache) {
   int cursor = 0;
   sys::wzone_get_ec(cursor, factor);
   cache.factor = (cursor < 0 || !(factor > 0.0f)) ? 1.0f : factor;
+  note_zone_read(cache, cursor);
 }
 
 const UnitCache& units() {
@@ -81,6 +102,11 @@ int unitcode() { return units().code; }
 
 float unitscale() { return units().factor; }
 
+std::string zone_read_problem() {
+  units();
+  return unit_cache().zone_problem;
+}
+
 float inchfactor(int code) { return code == unit_inch ? inches_per_millimetre : 1.0f; }
 
 float inchratio() { return inchfactor(unitcode()) / unitscale(); }
@@ -92,6 +118,7 @@ float readgap() {
   int cursor = 0;
   int code = gap_entry;
   sys::wzone_get_code(cursor, code, text.data(), gap_text_length);
+  note_zone_read(unit_cache(), cursor);
   if (cursor <= 0) return 0.0f;
   return leading_value(text, "zone entry 31");
 }

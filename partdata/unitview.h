@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace zmt::data {
@@ -22,6 +23,10 @@ void unitsys(int& code, float& factor);
 int unitcode();
 // The unit factor, by which every length read from a file is multiplied.
 float unitscale();
+// The first failure to read the zone's entries (the unit factor, the gap):
+// "" when zone.inf read well or is absent, else what keeps the run from
+// trusting its values (zone.inf cannot be read, or was damaged and set aside).
+std::string zone_read_problem();
 // Inches per working unit for code 2, else 1.
 float inchfactor(int code);
 // The inch factor of the current code divided by the unit factor.

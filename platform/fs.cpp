@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace zmt::platform {
 namespace {
@@ -32,6 +33,28 @@ bool write_all(int fd, const std::string& content) {
 bool path_exists(const std::string& path) {
   struct stat info;
   return stat_path(path, info);
+}
+
+InputCheck check_input(const std::string& path) {
+  struct stat info;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+    const int error = path.empty() ? ENOENT : errno;
+    return {error == ENOENT ? InputState::absent : InputState::unreadable, std::strerror(error)};
+  }
+  if (S_ISDIR(info.st_mode)) return {InputState::not_regular, "is a directory"};
+  if (!S_ISREG(info.st_mode)) return {InputState::not_regular, "is not a regular file"};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {InputState::unreadable, std::strerror(errno)};
+  ::close(fd);
+  return {};
+}
+
+std::FILE* open_input(const std::string& path, const char* mode, InputCheck& check) {
+  check = check_input(path);
+  if (!check.readable()) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr) check = {InputState::unreadable, std::strerror(errno)};
+  return file;
 }
 
 bool is_directory(const std::string& path) {
@@ -90,7 +113,8 @@ CreateResult create_exclusive(const std::string& path, const std::string& conten
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  InputCheck check;
+  std::FILE* file = open_input(path, "rb", check);
   if (!file) return std::nullopt;
   std::string content;
   char buffer[8192];

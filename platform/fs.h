@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,22 @@
 namespace zmt::platform {
 
 bool path_exists(const std::string& path);  // file or directory, exact case
+
+// What opening a path for reading would meet, learnt without opening
+// anything but a regular file and without reading: only "no such file" is
+// absent; a directory, a FIFO, a device or a file that cannot be opened for
+// reading is refused before any read, so that nothing blocks.
+enum class InputState { readable, absent, not_regular, unreadable };
+struct InputCheck {
+  InputState state = InputState::readable;
+  std::string reason;  // strerror's text, or "is a directory", "is not a regular file"
+  bool readable() const { return state == InputState::readable; }
+  bool absent() const { return state == InputState::absent; }
+};
+InputCheck check_input(const std::string& path);
+// A C stream open for reading on a regular file, or null with the check
+// saying why there is none.
+std::FILE* open_input(const std::string& path, const char* mode, InputCheck& check);
 bool is_directory(const std::string& path);
 bool is_regular_file(const std::string& path);
 bool remove_file(const std::string& path);
@@ -25,7 +42,8 @@ enum class CreateResult { created, exists, failed };
 // Creates a file that must not exist yet and writes content into it.
 CreateResult create_exclusive(const std::string& path, const std::string& content);
 
-// Whole-file helpers.
+// Whole-file helpers. Only a regular file is read: nothing for a directory
+// or a FIFO, which is never opened.
 std::optional<std::string> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& content);
 

@@ -109,6 +109,9 @@ std::optional<std::string> opened(int unit);
 int free_unit();
 // Whether a file of exactly this name exists (no search, exact case).
 bool exists(const std::string& path);
+// Why the last open of a unit that failed did ("Permission denied", "is a
+// directory").
+const std::string& last_open_failure();
 
 // To the first record; false when the unit is not open.
 bool rewind(int unit);
@@ -176,11 +179,13 @@ int arg_count();
 // field, blank-padded or cut; the field is left unchanged when there is none.
 void arg_text(int n, FixedText& field);
 
-// Closes the units, prints "Stop - Program terminated." and exits with status 0.
+// The exit status of a stop: every stop ends a run that did not reach its end.
+inline constexpr int stop_status = 1;
+// Closes the units, prints "Stop - Program terminated." and exits with
+// stop_status.
 [[noreturn]] void stop();
-// Prints the pause text and reads one console line; a non-blank line is run
-// as a shell command only when standard input is a terminal. End of input
-// continues.
+// Prints the pause text; only when standard input is a terminal it reads one
+// line and runs a non-blank one as a shell command. End of input continues.
 void pause();
 // The layer's own failure: one line on standard error naming the operation,
 // the unit and its file, the units closed, exit status 1.

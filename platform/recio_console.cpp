@@ -27,17 +27,18 @@ void stop() {
   close_all();
   std::fputs("Stop - Program terminated.\n", stdout);
   std::fflush(stdout);
-  std::exit(0);
+  std::exit(stop_status);
 }
 
 void pause() {
   std::fputs("Pause - Please enter a blank line (to continue) or a DOS command.\n", stdout);
   std::fflush(stdout);
+  // Only an operator at a terminal is asked: a run from a script goes on at
+  // once, even when its standard input is a pipe left open.
+  if (!stdin_is_terminal()) return;
   std::string line;
   if (detail::read_line(console, line, "pause") != Io::ok) return;
-  // Only an operator at a terminal gives commands; piped input is never run.
-  if (trimmed_length(line) == 0 || !stdin_is_terminal()) return;
-  run_shell(line);
+  if (trimmed_length(line) != 0) run_shell(line);
 }
 
 void runtime_stop(std::string_view operation, int unit, std::string_view reason) {

@@ -35,6 +35,7 @@ struct LayerState {
   std::map<int, Unit> units;
   std::vector<std::string> arguments;
   bool exit_handler_registered = false;
+  std::string last_open_failure;  // why the last open that failed did
 };
 LayerState& state();
 

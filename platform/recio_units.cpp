@@ -2,7 +2,9 @@
 // text units and the console.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -134,18 +136,32 @@ bool close_reporting(int unit) {
 std::FILE* open_stream(const std::string& path, Status status, bool& read_only, bool& created) {
   read_only = false;
   created = false;
-  if (is_directory(path)) return nullptr;
+  std::string& failure = detail::state().last_open_failure;
+  if (is_directory(path)) {
+    failure = "is a directory";
+    return nullptr;
+  }
   bool present = path_exists(path);
   if (status == Status::new_file || (status == Status::unknown && !present)) {
-    if (present) return nullptr;
+    if (present) {
+      failure = std::strerror(EEXIST);
+      return nullptr;
+    }
     created = true;
-    return std::fopen(path.c_str(), "w+bx");
+    std::FILE* file = std::fopen(path.c_str(), "w+bx");
+    if (file == nullptr) failure = std::strerror(errno);
+    return file;
   }
-  if (!present) return nullptr;
+  if (!present) {
+    failure = std::strerror(ENOENT);
+    return nullptr;
+  }
   std::FILE* file = std::fopen(path.c_str(), "r+b");
   if (file != nullptr) return file;
   read_only = true;  // an input the run may read but not change
-  return std::fopen(path.c_str(), "rb");
+  file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) failure = std::strerror(errno);
+  return file;
 }
 
 bool open_unit(int unit, const std::string& path, Status status, Kind kind, int record_length) {
@@ -220,6 +236,8 @@ int free_unit() {
 }
 
 bool exists(const std::string& path) { return path_exists(path); }
+
+const std::string& last_open_failure() { return detail::state().last_open_failure; }
 
 bool rewind(int unit) {
   auto found = detail::state().units.find(unit);

@@ -203,6 +203,12 @@ bool proven_invalid(const std::string& path, int err) {
   return (size && *size < fb_header_size) || fb_records_missing(path);
 }
 
+// The damaged files that this process has set aside.
+std::vector<std::string>& set_aside_log() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
 // Keeps a damaged file aside before a new one takes its name, and says so:
 // whatever the file held is missing from the runs that follow.
 bool set_aside(const std::string& path) {
@@ -210,10 +216,14 @@ bool set_aside(const std::string& path) {
   for (int n = 1; platform::path_exists(aside); ++n) aside = path + ".bad" + std::to_string(n);
   if (!platform::rename_file(path, aside)) return false;
   errmsg("*** " + path + " is damaged: kept as " + aside + ", a new one is started");
+  set_aside_log().push_back(path);
   return true;
 }
 
 }  // namespace
+
+const std::vector<std::string>& entry_files_set_aside() { return set_aside_log(); }
+void reset_entry_files_set_aside() { set_aside_log().clear(); }
 
 void entry_copy_text(const std::string& text, char* buffer, int length) {
   if (length <= 0) return;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zmt::sys {
 
@@ -42,6 +43,11 @@ inline constexpr const char* entry_pair_descriptor = "001C 002C 002I ";
 constexpr int entry_text_limit = 239;  // longest text an entry holds
 // Bytes of a text's value part after status and key: count byte and padding.
 int padded_text_size(int length);
+
+// The entry files (zone.inf, tool journals) that this process found damaged
+// and set aside before starting a new one, in order; and back to none (tests).
+const std::vector<std::string>& entry_files_set_aside();
+void reset_entry_files_set_aside();
 // Bytes of a value part after status and key (texts: padded_text_size).
 int entry_value_size(EntryType type, int text_length);
 

@@ -29,6 +29,7 @@ struct EnvironmentState {
   std::string tmp_cache;  // the resolved TMP, empty until resolved
   MessageTable* list_table = nullptr;
   MessageTable* search_table = nullptr;
+  std::string wanted;  // the variable whose look-up loads the configuration
 };
 
 // Never destroyed: exit handlers of other units may still expand names.
@@ -49,7 +50,14 @@ MessageTable* table_for_lookup() {
   return s.table;
 }
 
+// The variable of the process environment that a look-up of the section
+// stands for: the name itself, or the name and PATH for a path variable.
+std::string environment_name(const char* section_name, std::string_view key) {
+  return std::string(key) + (std::string_view(section_name) == "path" ? "PATH" : "");
+}
+
 std::optional<std::string> table_value(const char* section_name, std::string_view key) {
+  if (env_state().table == nullptr) env_state().wanted = environment_name(section_name, key);
   MessageTable* table = table_for_lookup();
   const int section = find_section(table, section_name);
   if (section < 0) return std::nullopt;
@@ -227,7 +235,16 @@ void load_env_layers(MessageTable* table, const std::string& base) {
 
 std::string base_file() {
   std::optional<std::string> home = process_variable("ZMTHOME");
-  if (!home) fatal("The environment variable 'ZMTHOME' is not defined\n");
+  // The variable that is missing is named: the one looked up, which only a
+  // configuration in ZMTHOME could define.
+  const std::string& wanted = env_state().wanted;
+  if (!home && wanted.empty()) fatal("The environment variable 'ZMTHOME' is not defined\n");
+  if (!home) {
+    fatal(
+        format_text("The environment variable '%s' is not defined, and no ZMTHOME names a "
+                    "configuration that defines it\n",
+                    wanted.c_str()));
+  }
   // Normalised like the directories of ENV, so that the base file is known
   // among them whatever separators ZMTHOME holds.
   std::string directory = normalise_path_text(*home);

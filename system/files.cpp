@@ -293,6 +293,13 @@ void wfbdel(std::string_view name, int& error) {
   if (!platform::remove_file(field_text(field))) error = files_not_found;
 }
 
+std::string zone_folder_problem() {
+  std::string zone = "$ZMTZONE";
+  expand_path_string(zone, tool_path_room);
+  if (platform::is_directory(zone)) return "";
+  return "the zone folder " + zone + " does not exist";
+}
+
 std::string beside_name(std::string_view name) {
   BesideNames& names = beside_names();
   const std::string target(significant_text(name));

@@ -15,6 +15,7 @@ namespace zmt::sys {
 // Result codes of the file services.
 constexpr int files_no_handle = -12;
 constexpr int files_not_found = -21;
+constexpr int files_unreadable = -25;  // there, but no regular file that opens for reading
 constexpr int files_last_element = -44;
 
 // The directories of a list separated by blanks, commas or semicolons (empty
@@ -57,6 +58,9 @@ int make_directory_raw(std::string_view path);
 // Creates every missing directory of the path; 0 or -1.
 int make_path(std::string_view path);
 void wfbdel(std::string_view name, int& error);
+
+// "" when $ZMTZONE names a folder, else a message that names what it names.
+std::string zone_folder_problem();
 
 // A result that a run replaces is written beside its name and moved over it
 // only once the run has ended well, so that a run that fails or is killed

@@ -254,7 +254,9 @@ bool read_axis_body(TextLines& lines, AxisFileForm form, Matrix& to_reference,
 
 template <typename ReadBody>
 AxisReadStatus read_text_file(const std::string& path, ReadBody read_body) {
-  if (!file_exists(path)) return AxisReadStatus::missing;
+  const platform::InputCheck check = platform::check_input(path);
+  if (check.absent()) return AxisReadStatus::missing;
+  if (!check.readable()) return AxisReadStatus::cannot_open;  // a FIFO is never opened
   TextLines lines(path);
   if (!lines.is_open()) return AxisReadStatus::cannot_open;
   return read_body(lines) ? AxisReadStatus::ok : AxisReadStatus::malformed;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/console.h"
+#include "platform/fs.h"
 #include "system/expand.h"
 #include "system/files.h"
 #include "system/fixtext.h"
@@ -77,6 +78,7 @@ fb_desc* begin_open(int& number, std::string_view name, int mode, int& error) {
   desc->record_number = 0;
   desc->swapped = false;
   desc->pending = false;
+  desc->records_cut = false;
   desc->at_end = false;
   desc->text.clear();
   desc->text_cursor = 0;
@@ -94,8 +96,12 @@ void finish_open(fb_desc& desc) {
   desc.open = true;
 }
 
+// A file opened to be read or updated must be a regular file that opens: a
+// directory or a FIFO in its place is not opened at all (a FIFO would block).
 std::FILE* open_stream(const fb_desc& desc, const char* how) {
-  return std::fopen(desc.name.c_str(), how);
+  if (how[0] == 'w') return std::fopen(desc.name.c_str(), how);
+  platform::InputCheck check;
+  return platform::open_input(desc.name, how, check);
 }
 
 // Header checks of a sequential file opened for reading or update.
@@ -183,6 +189,7 @@ int check_direct_header(fb_desc& desc, const std::string& layout) {
   std::int64_t held = (*size - rec::direct_offset(desc, 1)) / desc.record_length;
   if (h.record_count > held) {
     h.record_count = static_cast<std::int32_t>(std::max<std::int64_t>(held, 0));
+    desc.records_cut = true;
   }
   return 0;
 }
@@ -460,7 +467,8 @@ void wfbclose(const int& number, int& error) { error = fbclose(number); }
 
 bool fb_records_missing(const std::string& path) {
   fb_desc desc;
-  desc.stream = std::fopen(path.c_str(), "rb");
+  platform::InputCheck check;
+  desc.stream = platform::open_input(path, "rb", check);
   if (desc.stream == nullptr || check_sequential_header(desc) != 0) return false;
   int code = 0;
   return !match_records(desc, code) && code == 0;

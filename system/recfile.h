@@ -115,6 +115,9 @@ struct fb_desc {
   bool open = false;
   bool swapped = false;
   bool pending = false;
+  // Direct: the header counted more records than the file holds (it was cut
+  // short); the count was cut to them.
+  bool records_cut = false;
 
   fb_desc() = default;
   ~fb_desc();

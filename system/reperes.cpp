@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/fs.h"
 #include "system/filekind.h"
 #include "system/files.h"
 #include "system/fixtext.h"
@@ -204,6 +205,23 @@ int scale_axis_system(int slot, double k) {
   multiply_matrix(entry.from_reference, grow, entry.from_reference);
   multiply_matrix(shrink, entry.to_reference, entry.to_reference);
   return update_axis_system(slot);
+}
+
+std::string axis_file_problem(const std::string& path) {
+  const platform::InputCheck check = platform::check_input(path);
+  if (check.absent()) return "";
+  if (!check.readable()) return path + ": " + check.reason;
+  Matrix to, from;
+  if (read_axis_lines(path, AxisFileForm::full, to, from) == AxisReadStatus::ok ||
+      read_axis_lines(path, AxisFileForm::older, to, from) == AxisReadStatus::ok) {
+    return "";
+  }
+  return path + ": not an axis-system file";
+}
+
+std::string calculation_axes_problem(const std::string& view) {
+  std::string problem = axis_file_problem(view);
+  return problem.empty() ? axis_file_problem(machine_file_path()) : problem;
 }
 
 int define_axis_system(int n, const std::string& name) {

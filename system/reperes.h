@@ -41,6 +41,14 @@ int scale_axis_system(int slot, double k);
 // "MACHINE" or the path of an axis-system file, used as given.
 int define_axis_system(int n, const std::string& name);
 int define_axis_system_scaled(int n, double k, const std::string& name);
+
+// What keeps an axis-system file that is there from defining a system:
+// "<path>: <reason>" (it cannot be read, or holds no axis system), "" when it
+// is sound or absent (an absent file leaves its system undefined).
+std::string axis_file_problem(const std::string& path);
+// The same for the files of a calculation system: the tool's view, then the
+// machine axes $ZMTZONE/transfo.dat.
+std::string calculation_axes_problem(const std::string& view);
 int set_axis_system_matrices(int n, const Matrix& to_reference, const Matrix& from_reference);
 int get_to_calcul_matrix(int n, Matrix& matrix);
 int get_from_calcul_matrix(int n, Matrix& matrix);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/recio.h"
+#include "system/expand.h"
 #include "system/files.h"
 #include "system/fixtext.h"
 #include "system/units.h"
@@ -16,6 +18,7 @@ constexpr const char* marker_name = "$TMP/erreur.tmp";
 constexpr const char* journal_name = "$TMP/zmterror.prg";
 constexpr const char* start_journal_name = "$TMP/journal";
 constexpr std::size_t message_field = 200;
+constexpr std::size_t marker_path_room = 4096;
 
 // The identification and whether the protocol's start already ran.
 struct RunMarker {
@@ -34,8 +37,16 @@ std::string trimmed(std::string_view text) {
 
 void console_line(std::string_view text) { rio::write_free(rio::console, {text}); }
 
-// Shows the first line of the marker left by the previous program and stops.
-[[noreturn]] void refuse_start() {
+// The marker's full name, as the refusal shows it.
+std::string marker_path() {
+  std::string path = marker_name;
+  expand_path_string(path, marker_path_room);
+  return path;
+}
+
+// Shows the first line of the marker left by the previous program and how
+// to go on, and stops.
+[[noreturn]] void refuse_start(const std::string& path) {
   console_line(" A previous error has been detected. Previous program was:");
   platform::FixedText line(150);
   int unit = freeunit();
@@ -47,19 +58,42 @@ void console_line(std::string_view text) { rio::write_free(rio::console, {text})
   }
   std::string previous = line.trimmed();
   console_line(" - " + (previous.empty() ? std::string("<unknown>") : previous));
+  console_line(" To run again, mend that error and remove " + path);
   rio::stop();
 }
 
-void create_marker() {
+[[noreturn]] void cannot_create_marker() {
+  console_line(run_marker().identification.view());
+  console_line("Cannot open erreur.tmp");
+  rio::stop();
+}
+
+// The marker's one line: the identification as a free-format record.
+std::string marker_line() {
+  const std::string ident = run_marker().identification.trimmed();
+  const rio::Out item = std::string_view(ident);
+  return rio::free_record({&item, 1}) + "\n";
+}
+
+// The check and the marker in one step: the exclusive create fails on a
+// marker that exists, so that of two runs started together on one $TMP
+// exactly one goes on.
+void create_marker_exclusively() {
+  const std::string path = marker_path();
+  switch (platform::create_exclusive(path, marker_line())) {
+    case platform::CreateResult::created: return;
+    case platform::CreateResult::exists: refuse_start(path);
+    case platform::CreateResult::failed: cannot_create_marker();
+  }
+}
+
+// The marker written over any earlier one (a start that skips the check).
+void overwrite_marker() {
   const platform::FixedText& ident = run_marker().identification;
   int unit = freeunit();
   int status = opensq_open_failed;
   if (unit > 0) opensq(unit, marker_name, 2, status);
-  if (status != opensq_ok) {
-    console_line(ident.view());
-    console_line("Cannot open erreur.tmp");
-    rio::stop();
-  }
+  if (status != opensq_ok) cannot_create_marker();
   rio::write_free(unit, {std::string_view(ident.trimmed())});
   rio::close(unit);
 }
@@ -128,8 +162,11 @@ void errstart(int flag) {
   marker.started = true;
   int ignored = 0;
   wfbdel(start_journal_name, ignored);
-  if (flag != 1 && fexist(marker_name)) refuse_start();
-  create_marker();
+  if (flag == 1) {
+    overwrite_marker();
+  } else {
+    create_marker_exclusively();
+  }
 }
 
 void errend() {
@@ -173,11 +210,14 @@ std::string fill_message(std::string_view message, std::span<const int> values) 
 }
 
 void fatalerr(std::string_view routine, std::string_view message, std::span<const int> values) {
-  std::string shown = fill_message(message, values);
+  fatal_text(routine, fill_message(message, values));
+}
+
+void fatal_text(std::string_view routine, std::string_view text) {
   if (platform::trimmed_length(routine) > 0) {
     console_line("Fatal error in " + std::string(routine) + " : ");
   }
-  console_line(shown);
+  console_line(text);
   console_line("Program terminated.");
   rio::stop();
 }

@@ -1,8 +1,9 @@
 // The run-marker protocol of the console programs and the error journal.
 //
-// A program starts with errstart: it refuses to run while $TMP/erreur.tmp,
-// left by a predecessor that did not end normally, exists; otherwise it
-// creates the marker holding its identification. Only errend, at the normal
+// A program starts with errstart: it creates $TMP/erreur.tmp holding its
+// identification, exclusively, and refuses to run when the marker, left by a
+// predecessor that did not end normally or made by a run started beside it,
+// exists already. Only errend, at the normal
 // end, removes it again, so that every other end (fatal errors, stops,
 // crashes) leaves it in place. Numbered fatal errors and plain messages are
 // appended to $TMP/zmterror.prg, which nothing truncates.
@@ -25,7 +26,9 @@ void set_identification(std::string_view text);
 // Stores the identification, then errstart with the flag.
 void errident(int flag, std::string_view text);
 // Start of the protocol, once per process; flag 1 skips the check for a
-// previous error. A refusal or a marker that cannot be created stops the run.
+// previous error and writes the marker over any earlier one. A refusal (one
+// line more names the marker to remove) or a marker that cannot be created
+// stops the run.
 void errstart(int flag);
 // Normal end: deletes the marker (a missing marker is no error).
 void errend();
@@ -42,6 +45,8 @@ void errmsg(std::string_view text);
 [[noreturn]] void fatalerr(std::string_view routine, std::string_view message,
                            std::span<const int> values);
 [[noreturn]] void fatalerr1(std::string_view routine, std::string_view message, int value);
+// The same stop with a text shown whole, as it is given (names are never cut).
+[[noreturn]] void fatal_text(std::string_view routine, std::string_view text);
 // fatalerr with "Table <table> overflow, index=% > max=%" when the index
 // exceeds the maximum.
 void taboverflow(std::string_view routine, std::string_view table, int maximum, int index);

@@ -1,7 +1,9 @@
 #include "system/units.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -54,8 +56,14 @@ bool end_last_line(const std::string& path) {
 // Opens and positions a formatted file for opensq; returns its status.
 int open_positioned(int unit, const std::string& found, int m) {
   if (found.empty()) return m == 1 ? opensq_missing : opensq_open_failed;
+  if (m == 1) {
+    // Only a file that is not there is missing; one that is there but is no
+    // regular file that opens (a directory, a FIFO) is not opened at all.
+    const platform::InputCheck check = platform::check_input(found);
+    if (check.absent()) return opensq_missing;
+    if (!check.readable()) return opensq_open_failed;
+  }
   bool existed = rio::exists(found);
-  if (m == 1 && !existed) return opensq_missing;
   if (m == 3 && existed && !end_last_line(found)) return opensq_append_failed;
   if (!rio::open_text(unit, found, rio::Status::unknown)) return opensq_open_failed;
   if (m == 2 && existed) {
@@ -66,6 +74,18 @@ int open_positioned(int unit, const std::string& found, int m) {
   // before is ever cut, whatever the file holds.
   if (m == 3) return rio::seek_end(unit) ? opensq_ok : opensq_append_failed;
   return rio::rewind(unit) ? opensq_ok : opensq_rewind_failed;
+}
+
+// What a failed open of the file met, the whole name and why.
+std::string open_failure_text(const std::string& found, int m, int status) {
+  static constexpr const char* purposes[] = {"", "reading", "writing", "appending"};
+  std::string reason = status == opensq_missing ? std::strerror(ENOENT) : rio::last_open_failure();
+  if (m == 1 && status == opensq_open_failed) reason = platform::check_input(found).reason;
+  if (status == opensq_delete_failed) reason = "the old file cannot be removed: " + reason;
+  if (status == opensq_append_failed || status == opensq_rewind_failed)
+    reason = "cannot be positioned";
+  return "Cannot open " + (found.empty() ? std::string("a file without a name") : found) + " for " +
+         purposes[m] + ": " + reason;
 }
 
 constexpr std::size_t line_buffer = 1024;  // a line of at most 1023 bytes is read at once
@@ -122,10 +142,7 @@ void opensq(int unit, std::string_view name, int mode, int& status) {
   if (m < 1 || m > 3) fatalerr1("opensq(" + name_for_message(found) + ")", "mode=%", m);
   status = open_positioned(unit, found, m);
   if (status == opensq_ok) return;
-  if (mode < 0) {
-    const int values[] = {m, status};
-    fatalerr("opensq", "Fichier " + name_for_message(found) + " iomode= %, err= %", values);
-  }
+  if (mode < 0) fatal_text("opensq", open_failure_text(found, m, status));
   if (rio::is_open(unit)) rio::close(unit);
 }
 
@@ -143,8 +160,12 @@ void openunf(int unit, std::string_view name, int mode, int& error) {
     }
     return;
   }
-  // A directory in the file's place is no file to read.
-  if (error == 0 && platform::is_directory(found)) error = files_not_found;
+  // Only a file that is not there is not found; one that is there but
+  // cannot be read (a directory, a FIFO, no permission) is not opened.
+  if (error == 0 || error == files_not_found) {
+    const platform::InputCheck check = platform::check_input(found);
+    error = check.readable() ? 0 : check.absent() ? files_not_found : files_unreadable;
+  }
   if (error != 0) return;
   if (!rio::open_binary(unit, found, rio::Status::old)) {
     rio::runtime_stop("open", unit, "cannot open " + found);
@@ -160,6 +181,11 @@ int fexist(std::string_view name) {
 
 void fexist(std::string_view name, int& result) { result = fexist(name); }
 
+platform::InputCheck inquire_input(std::string_view name) {
+  int ignored = 0;
+  return platform::check_input(found_name(name, ignored));
+}
+
 void c2open(int& handle, std::string_view name, int mode, int& status) {
   static constexpr const char* modes[] = {"r+b", "rb", "w+b", "a+b"};
   handle = -1;
@@ -174,7 +200,11 @@ void c2open(int& handle, std::string_view name, int mode, int& status) {
     status = -32;
     return;
   }
-  std::FILE* stream = std::fopen(without_trailing_blanks(name).c_str(), modes[m]);
+  const std::string path = without_trailing_blanks(name);
+  // A file to read must be a regular file that opens: a FIFO would block.
+  platform::InputCheck check;
+  std::FILE* stream =
+      m <= 1 ? platform::open_input(path, modes[m], check) : std::fopen(path.c_str(), modes[m]);
   if (!stream) {
     status = m == 2 ? -22 : -12;
     return;

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/fs.h"
+
 namespace zmt::sys {
 
 // The first unit from 3 up that is not open; -1 when the inquiry fails.
@@ -21,7 +23,9 @@ constexpr int opensq_append_failed = 4;  // positioning at the end failed
 constexpr int opensq_rewind_failed = 5;
 
 // Opens a formatted sequential file on the unit: |mode| 1 reads an existing
-// file, 2 creates it anew, 3 appends to it (what is there is never cut).
+// file (status 3 only when there is none; one that is there but is no
+// regular file that opens, a directory or a FIFO, gives status 1 and is not
+// opened), 2 creates it anew, 3 appends to it (what is there is never cut).
 // The unit is closed again on failure. With a negative mode a failure stops
 // the run with an internal fatal error; a mode other than 1 to 3 always does.
 void opensq(int unit, std::string_view name, int mode, int& status);
@@ -29,10 +33,16 @@ void openseq(int unit, std::string_view name, int mode, int& status);
 
 // Opens an unformatted sequential (binary record) file on the unit: mode 2
 // deletes the file and opens it new; any other mode opens the existing file
-// and rewinds it, only when the search found it. Error is the search's code
-// (0 found, -21 not found; a directory is not found). A failing open stops
-// the run with the record I/O layer's message.
+// and rewinds it, only when the search found it and it can be read. Error is
+// the search's code: 0 found, -21 not found, files_unreadable for a file that
+// is there but is no regular file that opens (a directory, a FIFO, no
+// permission). A failing open stops the run with the record I/O layer's
+// message.
 void openunf(int unit, std::string_view name, int mode, int& error);
+
+// What opening the file that the name finds (expanded, searched) for
+// reading would meet.
+platform::InputCheck inquire_input(std::string_view name);
 
 // 1 when the file search finds the file, else 0; also by reference.
 int fexist(std::string_view name);

@@ -21,10 +21,13 @@ void fail_on_file(std::string_view what, std::string_view name) {
 
 namespace {
 
-// What stands where an input was looked for: a directory, or nothing.
+// What stands where an input was looked for and could not be read: nothing,
+// something that is no regular file, or a file that does not open.
 [[noreturn]] void fail_on_missing(std::string_view name) {
-  fail_on_file(platform::is_directory(expanded_name(name)) ? "not a file:" : "file not found:",
-               name);
+  const platform::InputCheck check = platform::check_input(expanded_name(name));
+  if (check.absent()) fail_on_file("file not found:", name);
+  if (check.state == platform::InputState::not_regular) fail_on_file("not a file:", name);
+  sys::errfatal(section_run_error, "cannot read " + expanded_name(name) + ": " + check.reason);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::string expanded_name(std::string_view name);
 // Ends the run with the message "<what> <expanded name>".
 [[noreturn]] void fail_on_file(std::string_view what, std::string_view name);
 
-// Opens a section file to read on the unit; a missing file ends the run.
+// Opens a section file to read on the unit; a file that is missing or
+// cannot be read ends the run.
 void open_section_input(int unit, std::string_view name);
 // The header record of the open section file; a damaged one ends the run.
 void read_section_input_header(int unit, std::string_view name, std::int32_t& h1, std::int32_t& h2);

@@ -7,11 +7,14 @@
 // gives for the zone and arguments), the number of path breaks in it (breaks), lines that standard
 // output must hold (stdout-has) or must not hold (stdout-lacks), files the
 // working directory must or must not hold (work-files, no-work-files), and
-// marker when the run marker must stay. A run that stops on the way (a tool
-// collision) has "stopped", what airtrim.res must still hold (empty: no
+// marker when the run marker must stay, lines that standard error must hold
+// (stderr-has; without the file it must be empty) and the exit status
+// (status; without the file a run that leaves its marker failed and must end
+// with status 1, any other with status 0). A run that stops on the way (a
+// tool collision) has "stopped", what airtrim.res must still hold (empty: no
 // airtrim.res); the moves written until the stop are then those looked at as
-// above, in airtrim.res.partial. Every run must end with status 0 and leave
-// nothing beside airtrim.res. Adding a case is adding a folder.
+// above, in airtrim.res.partial. Every run must leave nothing beside
+// airtrim.res. Adding a case is adding a folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,8 +52,16 @@ TEST_P(AirtrimCase, RunGivesTheExpectedFiles) {
   options.args = expected_lines(dir + "/args");
   if (fs::exists(dir + "/stdin")) options.input = testkit::read_file(dir + "/stdin");
   const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  const int status = fs::exists(expected + "status")
+                         ? std::stoi(testkit::read_file(expected + "status"))
+                         : (fs::exists(expected + "marker") ? 1 : 0);
+  EXPECT_EQ(run.status, status) << run.err;
+  if (!fs::exists(expected + "stderr-has")) {
+    EXPECT_EQ(run.err, "");
+  }
+  for (const std::string& line : expected_lines(expected + "stderr-has")) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\nin:\n" << run.err;
+  }
 
   const bool stopped = fs::exists(expected + "stopped");
   const std::string output = zone + (stopped ? "/airtrim.res.partial" : "/airtrim.res");
@@ -112,7 +123,7 @@ TEST(AirtrimLongZonePath, AViewNameTooLongForTheSearchStopsTheRun) {
   options.env = {{"ZMTZONE", zone}, {"ZMTTMPDIR", tmp}, {"ZMTUNITS", "mm"}, {"ZMTLANG", "ang"}};
   options.cwd = root + "/work";
   const testkit::RunResult run = testkit::run(testkit::program("airtrim"), options);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("Error number  100 : the name of the tool view " + zone + "/outil"),
             std::string::npos)
       << run.out;

@@ -148,22 +148,57 @@ TEST_F(ZoneFiles, ARecordThatEndsEarlyEndsTheSegments) {
 }
 
 TEST_F(ZoneFiles, PointFileInCalculFilteredByTheLimits) {
-  testkit::write_file(zone.file("outil5.per"), "1 1 7\n-1 1 0\n  2.5\t3 0\n4 4\nx\n");
+  testkit::write_file(zone.file("outil5.per"), "1 1 7\n-1 1 0\n  2.5\t3 0\n4 4\n5\n");
   const std::vector<LimitContour> limits{square(100, 0, 110, 10)};
   std::vector<DrillPoint> points;
-  EXPECT_EQ(read_point_file(zone.file("outil5.per"), nullptr, {30, 20}, points), PointFile::read);
-  // The fourth line takes "x" as its third number and fails: the list ends.
-  EXPECT_EQ(plane(points), (Plane{{101, 1}, {99, 1}, {102.5f, 3}}));
+  std::string problem;
+  EXPECT_EQ(read_point_file(zone.file("outil5.per"), nullptr, {30, 20}, points, problem),
+            PointFile::read);
+  // The numbers are scanned wherever the lines break: "4 4" and "5" are one point.
+  EXPECT_EQ(plane(points), (Plane{{101, 1}, {99, 1}, {102.5f, 3}, {104, 4}}));
   EXPECT_EQ(points[0].top, 30.0f);
   EXPECT_EQ(points[0].bottom, 20.0f);
-  EXPECT_EQ(read_point_file(zone.file("outil5.per"), &limits, {30, 20}, points), PointFile::read);
-  EXPECT_EQ(plane(points), (Plane{{101, 1}, {102.5f, 3}}));
+  EXPECT_EQ(read_point_file(zone.file("outil5.per"), &limits, {30, 20}, points, problem),
+            PointFile::read);
+  EXPECT_EQ(plane(points), (Plane{{101, 1}, {102.5f, 3}, {104, 4}}));
   EXPECT_EQ(points[1].contour, 0);
-  EXPECT_EQ(read_point_file(zone.file("none.per"), nullptr, {30, 20}, points), PointFile::missing);
+  EXPECT_EQ(read_point_file(zone.file("none.per"), nullptr, {30, 20}, points, problem),
+            PointFile::missing);
   std::string many;
   for (int i = 0; i <= max_drill_points; ++i) many += "1 2 3\n";
   testkit::write_file(zone.file("many.per"), many);
-  EXPECT_EQ(read_point_file(zone.file("many.per"), nullptr, {30, 20}, points), PointFile::too_many);
+  EXPECT_EQ(read_point_file(zone.file("many.per"), nullptr, {30, 20}, points, problem),
+            PointFile::too_many);
+}
+
+// A point file that does not read whole is refused, naming the line: the
+// points after a typo are never dropped in silence.
+TEST_F(ZoneFiles, PointFileThatDoesNotReadWholeIsRefused) {
+  const struct Case {
+    const char* text;
+    std::string problem;
+  } cases[] = {
+      {"1 1 7\n4 4\nx\n9 9 0\n", ", line 3: x is not a number"},
+      {"1 1 7\n2,5 3 0\n", ", line 2: 2,5 is not a number"},
+      {"1 1 7\n2 3 nan\n", ", line 2: nan is not a number"},
+      {"1 1 7\n2 3 1e39\n", ", line 2: 1e39 is not a number"},
+      {"1 1 7\r\n4 4\r\n", ", line 3: the last point has fewer than 3 numbers"},
+  };
+  for (const Case& c : cases) {
+    testkit::write_file(zone.file("outil5.per"), c.text);
+    std::vector<DrillPoint> points;
+    std::string problem;
+    EXPECT_EQ(read_point_file(zone.file("outil5.per"), nullptr, {30, 20}, points, problem),
+              PointFile::damaged)
+        << c.text;
+    EXPECT_EQ(problem, zone.file("outil5.per") + c.problem) << c.text;
+  }
+  testkit::make_dirs(zone.file("folder.per"));
+  std::vector<DrillPoint> points;
+  std::string problem;
+  EXPECT_EQ(read_point_file(zone.file("folder.per"), nullptr, {30, 20}, points, problem),
+            PointFile::damaged);
+  EXPECT_EQ(problem, "cannot read " + zone.file("folder.per") + ": is a directory");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 // ("name bytes" of files in $TMP), stdout-has (lines the console must show),
 // marker (the run marker must stay, holding these lines; without the file it
 // must be gone), absent (paths under the case root that must not exist) and
-// status (the exit status, 0 without the file). Adding a case is adding a
-// folder.
+// status (the exit status; without the file 1 when the marker stays, for a
+// failed run, else 0). Adding a case is adding a folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +51,9 @@ TEST_P(DrillpathCase, RunGivesTheExpectedFiles) {
   if (fs::exists(dir + "/stdin")) options.input = testkit::read_file(dir + "/stdin");
   const testkit::RunResult run = testkit::run(testkit::program("drillpath"), options);
 
-  const int status =
-      fs::exists(expected + "status") ? std::stoi(testkit::read_file(expected + "status")) : 0;
+  const int status = fs::exists(expected + "status")
+                         ? std::stoi(testkit::read_file(expected + "status"))
+                         : (fs::exists(expected + "marker") ? 1 : 0);
   EXPECT_EQ(run.status, status) << run.out << run.err;
   for (const char* name : {"outil5.res", "outil5.zma"}) {
     if (fs::exists(expected + name)) {

@@ -212,7 +212,7 @@ std::string stop_console(const testing::KernelZone& zone, const std::function<vo
         testing::console_to_file(console);
         run();
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(1), "");
   return testkit::read_file(console);
 }
 

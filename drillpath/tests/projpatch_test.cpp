@@ -136,7 +136,7 @@ TEST(SectionTable, FullTableStopsBeforeStoring) {
         sections.add({});
         sections.add({});
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(1), "");
   const std::string text = testkit::read_file(console);
   EXPECT_NE(text.find(" lrdim 3 300000 to many points call your support 1.5\n"), std::string::npos)
       << text;

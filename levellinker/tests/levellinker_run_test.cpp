@@ -500,8 +500,12 @@ TEST(LevellinkerRun, PreviousErrorStopsTheRunBeforeAnything) {
   Zone zone(kThreeRings);
   kit::write_file(zone.tmp() + "/erreur.tmp", "other program\n");
   const auto result = zone.run();
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.out.find(" A previous error has been detected."), std::string::npos);
+  EXPECT_NE(
+      result.out.find(" To run again, mend that error and remove " + zone.tmp() + "/erreur.tmp\n"),
+      std::string::npos)
+      << result.out;
   EXPECT_FALSE(kit::file_exists(zone.zone() + "/outil12.res"));
 }
 

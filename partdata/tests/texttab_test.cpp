@@ -136,7 +136,7 @@ TEST(TextTableDeathTest, LimitsOfTheTable) {
           testing::console_to_file(zone.zone("console.txt"));
           for (const std::string& f : c.files) line_of(f, 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(testkit::read_file(zone.zone("console.txt")),
               " Fatal error in chtext (chtexg) : \n" + c.message +
                   " Program terminated.\nStop - Program terminated.\n");

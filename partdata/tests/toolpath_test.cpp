@@ -170,7 +170,7 @@ TEST(ToolpathFilesDeathTest, AFailedMoveWriteStopsTheRun) {
         // Enough lines to fill the stream's buffer, so that the device refuses one.
         for (int i = 0; i < 100000; ++i) ecores(unit, 1.0f, 2.0f, 3.0f, move_cut);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(testkit::read_file(zone.tmp("console.txt")),
             " Fatal error in ecores : \n Error writing to file on unit 11\n Program terminated.\n"
             "Stop - Program terminated.\n");

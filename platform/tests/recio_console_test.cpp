@@ -64,7 +64,7 @@ ChildResult run_with_input(const std::function<void()>& body, const std::string&
   return result;
 }
 
-TEST(RecioConsole, StopClosesUnitsAndEndsWithStatusZero) {
+TEST(RecioConsole, StopClosesUnitsAndEndsWithStatusOne) {
   testkit::ScratchDir dir;
   std::string file = dir / "left.bin";
   ChildResult result = run_with_input(
@@ -74,7 +74,7 @@ TEST(RecioConsole, StopClosesUnitsAndEndsWithStatusZero) {
         stop();
       },
       "");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Stop - Program terminated.\n");
   EXPECT_EQ(testkit::read_file(file), std::string("\x4b\x04\x03\0\0\0\x04\x82", 8));
 }
@@ -106,20 +106,42 @@ TEST(RecioConsole, ConsoleReads) {
 constexpr const char* pause_text =
     "Pause - Please enter a blank line (to continue) or a DOS command.\n";
 
-TEST(RecioConsole, PauseFromAPipeReadsTheLineWithoutRunningIt) {
+// From a pipe the pause reads nothing: the line stays for the next read
+// and is never run.
+TEST(RecioConsole, PauseFromAPipeGoesOnWithoutReading) {
   testkit::ScratchDir dir;
   std::string marker = dir / "ran";
   for (std::string input : {"touch " + marker + "\n", std::string("\n"), std::string()}) {
     ChildResult result = run_with_input(
         [] {
           pause();
-          std::printf("after\n");
+          std::string rest;
+          for (int c; (c = std::getchar()) != EOF;) rest.push_back(static_cast<char>(c));
+          std::printf("after [%s]\n", rest.c_str());
         },
         input);
-    EXPECT_EQ(result.out, std::string(pause_text) + "after\n") << input;
+    EXPECT_EQ(result.out, std::string(pause_text) + "after [" + input + "]\n") << input;
     EXPECT_EQ(result.status, 0);
   }
   EXPECT_FALSE(testkit::file_exists(marker));
+}
+
+// A pipe that stays open and empty (a script's standard input) does not
+// hold the pause: the child would otherwise be ended by its alarm.
+TEST(RecioConsole, PauseDoesNotWaitOnAnOpenPipe) {
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ChildResult result = run_child(
+      [] {
+        ::alarm(5);
+        pause();
+        std::printf("after\n");
+      },
+      in[0]);
+  ::close(in[0]);
+  ::close(in[1]);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string(pause_text) + "after\n");
 }
 
 TEST(RecioConsole, PauseAtATerminalRunsTheCommand) {

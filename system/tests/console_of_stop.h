@@ -1,5 +1,5 @@
 // Runs a statement that must stop the run in a forked child whose console
-// goes to a file; the child must end with status 0, as a stop does.
+// goes to a file; the child must end with status 1, as a stop does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ std::string console_of_stop(const std::string& out, Body body) {
         body();
         std::_Exit(4);  // the statement was expected to stop the run
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(1), "");
   return testkit::read_file(out);
 }
 

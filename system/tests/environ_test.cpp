@@ -112,8 +112,11 @@ TEST_F(EnvironTest, LoadFailuresAreFatal) {
     std::string message;
   };
   const std::vector<Case> cases = {
+      // The message names the variable looked up, which only a configuration
+      // could have defined.
       {"no home", [](const testing_kit::EnvironmentKit&) { ::unsetenv("ZMTHOME"); },
-       "The environment variable 'ZMTHOME' is not defined\n\n"},
+       "The environment variable 'X' is not defined, and no ZMTHOME names a configuration that "
+       "defines it\n\n"},
       {"no base file",
        [](const testing_kit::EnvironmentKit& kit) { std::remove(kit.base_file().c_str()); },
        "Error loading '" + kit_.base_file() + "'\n\n"},

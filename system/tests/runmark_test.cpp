@@ -2,6 +2,10 @@
 // process whose console output is caught in a file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,7 +44,7 @@ class RunMarkTest : public testing::Test {
     set_identification(ident);
   }
   // Runs the statement in a child with its console in a file; the child
-  // must end with status 0. Returns what it printed.
+  // must end with status 1. Returns what it printed.
   template <typename Body>
   std::string console_of_stop(Body body) {
     return test_support::console_of_stop(zone_ / "console.txt", body);
@@ -95,9 +99,49 @@ TEST_F(RunMarkTest, PreviousMarkerRefusesTheStart) {
     EXPECT_EQ(console,
               "  A previous error has been detected. Previous program was:\n"
               "  - " +
-                  c.shown + "\nStop - Program terminated.\n");
+                  c.shown + "\n  To run again, mend that error and remove " + tmp_ +
+                  "/erreur.tmp\nStop - Program terminated.\n");
     EXPECT_EQ(file("erreur.tmp"), c.marker);  // left as it was
   }
+}
+
+// The exclusive create is the check: of two starts at one moment on one
+// $TMP exactly one goes on, the other refuses with status 1.
+TEST_F(RunMarkTest, OfTwoStartsTogetherExactlyOneGoesOn) {
+  for (int round = 0; round < 20; ++round) {
+    std::remove((tmp_ + "/erreur.tmp").c_str());
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t children[2];
+    const std::string consoles[2] = {zone_ / "first.txt", zone_ / "second.txt"};
+    for (int i = 0; i < 2; ++i) {
+      children[i] = ::fork();
+      if (children[i] == 0) {
+        ::close(gate[1]);
+        char go = 0;
+        if (::read(gate[0], &go, 1) != 0) std::_Exit(3);  // both wait for the gate to close
+        if (!std::freopen(consoles[i].c_str(), "w", stdout)) std::_Exit(3);
+        errstart(0);
+        std::_Exit(0);
+      }
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int statuses[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ::waitpid(children[i], &status, 0);
+      statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    EXPECT_EQ(statuses[0] + statuses[1], 1) << "round " << round;
+    const int loser = statuses[0] == 1 ? 0 : 1;
+    EXPECT_EQ(std::min(statuses[0], statuses[1]), 0) << "round " << round;
+    const std::string refusal = testkit::read_file(consoles[loser]);
+    EXPECT_EQ(refusal.rfind("  A previous error has been detected. Previous program was:\n", 0), 0u)
+        << refusal;
+    EXPECT_NE(refusal.find("Stop - Program terminated.\n"), std::string::npos) << refusal;
+  }
+  EXPECT_EQ(file("erreur.tmp"), std::string(" ") + ident + "\n");
 }
 
 TEST_F(RunMarkTest, FlagOneOverwritesAPreviousMarker) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/recio.h"
+#include "system/files.h"
 #include "system/runmark.h"
 #include "system/tests/console_of_stop.h"
 #include "system/units.h"
@@ -97,8 +98,51 @@ TEST_F(UnitsTest, NegativeModeFailureIsAnInternalFatalError) {
     int status = 0;
     opensq(9, "$TMP/missing.txt", -1, status);
   });
-  EXPECT_EQ(console, " Fatal error in opensq : \n Fichier " + expanded.substr(0, 64) +
-                         " iomode= 1, err= 3\n Program terminated.\nStop - Program terminated.\n");
+  EXPECT_EQ(console, " Fatal error in opensq : \n Cannot open " + expanded +
+                         " for reading: No such file or directory\n Program terminated.\n"
+                         "Stop - Program terminated.\n");
+}
+
+// A file that cannot be created is named whole, with the reason.
+TEST_F(UnitsTest, NegativeModeFailureToCreateNamesTheFileAndWhy) {
+  std::string expanded = path(std::string(80, 'd') + "/new.txt");
+  std::string console = test_support::console_of_stop(dir_ / "console.txt", [] {
+    int status = 0;
+    opensq(9, "$TMP/" + std::string(80, 'd') + "/new.txt", -2, status);
+  });
+  EXPECT_EQ(console, " Fatal error in opensq : \n Cannot open " + expanded +
+                         " for writing: No such file or directory\n Program terminated.\n"
+                         "Stop - Program terminated.\n");
+}
+
+// Only a file that is not there is missing: a directory or a FIFO in an
+// input's place is refused by every opener of the layer without being
+// opened (a FIFO would block the read), and so is a file of a folder that
+// cannot be looked at.
+TEST_F(UnitsTest, AnInputThatIsThereButIsNoRegularFileIsRefused) {
+  for (testkit::Spoil how : {testkit::Spoil::directory, testkit::Spoil::fifo}) {
+    SCOPED_TRACE(testkit::spoil_name(how));
+    testkit::spoil(path("input"), how);
+    int status = -1;
+    opensq(8, "$TMP/input", 1, status);
+    EXPECT_EQ(status, opensq_open_failed);
+    EXPECT_FALSE(rio::is_open(8));
+    int error = 0;
+    openunf(8, "$TMP/input", 1, error);
+    EXPECT_EQ(error, files_unreadable);
+    EXPECT_FALSE(rio::is_open(8));
+    int handle = 0;
+    c2open(handle, path("input"), 1, status);
+    EXPECT_EQ(status, -12);
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(inquire_input("$TMP/input").reason, testkit::spoil_reason(how));
+  }
+  int status = -1;
+  opensq(8, "$TMP/absent", 1, status);
+  EXPECT_EQ(status, opensq_missing);
+  int error = 0;
+  openunf(8, "$TMP/absent", 1, error);
+  EXPECT_EQ(error, files_not_found);
 }
 
 TEST_F(UnitsTest, ModeOutsideOneToThreeIsFatal) {

@@ -4,6 +4,7 @@
 // zigzag grid over a window kept inside an odd number of the contours, as
 // read_drill_parameters does.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "drillpath/drillparam.h"
@@ -21,8 +22,9 @@ void read(const std::string& lim, const std::string& per) {
   std::vector<drill::LimitContour> contours;
   drill::read_limit_contours(lim, contours);
   std::vector<drill::DrillPoint> points;
-  drill::read_point_file(per, &contours, heights, points);
-  drill::read_point_file(per, nullptr, heights, points);
+  std::string problem;
+  drill::read_point_file(per, &contours, heights, points, problem);
+  drill::read_point_file(per, nullptr, heights, points, problem);
   drill::zigzag_grid(grid, &contours, heights, points);
 }
 

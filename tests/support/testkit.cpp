@@ -134,7 +134,14 @@ RunResult run(const std::string& executable, const RunOptions& options) {
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string exe = executable;
-    argv.push_back(exe.data());
+    std::vector<std::string> drop{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                  "--clear-groups"};
+    if (options.as_nobody && ::geteuid() == 0) {
+      for (auto& d : drop) argv.push_back(d.data());
+      exe = drop.front();
+    }
+    std::string program_path = executable;
+    argv.push_back(program_path.data());
     std::vector<std::string> args = options.args;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -177,6 +184,57 @@ RunResult run(const std::string& executable, const RunOptions& options) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.peak_rss_kb = usage.ru_maxrss;
   return result;
+}
+
+const char* spoil_name(Spoil how) {
+  switch (how) {
+    case Spoil::directory: return "directory";
+    case Spoil::fifo: return "fifo";
+    case Spoil::no_permission: return "no permission";
+  }
+  return "";
+}
+
+const char* spoil_reason(Spoil how) {
+  switch (how) {
+    case Spoil::directory: return "is a directory";
+    case Spoil::fifo: return "is not a regular file";
+    case Spoil::no_permission: return "Permission denied";
+  }
+  return "";
+}
+
+void spoil(const std::string& path, Spoil how) {
+  if (how != Spoil::no_permission) std::filesystem::remove_all(path);
+  switch (how) {
+    case Spoil::directory: make_dirs(path); break;
+    case Spoil::fifo:
+      if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+      break;
+    case Spoil::no_permission:
+      if (!file_exists(path)) write_file(path, "0 0 0\n");
+      if (::chmod(path.c_str(), 0) != 0) throw std::runtime_error("chmod failed");
+      break;
+  }
+}
+
+bool can_drop_rights() {
+  if (::geteuid() != 0) return true;
+  RunOptions options;
+  options.as_nobody = true;
+  options.timeout_seconds = 10;
+  return run("/bin/true", options).status == 0;
+}
+
+std::vector<Spoil> spoils_to_try() {
+  std::vector<Spoil> spoils{Spoil::directory, Spoil::fifo};
+  if (can_drop_rights()) spoils.push_back(Spoil::no_permission);
+  return spoils;
+}
+
+void open_to_all(const std::string& path) {
+  std::string command = "chmod -R a+rwX '" + path + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("chmod -R failed");
 }
 
 std::string source_dir() { return ZMT_SOURCE_DIR; }

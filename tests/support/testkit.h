@@ -62,11 +62,30 @@ struct RunOptions {
   std::string cwd;                         // empty: the current directory
   std::string input;                       // standard input (a pipe)
   int timeout_seconds = 60;
-  int kill_after_ms = 0;  // when set, the run is ended by a signal then instead
+  int kill_after_ms = 0;   // when set, the run is ended by a signal then instead
+  bool as_nobody = false;  // run as user nobody (through setpriv when the tests run as root)
 };
 
 // Runs an executable and collects its status and output.
 RunResult run(const std::string& executable, const RunOptions& options);
+// What spoil() puts in place of an input: a directory, a FIFO (no writer:
+// a read would block), or a file that no user but root may read.
+enum class Spoil { directory, fifo, no_permission };
+const char* spoil_name(Spoil how);
+// The reason a program gives for an input spoiled so ("is a directory").
+const char* spoil_reason(Spoil how);
+void spoil(const std::string& path, Spoil how);
+// Whether a run without the rights of root can be made here (as nobody
+// through setpriv when the tests run as root); permission cases skip
+// otherwise.
+bool can_drop_rights();
+// The spoils that can be tried here: all three, no_permission only when
+// can_drop_rights().
+std::vector<Spoil> spoils_to_try();
+// Every file and folder under the path open to every user, so that nobody
+// can run a program there.
+void open_to_all(const std::string& path);
+
 // Path of a program built by this project.
 std::string program(const std::string& name);
 // Runs tests/fixtures/<script> with python3 and the given arguments;

@@ -6,6 +6,7 @@
 
 #include "partdata/toolpar.h"
 #include "partdata/toolpath.h"
+#include "partdata/unitview.h"
 #include "platform/fixed_text.h"
 #include "platform/recio.h"
 #include "system/files.h"
@@ -64,22 +65,37 @@ bool read_header(Toolpath& path, int& number) {
     return false;
   }
   path.integer = static_cast<int>(std::lround(integer));
-  return true;
+  return data::header_fits(path.radius, path.integer);
 }
 
-// The moves up to the end of the file; a line that is not a move stops the
-// run, so that a damaged toolpath is never passed on as a shorter one.
+[[noreturn]] void fail_on_line(int number, std::string_view what, const std::string& name) {
+  rio::close(input_unit);
+  sys::errfatal(toolpath_error,
+                "line " + std::to_string(number) + " " + std::string(what) + " " + name);
+}
+
+// The moves up to the end of the file; a line that is not a move, or holds a
+// value that the output line cannot hold, stops the run, and so does a
+// toolpath that does not end with the rapid move of every writer (it was cut
+// short): a damaged toolpath is never passed on as a shorter one.
 void read_moves(Toolpath& path, int& number, const std::string& name) {
   platform::FixedText line(toolpath_line_width);
   while (next_line(input_unit, line, number)) {
     Move m;
     std::int32_t code = 0;
     if (rio::read_free(line, {&m.x, &m.y, &m.z, &code}) != rio::Io::ok) {
-      rio::close(input_unit);
-      sys::errfatal(toolpath_error, "line " + std::to_string(number) + " is not a move in " + name);
+      fail_on_line(number, "is not a move in", name);
+    }
+    if (!data::move_fits(m.x, m.y, m.z, code)) {
+      fail_on_line(number, "holds a value too wide for a toolpath in", name);
     }
     m.code = code;
     path.moves.push_back(m);
+  }
+  if (path.moves.empty() || path.moves.back().code != data::move_rapid) {
+    rio::close(input_unit);
+    sys::errfatal(toolpath_error,
+                  "the toolpath " + name + " does not end with a rapid move: it is cut short");
   }
 }
 
@@ -145,9 +161,15 @@ std::vector<Move> mark_compensation(const std::vector<Move>& moves, int on_code)
 }
 
 int run_compmark() {
+  if (std::string problem = sys::zone_folder_problem(); !problem.empty()) {
+    sys::errfatal(toolpath_error, problem);
+  }
   data::ToolParameters parameters;
   data::readpar(parameters);
   if (parameters.value(1) == 0.0f) sys::errfatal(parameter_error, "outil.par");
+  if (std::string problem = data::zone_read_problem(); !problem.empty()) {
+    sys::errfatal(toolpath_error, problem);
+  }
   const int machining_type = truncated(parameters.value(machining_type_parameter));
   const int tool = truncated(parameters.value(2));
   const int on_code =
@@ -159,20 +181,18 @@ int run_compmark() {
   const std::string name = data::tool_file(tool, ".res");
   int status = 0;
   sys::openseq(input_unit, name, 1, status);
-  if (status == sys::opensq_missing) {
-    sys::errend();
-    return 0;
+  // A curve-machining tool without its toolpath, or with one that is there
+  // but cannot be read (a directory in its place), fails the run.
+  if (status == sys::opensq_missing) sys::errfatal(toolpath_error, "no toolpath " + name);
+  if (status != 0) {
+    sys::errfatal(toolpath_error, "cannot read " + name + ": " + sys::inquire_input(name).reason);
   }
-  // A toolpath that is there but cannot be read (a directory in its place)
-  // is no toolpath without marks: the run fails.
-  if (status != 0) sys::errfatal(toolpath_error, "cannot read " + name);
   banner();
   Toolpath path;
   int line_number = 0;
   if (!read_header(path, line_number)) {
     rio::close(input_unit);
-    sys::errend();
-    return 0;
+    sys::errfatal(toolpath_error, "no toolpath header in " + name);
   }
   read_moves(path, line_number, name);
   rio::close(input_unit);

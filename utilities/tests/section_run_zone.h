@@ -32,11 +32,15 @@ class SectionRunZone {
     testkit::fixture("sections.py", all);
     return testkit::read_file(path);
   }
-  testkit::RunResult run() const {
+  // A run, as nobody when asked; an input that blocked it would end it.
+  testkit::RunResult run(bool as_nobody = false) const {
     testkit::RunOptions options;
     options.env = {{"ZMTZONE", zone_.path()}, {"ZMTTMPDIR", tmp_}, {"ZMTUNITS", "mm"}};
+    options.as_nobody = as_nobody;
+    options.timeout_seconds = 20;
     return testkit::run(testkit::program(program_), options);
   }
+  const std::string& root() const { return zone_.path(); }
   std::string zone_file(const std::string& name) const { return zone_ / name; }
   std::string tmp(const std::string& name) const { return tmp_ + "/" + name; }
   bool exists(const std::string& name) const { return testkit::file_exists(tmp(name)); }
@@ -50,10 +54,10 @@ class SectionRunZone {
 
 // The run ended with numbered error 100 and the message ($TMP standing for
 // the zone's temporary directory) on the console and in the error journal,
-// and its run marker stays.
+// its run marker stays and its status is 1.
 inline void expect_numbered_error(const SectionRunZone& zone, const testkit::RunResult& r,
                                   std::string message) {
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   if (std::size_t at = message.find("$TMP"); at != std::string::npos) {
     message.replace(at, 4, zone.tmp_dir());
   }

@@ -3,7 +3,8 @@
 // file: no outil.par), the zone files ("zone/"), and what the run must give
 // ("expected/": outil.res byte for byte, absent when none may be written;
 // stdout exactly or stdout-has as lines it must contain; marker when the run
-// marker must stay). Adding a case is adding a folder.
+// marker must stay: the run failed and ends with status 1, any other with 0).
+// Adding a case is adding a folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +50,7 @@ TEST_P(CompmarkCase, RunGivesTheExpectedFiles) {
                  {"ZMTLANG", "ang"},
                  {"TXTPATH", zone + "/txt"}};
   const testkit::RunResult run = testkit::run(testkit::program("compmark"), options);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, fs::exists(dir + "/expected/marker") ? 1 : 0) << run.err;
 
   const std::string expected = dir + "/expected/";
   EXPECT_EQ(testkit::file_exists(tmp + "/outil.res"), fs::exists(expected + "outil.res"));

@@ -136,10 +136,12 @@ TEST(FreeendsRun, PreviousErrorRefusesTheRun) {
   z.inputs(contours, {"5,5,5;"}, {}, "0.01\n");
   testkit::write_file(z.tmp("erreur.tmp"), "@(#)airtrim\t1.0\n");
   RunResult r = z.run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "  A previous error has been detected. Previous program was:\n"
-            "  - @(#)airtrim\t1.0\nStop - Program terminated.\n");
+            "  - @(#)airtrim\t1.0\n"
+            "  To run again, mend that error and remove " +
+                z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
   EXPECT_FALSE(z.exists("bordx1"));
   EXPECT_EQ(testkit::read_file(z.tmp("erreur.tmp")), "@(#)airtrim\t1.0\n");
 }
@@ -149,7 +151,7 @@ TEST(FreeendsRun, EndFilesAreReplacedOnlyOnceThePassCanRun) {
   z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
   std::remove(z.tmp("distance.tmp").c_str());
   for (const char* name : {"bordx1", "bordx2"}) testkit::write_file(z.tmp(name), "earlier");
-  EXPECT_EQ(z.run().status, 0);
+  EXPECT_EQ(z.run().status, 1);
   EXPECT_TRUE(z.exists("erreur.tmp"));
   EXPECT_EQ(testkit::read_file(z.tmp("bordx1")), "earlier");
   EXPECT_EQ(testkit::read_file(z.tmp("bordx2")), "earlier");
@@ -185,6 +187,12 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
       {"second sections are a directory", [](Zone& t) { directory_at(t.tmp("diff2.res")); },
        "not a file: $TMP/diff2.res", true},
       {"tolerance is a directory", [](Zone& t) { directory_at(t.tmp("distance.tmp")); },
+       "not a file: $TMP/distance.tmp", false},
+      {"contours are a FIFO",
+       [](Zone& t) { testkit::spoil(t.tmp("bin.res"), testkit::Spoil::fifo); },
+       "not a file: $TMP/bin.res", false},
+      {"tolerance is a FIFO",
+       [](Zone& t) { testkit::spoil(t.tmp("distance.tmp"), testkit::Spoil::fifo); },
        "not a file: $TMP/distance.tmp", false},
       {"tolerance without a number",
        [](Zone& t) { testkit::write_file(t.tmp("distance.tmp"), "close\n"); },
@@ -235,6 +243,21 @@ TEST(FreeendsRun, BadInputEndsTheRunAndKeepsTheMarker) {
       EXPECT_EQ(testkit::read_file(z.tmp(name)) == "earlier", !written) << name;
       EXPECT_TRUE(testkit::beside_files(z.tmp_dir()).empty()) << name;
     }
+  }
+}
+
+// An input that is there but may not be read is named with the reason,
+// never said to be missing.
+TEST(FreeendsRun, AnInputWithoutReadPermissionIsNamed) {
+  if (!testkit::can_drop_rights()) GTEST_SKIP() << "cannot run without the rights of root";
+  for (const char* name : {"bin.res", "diff1.res", "distance.tmp"}) {
+    SCOPED_TRACE(name);
+    FreeendsZone z;
+    z.inputs(contours, {"50,50,1;"}, {"60,60,1;"}, "0.01\n");
+    testkit::open_to_all(z.root());
+    testkit::spoil(z.tmp(name), testkit::Spoil::no_permission);
+    zmt::util::test_support::expect_numbered_error(
+        z, z.run(true), std::string("cannot read $TMP/") + name + ": Permission denied");
   }
 }
 

@@ -16,10 +16,14 @@ namespace {
 using zmt::data::testing_kit::ZoneKit;
 namespace testkit = zmt::testkit;
 
-testkit::RunResult run_partsync(const ZoneKit& zone) {
+testkit::RunResult run_partsync(const ZoneKit& zone, bool as_nobody = false,
+                                std::vector<std::string> args = {}) {
   testkit::RunOptions options;
   options.env = {{"ZMTZONE", zone.zone()}, {"ZMTTMPDIR", zone.tmp()}, {"ZMTUNITS", "mm"}};
   options.cwd = zone.tmp();
+  options.as_nobody = as_nobody;
+  options.args = std::move(args);
+  options.timeout_seconds = 20;  // a FIFO that blocked would end the run here
   return testkit::run(testkit::program("partsync"), options);
 }
 
@@ -159,6 +163,56 @@ TEST(PartsyncRun, UnwritableZoneIsReported) {
   testkit::RunResult result = testkit::run(testkit::program("partsync"), options);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("partsync: zone entry 32 not stored"), std::string::npos) << result.err;
+}
+
+// A part database that is there but cannot be read holds no block to
+// reconcile with: the run fails with partsync's status and entry 32 stays
+// as it was.
+TEST(PartsyncRun, ADatabaseThatCannotBeReadLeavesEntry32) {
+  const std::string entry = "32=" + block("         1         2         3         4       100");
+  const struct {
+    const char* what;
+    int spoil;  // a testkit::Spoil, or -1 for an empty file
+  } cases[] = {
+      {"empty file", -1},
+      {"directory", static_cast<int>(testkit::Spoil::directory)},
+      {"fifo", static_cast<int>(testkit::Spoil::fifo)},
+      {"no permission", static_cast<int>(testkit::Spoil::no_permission)},
+  };
+  const bool nobody = testkit::can_drop_rights();
+  for (const auto& c : cases) {
+    const bool no_permission = c.spoil == static_cast<int>(testkit::Spoil::no_permission);
+    if (no_permission && !nobody) continue;
+    SCOPED_TRACE(c.what);
+    ZoneKit zone;
+    zone.zone_entries({entry});
+    zone.database(R"({"block": [7, 8, 9, 10]})");
+    const std::string before = testkit::read_file(zone.file("zone.inf"));
+    testkit::open_to_all(zone.zone().substr(0, zone.zone().rfind('/')));
+    if (c.spoil < 0) {
+      testkit::write_file(zone.file("basepart.bas"), "");
+    } else {
+      testkit::spoil(zone.file("basepart.bas"), static_cast<testkit::Spoil>(c.spoil));
+    }
+    const testkit::RunResult r = run_partsync(zone, no_permission);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(
+                  "partsync: cannot read the part database " + zone.file("basepart.bas") + ": ", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(testkit::read_file(zone.file("zone.inf")), before);
+  }
+}
+
+TEST(PartsyncRun, CommandLineTakesNoArgument) {
+  ZoneKit zone;
+  const testkit::RunResult help = run_partsync(zone, false, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: partsync\n", 0), 0u);
+  const testkit::RunResult refused = run_partsync(zone, false, {"-x"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.rfind("Usage: partsync\n", 0), 0u);
+  EXPECT_FALSE(testkit::file_exists(zone.file("zone.inf")));
 }
 
 }  // namespace

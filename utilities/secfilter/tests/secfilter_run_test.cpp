@@ -95,10 +95,12 @@ TEST(SecfilterRun, PreviousErrorRefusesTheRun) {
   z.inputs("0,1", sections, "0.5");
   testkit::write_file(z.tmp("erreur.tmp"), "\n");
   RunResult r = z.run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "  A previous error has been detected. Previous program was:\n"
-            "  - <unknown>\nStop - Program terminated.\n");
+            "  - <unknown>\n"
+            "  To run again, mend that error and remove " +
+                z.tmp("erreur.tmp") + "\nStop - Program terminated.\n");
   EXPECT_FALSE(z.exists("diff.res"));
 }
 
@@ -124,6 +126,11 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
       {"sections are a directory", [](Zone& t) { directory_at(t.tmp("bin.res")); },
        "not a file: $TMP/bin.res"},
       {"tolerance is a directory", [](Zone& t) { directory_at(t.tmp("eps")); },
+       "not a file: $TMP/eps"},
+      {"sections are a FIFO",
+       [](Zone& t) { testkit::spoil(t.tmp("bin.res"), testkit::Spoil::fifo); },
+       "not a file: $TMP/bin.res"},
+      {"tolerance is a FIFO", [](Zone& t) { testkit::spoil(t.tmp("eps"), testkit::Spoil::fifo); },
        "not a file: $TMP/eps"},
       {"tolerance without a number", [](Zone& t) { testkit::write_file(t.tmp("eps"), "x\n"); },
        "no number in file: $TMP/eps"},
@@ -158,6 +165,21 @@ TEST(SecfilterRun, BadInputEndsTheRunAndKeepsTheMarker) {
     zmt::util::test_support::expect_numbered_error(z, z.run(), c.message);
     EXPECT_EQ(testkit::read_file(z.tmp("diff.res")), "earlier");
     EXPECT_TRUE(testkit::beside_files(z.tmp_dir()).empty());
+  }
+}
+
+// An input that is there but may not be read is named with the reason,
+// never said to be missing.
+TEST(SecfilterRun, AnInputWithoutReadPermissionIsNamed) {
+  if (!testkit::can_drop_rights()) GTEST_SKIP() << "cannot run without the rights of root";
+  for (const char* name : {"bin.res", "eps"}) {
+    SCOPED_TRACE(name);
+    SecfilterZone z;
+    z.inputs("0,1", {"0,0,0;5,0,0"}, "0.5\n");
+    testkit::open_to_all(z.root());
+    testkit::spoil(z.tmp(name), testkit::Spoil::no_permission);
+    zmt::util::test_support::expect_numbered_error(
+        z, z.run(true), std::string("cannot read $TMP/") + name + ": Permission denied");
   }
 }
 
