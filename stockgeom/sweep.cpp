@@ -427,15 +427,13 @@ constexpr std::int64_t kColumnPad = 4;
 // Paints one row as the scan does: from column i on, the cells whose
 // centres, stepped from that of column i by a running sum, lie at or left of
 // right_x, each lowered to the running height z, z + dz, ... where higher.
-// Returns the number painted.
-std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, float right_x,
-                               float z, float dz) {
+void paint_row_stepped(const GridView& g, float* row, std::int64_t i, float right_x, float z,
+                       float dz) {
   std::int64_t n = i;
   for (float x = g.column_x[i]; n < g.nx && x <= right_x; ++n, x += g.step) {
     row[n] = std::min(row[n], z);
     z += dz;
   }
-  return n - i;
 }
 
 // The same four cells at a time where the height stays put along the row
@@ -446,31 +444,36 @@ std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, fl
 // right_x the table decides alike; elsewhere, and near the grid's last cell,
 // the row is painted again by the running sum (painting twice to the same
 // heights changes nothing). Cells past the span are stored back unchanged.
-inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z,
-                              float dz, const float* cells_end) {
+inline void paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z,
+                      float dz, const float* cells_end) {
   if (!same_bits(z + dz, z) || !(std::fabs(right_x) <= g.reach)) {
-    return paint_row_stepped(g, row, i, right_x, z, dz);
+    paint_row_stepped(g, row, i, right_x, z, dz);
+    return;
   }
   float* cells = row + i;
   const float* centres = g.column_x + i;
   const float unit = g.reach * 0x1p-23f;  // twice half a unit of the largest centre
   float margin = 8.0f * unit;
   const Floats4 height = splat(z);
-  std::int64_t painted = 0;
   for (;;) {
-    if (cells_end - cells < 4) return paint_row_stepped(g, row, i, right_x, z, dz);
+    if (cells_end - cells < 4) {
+      paint_row_stepped(g, row, i, right_x, z, dz);
+      return;
+    }
     Floats4 centre;
     std::memcpy(&centre, centres, sizeof centre);
     const Floats4 gap = centre - right_x;
     const Lanes4 near = (gap <= margin) & (gap >= -margin);
-    if (near[0] | near[1] | near[2] | near[3]) return paint_row_stepped(g, row, i, right_x, z, dz);
+    if (near[0] | near[1] | near[2] | near[3]) {
+      paint_row_stepped(g, row, i, right_x, z, dz);
+      return;
+    }
     const Lanes4 inside = centre <= right_x;
     Floats4 cell;
     std::memcpy(&cell, cells, sizeof cell);
     const Floats4 kept = inside & (height < cell) ? height : cell;
     std::memcpy(cells, &kept, sizeof kept);
-    if (!inside[3]) return painted - (inside[0] + inside[1] + inside[2]);
-    painted += 4;
+    if (!inside[3]) return;
     cells += 4;
     centres += 4;
     margin += 8.0f * unit;
@@ -480,8 +483,7 @@ inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, flo
 // Paints the cells whose centres lie strictly above ylo and strictly right
 // of the left edge, at or below yhi and at or left of the right edge; the
 // edges, the rows' plane height and the centres advance by addition.
-void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row,
-                std::int64_t& visits) {
+void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row) {
   std::int64_t j = first_row;
   if (j >= g.ny) return;
   float y = g.row_y[j];
@@ -495,7 +497,7 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
     // row: when it lies right of the span, the row paints nothing.
     const std::int64_t i = std::max<std::int64_t>(g.first_beyond(left_x, g.x0), 0);
     if (i < g.nx && g.column_x[i] <= right_x) {
-      visits += paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step, cells_end);
+      paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step, cells_end);
     }
     left_x += s.left.slope_step;
     right_x += s.right.slope_step;
@@ -677,12 +679,11 @@ class Placement {
   std::vector<PlacedVertex> placed_;
 };
 
-// What the sweeps keep between calls: the measurement counter, the cell
-// centres of the grid with the geometry they were made for, the cutter's
-// vertices placed at the two ends of the current motion, the general
-// triangles gathered and their rasters, and the coarse maxima.
+// What the sweeps keep between calls: the cell centres of the grid with the
+// geometry they were made for, the cutter's vertices placed at the two ends
+// of the current motion, the general triangles gathered and their rasters,
+// and the coarse maxima.
 struct SweepState {
-  std::int64_t cell_visits = 0;
   float x0 = 0.0f;
   float y0 = 0.0f;
   float step = 0.0f;
@@ -733,8 +734,8 @@ GridView grid_view() {
           s.row_y.data()};
 }
 
-// What one sweep call paints with: the grid, the coarse maxima of the
-// current motion, and the cells tested.
+// What one sweep call paints with: the grid and the coarse maxima of the
+// current motion.
 class Painter {
  public:
   Painter() : g_(grid_view()), s_(state()) {
@@ -753,7 +754,6 @@ class Painter {
   }
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
-  ~Painter() { s_.cell_visits += visits_; }
 
   const GridView& grid() const { return g_; }
 
@@ -776,7 +776,7 @@ class Painter {
     if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
     for (int k = 0; k < r.count; ++k) {
       const Span& span = r.spans[k];
-      paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo), visits_);
+      paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo));
     }
   }
 
@@ -811,7 +811,6 @@ class Painter {
 
   GridView g_;
   SweepState& s_;
-  std::int64_t visits_ = 0;
 };
 
 // Paints facet f of the cutter from its vertices placed at a point: with
@@ -875,18 +874,6 @@ void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& place
 
 }  // namespace
 
-void scan_triangle_rows(const ScanState& s) {
-  const GridView g = grid_view();
-  std::int64_t visits = 0;
-  paint_span(g, {s.a, s.b, s.c, s.a_step, s.b_step},
-             {s.ylo,
-              s.yhi,
-              {s.left_slope, s.left_slope_step, s.left_x0},
-              {s.right_slope, s.right_slope_step, s.right_x0}},
-             std::max<std::int64_t>(g.first_beyond(s.ylo, g.y0), 0), visits);
-  state().cell_visits += visits;
-}
-
 bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3) {
   const ZBuffer& g = zbuf_grid();
   const double inverse = 1.0 / static_cast<double>(g.step);
@@ -940,21 +927,6 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   painter.flush();
 }
 
-void sweep_polyline_segment(Cutter& cutter, const Vector3& start, const Vector3& end) {
-  Painter painter;
-  SweepState& s = state();
-  s.at_start.reset(painter.grid(), cutter, start);
-  s.at_end.reset(painter.grid(), cutter, end);
-  polyline_segment(painter, cutter, end - start, s.at_start, s.at_end);
-}
-
-void stamp_facing_facets(const Cutter& cutter, const Vector3& point) {
-  Painter painter;
-  SweepState& s = state();
-  s.at_end.reset(painter.grid(), cutter, point);
-  stamp_facing(painter, cutter, s.at_end);
-}
-
 void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const float> y,
                          std::span<const float> z, int cutter_index) {
   Cutter* cutter = zbuf_cutter(cutter_index);
@@ -987,8 +959,5 @@ void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
   }
   painter.flush();
 }
-
-std::int64_t sweep_cell_visits() { return state().cell_visits; }
-void reset_sweep_cell_visits() { state().cell_visits = 0; }
 
 }  // namespace zmt::geom
