@@ -15,10 +15,12 @@
 // precision operations in the same order, and every row and cell advances by
 // the same running sums. What is faster is how the work is arranged: each
 // vertex is placed and nudged once for all the triangles that share it; the
-// triangles of the general path are set up four at a time; rows are painted
-// four cells at a time; and triangles that provably change no cell are left
-// out (painting only lowers cells, so a triangle whose every reachable cell
-// is already at or below it changes nothing, whatever the order).
+// triangles of the general path are set up four at a time; and triangles
+// that provably change no cell are left out (painting only lowers cells, so
+// a triangle whose every reachable cell is already at or below it changes
+// nothing, whatever the order). Rows are painted by the running sum alone:
+// for the few cells of a row a triangle of the cutter covers, a wider store
+// costs more than it saves.
 
 namespace zmt::geom {
 
@@ -178,8 +180,7 @@ Raster raster_of(const Facet& f, const Vector3& p1, const Vector3& p2, const Vec
 }
 
 // The grid as the painter reads it, with the centre of every column and row
-// as the scan starts its rows and spans: origin + index * step. Four
-// columns past the last hold +infinity, beyond every edge.
+// as the scan starts its rows and spans: origin + index * step.
 struct GridView {
   float* cells;
   std::int64_t nx;
@@ -189,7 +190,6 @@ struct GridView {
   float step;
   float inverse;
   double wide_inverse;
-  float reach;  // at least every |centre x| plus four steps
   const float* column_x;
   const float* row_y;
 
@@ -422,61 +422,14 @@ class GeneralBatch {
 
 // ---- painting --------------------------------------------------------------
 
-constexpr std::int64_t kColumnPad = 4;
-
 // Paints one row as the scan does: from column i on, the cells whose
 // centres, stepped from that of column i by a running sum, lie at or left of
 // right_x, each lowered to the running height z, z + dz, ... where higher.
-void paint_row_stepped(const GridView& g, float* row, std::int64_t i, float right_x, float z,
-                       float dz) {
+void paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z, float dz) {
   std::int64_t n = i;
   for (float x = g.column_x[i]; n < g.nx && x <= right_x; ++n, x += g.step) {
     row[n] = std::min(row[n], z);
     z += dz;
-  }
-}
-
-// The same four cells at a time where the height stays put along the row
-// (a height that moves is a running sum, one addition per cell whichever
-// way the cells are taken). A centre of the table and the running sum that
-// stands for it differ by at most 4 + k units of the last place of the
-// largest centre at the k-th cell, so where every centre lies farther from
-// right_x the table decides alike; elsewhere, and near the grid's last cell,
-// the row is painted again by the running sum (painting twice to the same
-// heights changes nothing). Cells past the span are stored back unchanged.
-inline void paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z,
-                      float dz, const float* cells_end) {
-  if (!same_bits(z + dz, z) || !(std::fabs(right_x) <= g.reach)) {
-    paint_row_stepped(g, row, i, right_x, z, dz);
-    return;
-  }
-  float* cells = row + i;
-  const float* centres = g.column_x + i;
-  const float unit = g.reach * 0x1p-23f;  // twice half a unit of the largest centre
-  float margin = 8.0f * unit;
-  const Floats4 height = splat(z);
-  for (;;) {
-    if (cells_end - cells < 4) {
-      paint_row_stepped(g, row, i, right_x, z, dz);
-      return;
-    }
-    Floats4 centre;
-    std::memcpy(&centre, centres, sizeof centre);
-    const Floats4 gap = centre - right_x;
-    const Lanes4 near = (gap <= margin) & (gap >= -margin);
-    if (near[0] | near[1] | near[2] | near[3]) {
-      paint_row_stepped(g, row, i, right_x, z, dz);
-      return;
-    }
-    const Lanes4 inside = centre <= right_x;
-    Floats4 cell;
-    std::memcpy(&cell, cells, sizeof cell);
-    const Floats4 kept = inside & (height < cell) ? height : cell;
-    std::memcpy(cells, &kept, sizeof kept);
-    if (!inside[3]) return;
-    cells += 4;
-    centres += 4;
-    margin += 8.0f * unit;
   }
 }
 
@@ -491,14 +444,9 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   float right_x = s.right.x0 + s.right.slope * y;
   float row_z = p.b * y + p.c;
   float* row = g.cells + j * g.nx;
-  const float* cells_end = g.cells + g.nx * g.ny;
   for (; y <= s.yhi && j < g.ny; ++j, row += g.nx) {
-    // The first centre stands for itself in the running sum along the
-    // row: when it lies right of the span, the row paints nothing.
     const std::int64_t i = std::max<std::int64_t>(g.first_beyond(left_x, g.x0), 0);
-    if (i < g.nx && g.column_x[i] <= right_x) {
-      paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step, cells_end);
-    }
+    if (i < g.nx) paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step);
     left_x += s.left.slope_step;
     right_x += s.right.slope_step;
     row_z += p.b_step;
@@ -689,7 +637,6 @@ struct SweepState {
   float step = 0.0f;
   std::vector<float> column_x;
   std::vector<float> row_y;
-  float reach = 0.0f;
   Placement at_start;
   Placement at_end;
   GeneralBatch general;
@@ -702,35 +649,33 @@ SweepState& state() {
   return s;
 }
 
-void fill_centres(std::vector<float>& centres, float origin, float step, std::int32_t count,
-                  std::int64_t pad) {
-  const auto n = static_cast<std::size_t>(std::max(count, 0));
-  centres.assign(n + static_cast<std::size_t>(pad), std::numeric_limits<float>::infinity());
-  for (std::size_t k = 0; k < n; ++k) centres[k] = origin + static_cast<float>(k) * step;
+void fill_centres(std::vector<float>& centres, float origin, float step, std::int32_t count) {
+  centres.resize(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::size_t k = 0; k < centres.size(); ++k)
+    centres[k] = origin + static_cast<float>(k) * step;
 }
 
 GridView grid_view() {
   ZBuffer& g = zbuf_grid();
   SweepState& s = state();
   if (!same_bits(s.x0, g.x0) || !same_bits(s.y0, g.y0) || !same_bits(s.step, g.step) ||
-      s.column_x.size() != static_cast<std::size_t>(std::max(g.nx, 0) + kColumnPad) ||
+      s.column_x.size() != static_cast<std::size_t>(std::max(g.nx, 0)) ||
       s.row_y.size() != static_cast<std::size_t>(std::max(g.ny, 0))) {
-    fill_centres(s.column_x, g.x0, g.step, g.nx, kColumnPad);
-    fill_centres(s.row_y, g.y0, g.step, g.ny, 0);
+    fill_centres(s.column_x, g.x0, g.step, g.nx);
+    fill_centres(s.row_y, g.y0, g.step, g.ny);
     s.x0 = g.x0;
     s.y0 = g.y0;
     s.step = g.step;
-    s.reach = 4.0f * std::fabs(g.step);
-    for (std::int32_t k = 0; k < g.nx; ++k) {
-      s.reach = std::max(
-          s.reach, std::fabs(s.column_x[static_cast<std::size_t>(k)]) + 4.0f * std::fabs(g.step));
-    }
   }
-  return {g.cells.data(), g.nx,
-          g.ny,           g.x0,
-          g.y0,           g.step,
-          1.0f / g.step,  1.0 / static_cast<double>(g.step),
-          s.reach,        s.column_x.data(),
+  return {g.cells.data(),
+          g.nx,
+          g.ny,
+          g.x0,
+          g.y0,
+          g.step,
+          1.0f / g.step,
+          1.0 / static_cast<double>(g.step),
+          s.column_x.data(),
           s.row_y.data()};
 }
 
