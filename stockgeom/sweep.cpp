@@ -221,9 +221,14 @@ Floats4 magnitude(Floats4 v) {
   return v;
 }
 
+// The correctly rounded square root of each lane, as std::sqrt gives it.
 Floats4 root(Floats4 v) {
+#if defined(__SSE__)
+  return __builtin_ia32_sqrtps(v);
+#else
   for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
   return v;
+#endif
 }
 
 struct Points4 {
@@ -402,17 +407,19 @@ class GeneralBatch {
                        choose(kind3, e23_line, e13_line)};
     const Lanes4 keep_lower = kind != 0;
     const Lanes4 keep_upper = kind >= 3;
-    for (int l = 0; l < 4 && first + static_cast<std::size_t>(l) < count_; ++l) {
-      if (!(keep_lower[l] | keep_upper[l])) continue;
-      Raster& r = rasters[made++];
+    // Every lane is written; the next raster goes past those that paint
+    // (padding lanes, degenerate, do not).
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      Raster& r = rasters[made];
       r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
-      r.count = 0;
-      if (keep_lower[l]) r.spans[r.count++] = lower.span(l);
-      if (keep_upper[l]) r.spans[r.count++] = upper.span(l);
+      r.spans = {lower.span(l), upper.span(l)};
+      r.count = keep_upper[l] ? 2 : 1;
       r.xmin = xmin[l];
       r.xmax = xmax[l];
       r.ymin = ymin[l];
       r.ymax = ymax[l];
+      made += keep_lower[l] != 0;
     }
   }
 
@@ -576,55 +583,92 @@ bool box_at_or_below(const GridView& g, TileMaxima& t, const CellBox& box, float
 
 // ---- the sweeps' state ----------------------------------------------------
 
-// A vertex of the cutter placed at a point of the motion, nudged off the
-// cell centre lines.
-struct PlacedVertex {
-  Vector3 p;
-  bool moved = false;
-};
-
-// Moves the coordinate off a cell centre line as nudge_coordinate does. The
+// The lanes of v whose coordinate may lie within the reach of
+// nudge_coordinate's own test of a cell centre line, which then decides. The
 // common case, a coordinate clearly away from every line, is told in single
 // precision: its distance to the nearest line is known within a few units of
-// the last place of its offset from the origin, and only where that leaves
-// it possibly within the reach of nudge_coordinate's own test does that
-// function decide.
-inline void nudge_placed(float& v, float origin, float step, float inverse, double wide_inverse,
-                         bool& moved) {
-  const float offset = v - origin;
-  const float q = offset * inverse;
-  if (std::fabs(q) < 0x1p22f) {
-    const float nearest =
-        static_cast<float>(static_cast<std::int32_t>(q < 0.0f ? q - 0.5f : q + 0.5f));
-    const float distance = std::fabs(q - nearest) * step;
-    const float reach =
-        4.0f * kNudge + 1e-6f * std::fabs(v) + 0x1p-20f * (std::fabs(offset) + step);
-    if (distance > reach) return;
-  }
-  nudge_coordinate(v, origin, step, wide_inverse, moved);
+// the last place of its offset from the origin.
+inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inverse) {
+  const Floats4 offset = v - origin;
+  const Floats4 q = offset * inverse;
+  const Lanes4 small = magnitude(q) < 0x1p22f;
+  const Floats4 halfway = q < 0.0f ? q - 0.5f : q + 0.5f;
+  const Floats4 nearest = __builtin_convertvector(
+      __builtin_convertvector(small ? halfway : splat(0.0f), Lanes4), Floats4);
+  const Floats4 distance = magnitude(q - nearest) * step;
+  const Floats4 reach =
+      4.0f * kNudge + 1e-6f * magnitude(v) + 0x1p-20f * (magnitude(offset) + step);
+  return ~(small & (distance > reach));
 }
 
-// The cutter's carving vertices placed at one point of the motion and
-// nudged, each once for all the triangles that share it.
+bool any(Lanes4 lanes) { return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0; }
+
+// The cutter's carving vertices placed at one point of a motion and nudged
+// off the cell centre lines, each once for all the triangles that share it,
+// four at a time; kept with what they were placed for, so that a motion
+// starting where the last one ended finds its start placed.
 class Placement {
  public:
-  void reset(const GridView& g, const Cutter& cutter, const Vector3& point) {
-    placed_.resize(cutter.vertices.size());
-    const std::size_t first =
-        static_cast<std::size_t>(std::clamp(cutter.first_carving_vertex, 0, cutter.nPts()));
-    for (std::size_t k = first; k < placed_.size(); ++k) {
-      PlacedVertex& pv = placed_[k];
-      pv.p = cutter.vertices[k] + point;
-      pv.moved = false;
-      nudge_placed(pv.p.x, g.x0, g.step, g.inverse, g.wide_inverse, pv.moved);
-      nudge_placed(pv.p.y, g.y0, g.step, g.inverse, g.wide_inverse, pv.moved);
-    }
+  bool holds(const GridView& g, const Cutter& cutter, const Vector3& point) const {
+    return serial_ == cutter.carving.serial && same_bits(point_.x, point.x) &&
+           same_bits(point_.y, point.y) && same_bits(point_.z, point.z) && same_bits(x0_, g.x0) &&
+           same_bits(y0_, g.y0) && same_bits(step_, g.step);
   }
 
-  const PlacedVertex& operator[](int v) const { return placed_[static_cast<std::size_t>(v)]; }
+  void place(const GridView& g, const Cutter& cutter, const Vector3& point) {
+    if (holds(g, cutter, point)) return;
+    const CarvingColumns& c = cutter.carving;
+    first_ = cutter.first_carving_vertex;
+    x_.resize(c.x.size());
+    y_.resize(c.x.size());
+    z_.resize(c.x.size());
+    moved_.resize(c.x.size());
+    for (std::size_t k = 0; k < c.x.size(); k += 4) {
+      const Floats4 x = load4(c.x, k) + point.x;
+      const Floats4 y = load4(c.y, k) + point.y;
+      const Floats4 z = load4(c.z, k) + point.z;
+      std::memcpy(x_.data() + k, &x, sizeof x);
+      std::memcpy(y_.data() + k, &y, sizeof y);
+      std::memcpy(z_.data() + k, &z, sizeof z);
+      const Lanes4 near_x = near_centre_lines(x, g.x0, g.step, g.inverse);
+      const Lanes4 near_y = near_centre_lines(y, g.y0, g.step, g.inverse);
+      std::memset(moved_.data() + k, 0, 4 * sizeof moved_[0]);
+      if (!any(near_x | near_y)) continue;
+      for (std::size_t l = 0; l < 4; ++l) {
+        bool moved = false;
+        if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
+        if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
+        moved_[k + l] = moved;
+      }
+    }
+    serial_ = c.serial;
+    point_ = point;
+    x0_ = g.x0;
+    y0_ = g.y0;
+    step_ = g.step;
+  }
+
+  Vector3 operator[](int v) const {
+    const auto k = static_cast<std::size_t>(v - first_);
+    return {x_[k], y_[k], z_[k]};
+  }
+  bool moved(int v) const { return moved_[static_cast<std::size_t>(v - first_)] != 0; }
 
  private:
-  std::vector<PlacedVertex> placed_;
+  static Floats4 load4(const std::vector<float>& column, std::size_t k) {
+    Floats4 v;
+    std::memcpy(&v, column.data() + k, sizeof v);
+    return v;
+  }
+
+  int first_ = 0;
+  std::vector<float> x_, y_, z_;
+  std::vector<std::uint8_t> moved_;
+  std::uint64_t serial_ = 0;  // no preparation has 0
+  Vector3 point_;
+  float x0_ = 0.0f;
+  float y0_ = 0.0f;
+  float step_ = 0.0f;
 };
 
 // What the sweeps keep between calls: the cell centres of the grid with the
@@ -639,6 +683,8 @@ struct SweepState {
   std::vector<float> row_y;
   Placement at_start;
   Placement at_end;
+  std::vector<std::int32_t> faces;
+  std::vector<Edge> silhouette;
   GeneralBatch general;
   std::vector<Raster> rasters;
   TileMaxima tiles;
@@ -761,51 +807,71 @@ class Painter {
 // Paints facet f of the cutter from its vertices placed at a point: with
 // its prepared data, or by the general path when a vertex was nudged.
 void paint_placed_facet(Painter& painter, const Facet& f, const Placement& placed) {
-  const PlacedVertex& a = placed[f.a];
-  const PlacedVertex& b = placed[f.b];
-  const PlacedVertex& c = placed[f.c];
-  if (a.moved || b.moved || c.moved) {
-    painter.add_general(a.p, b.p, c.p);
+  const Vector3 a = placed[f.a];
+  const Vector3 b = placed[f.b];
+  const Vector3 c = placed[f.c];
+  if (placed.moved(f.a) || placed.moved(f.b) || placed.moved(f.c)) {
+    painter.add_general(a, b, c);
   } else {
-    painter.paint(raster_of(f, a.p, b.p, c.p));
+    painter.paint(raster_of(f, a, b, c));
   }
 }
 
-bool is_carving(const Cutter& cutter, int facet) { return facet >= cutter.first_swept; }
+// The edges between a facing and a non-facing facet, one of them carving.
+void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette) {
+  silhouette.clear();
+  for (const Edge& e : cutter.carving.edges) {
+    if (cutter.facets[e.facet1].facing != cutter.facets[e.facet2].facing) silhouette.push_back(e);
+  }
+}
 
-// Extrudes every edge between a facing and a non-facing facet, one of them
-// carving, into the quadrilateral it sweeps from start to end.
-void extrude_silhouette(Painter& painter, const Cutter& cutter, const Placement& start,
-                        const Placement& end) {
-  for (const Edge& e : cutter.edges) {
-    if (!is_carving(cutter, e.facet1) && !is_carving(cutter, e.facet2)) continue;
-    if (e.facet1 < 0 || e.facet2 < 0) continue;
-    if (cutter.facets[e.facet1].facing == cutter.facets[e.facet2].facing) continue;
-    const Vector3& a_start = start[e.a].p;
-    const Vector3& b_start = start[e.b].p;
-    const Vector3& a_end = end[e.a].p;
-    const Vector3& b_end = end[e.b].p;
+// Extrudes every edge of the silhouette into the quadrilateral it sweeps
+// from start to end.
+void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
+                        const Placement& start, const Placement& end) {
+  for (const Edge& e : silhouette) {
+    const Vector3 a_start = start[e.a];
+    const Vector3 b_start = start[e.b];
+    const Vector3 a_end = end[e.a];
+    const Vector3 b_end = end[e.b];
     painter.add_general(a_start, b_start, b_end);
     painter.add_general(a_start, b_end, a_end);
   }
 }
 
-bool faces(const Facet& f, const Vector3& d) { return dot(f.normal, d) > 0.0f; }
+// Whether each carving facet faces the motion d (normal . d > 0, the dot
+// product taken as dot() takes it), four facets at a time: 1 or 0 in
+// `faces`, from the first carving facet on.
+void face_motion(const Cutter& cutter, const Vector3& d, std::vector<std::int32_t>& faces) {
+  const CarvingColumns& c = cutter.carving;
+  faces.resize(c.normal_x.size());
+  for (std::size_t k = 0; k < c.normal_x.size(); k += 4) {
+    Floats4 nx, ny, nz;
+    std::memcpy(&nx, c.normal_x.data() + k, sizeof nx);
+    std::memcpy(&ny, c.normal_y.data() + k, sizeof ny);
+    std::memcpy(&nz, c.normal_z.data() + k, sizeof nz);
+    const Lanes4 facing = (nx * d.x + ny * d.y + nz * d.z) > 0.0f;
+    const Lanes4 one = facing & 1;
+    std::memcpy(faces.data() + k, &one, sizeof one);
+  }
+}
 
-// One segment of a polyline with the vertices placed at its ends.
+// One segment of a polyline with the vertices placed at its ends; the
+// silhouette is found again only when a facing flag changed.
 void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const Placement& start,
-                      const Placement& end) {
+                      const Placement& end, SweepState& s) {
+  face_motion(cutter, d, s.faces);
+  bool changed = false;
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
     Facet& f = cutter.facets[j];
-    if (faces(f, d)) {
-      f.facing = 1;
-    } else if (f.facing == 1) {
-      // The facet stops facing the motion here: it leaves its imprint.
-      f.facing = 0;
-      paint_placed_facet(painter, f, start);
-    }
+    const int facing = s.faces[static_cast<std::size_t>(j - cutter.first_swept)];
+    if (facing == f.facing) continue;
+    changed = true;
+    if (facing == 0) paint_placed_facet(painter, f, start);  // it stops facing: its imprint
+    f.facing = facing;
   }
-  extrude_silhouette(painter, cutter, start, end);
+  if (changed) find_silhouette(cutter, s.silhouette);
+  extrude_silhouette(painter, s.silhouette, start, end);
   painter.flush();
 }
 
@@ -860,15 +926,17 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   SweepState& s = state();
   const Vector3 start(x1, y1, z1);
   const Vector3 end(x2, y2, z2);
-  s.at_start.reset(painter.grid(), *cutter, start);
-  s.at_end.reset(painter.grid(), *cutter, end);
-  const Vector3 d = end - start;
+  if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
+  s.at_start.place(painter.grid(), *cutter, start);
+  s.at_end.place(painter.grid(), *cutter, end);
+  face_motion(*cutter, end - start, s.faces);
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     Facet& f = cutter->facets[j];
-    f.facing = faces(f, d) ? 1 : 0;
+    f.facing = s.faces[static_cast<std::size_t>(j - cutter->first_swept)];
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start);
   }
-  extrude_silhouette(painter, *cutter, s.at_start, s.at_end);
+  find_silhouette(*cutter, s.silhouette);
+  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end);
   painter.flush();
 }
 
@@ -880,17 +948,20 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   Painter painter;
   SweepState& s = state();
   reset_facing_flags(*cutter, 1);
+  find_silhouette(*cutter, s.silhouette);
   Vector3 start(x[0], y[0], z[0]);
-  s.at_start.reset(painter.grid(), *cutter, start);
+  if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
+  s.at_start.place(painter.grid(), *cutter, start);
   for (std::size_t i = 1; i < n; ++i) {
     const Vector3 end(x[i], y[i], z[i]);
-    s.at_end.reset(painter.grid(), *cutter, end);
+    s.at_end.place(painter.grid(), *cutter, end);
     painter.next_motion();
-    polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end);
+    polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end, s);
     std::swap(s.at_start, s.at_end);
     start = end;
   }
   stamp_facing(painter, *cutter, s.at_start);
+  std::swap(s.at_start, s.at_end);  // the last point is where the next motion may start
 }
 
 void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
@@ -898,7 +969,7 @@ void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
   if (cutter == nullptr) return;
   Painter painter;
   SweepState& s = state();
-  s.at_end.reset(painter.grid(), *cutter, {x, y, z});
+  s.at_end.place(painter.grid(), *cutter, {x, y, z});
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     paint_placed_facet(painter, cutter->facets[j], s.at_end);
   }
