@@ -334,7 +334,7 @@ class GeneralBatch {
     for (std::size_t k = count_; k % 4 != 0; ++k) {
       for (auto& v : coordinates_) v[k] = 0.0f;
     }
-    if (rasters.size() < count_) rasters.resize(2 * count_);
+    if (rasters.size() < count_ + 4) rasters.resize(2 * count_ + 4);
     std::size_t made = 0;
     for (std::size_t first = 0; first < count_; first += 4)
       set_up_four(g, first, rasters.data(), made);
