@@ -730,6 +730,7 @@ GridView grid_view() {
 class Painter {
  public:
   Painter() : g_(grid_view()), s_(state()) {
+    zbuf_cells_changed();
     TileMaxima& t = s_.tiles;
     const std::int64_t columns = (g_.nx + kTile - 1) / kTile;
     const std::int64_t rows = (g_.ny + kTile - 1) / kTile;
