@@ -108,13 +108,13 @@ class BlockMaxima {
     ny_ = g.ny;
     changes_ = geom::zbuf_changes();
     levels_.clear();
-    widths_.clear();
     for (int level = 1; blocks(nx_, level - 1) > 1 || blocks(ny_, level - 1) > 1; ++level) {
-      const std::int64_t width = blocks(nx_, level);
-      levels_.emplace_back(static_cast<std::size_t>(width * blocks(ny_, level)));
-      widths_.push_back(width);
-      for (std::int64_t j = 0; j < blocks(ny_, level); ++j) {
-        for (std::int64_t i = 0; i < width; ++i) update(level, i, j);
+      Level& l = levels_.emplace_back();
+      l.width = blocks(nx_, level);
+      l.height = blocks(ny_, level);
+      l.largest.resize(static_cast<std::size_t>(l.width * l.height));
+      for (std::int64_t b = 0; b < l.height; ++b) {
+        for (std::int64_t a = 0; a < l.width; ++a) update(level, a, b);
       }
     }
   }
@@ -124,22 +124,46 @@ class BlockMaxima {
   // The largest key of block (i, j) of a level; level 0 is the cell.
   float largest(int level, std::int64_t i, std::int64_t j) const {
     if (level == 0) return key(cells_[i + j * nx_]);
-    return levels_[static_cast<std::size_t>(level - 1)]
-                  [static_cast<std::size_t>(i + j * widths_[static_cast<std::size_t>(level - 1)])];
+    const Level& l = levels_[static_cast<std::size_t>(level - 1)];
+    return l.largest[static_cast<std::size_t>(i + j * l.width)];
   }
 
   // Makes block (i, j) of a level (>= 1) again from the four below it.
   void update(int level, std::int64_t i, std::int64_t j) {
-    float best = -std::numeric_limits<float>::infinity();
-    const std::int64_t below_x = level == 1 ? nx_ : blocks(nx_, level - 1);
-    const std::int64_t below_y = level == 1 ? ny_ : blocks(ny_, level - 1);
-    for (std::int64_t b = 2 * j; b < std::min(2 * j + 2, below_y); ++b) {
-      for (std::int64_t a = 2 * i; a < std::min(2 * i + 2, below_x); ++a) {
-        best = larger(best, largest(level - 1, a, b));
+    Level& l = levels_[static_cast<std::size_t>(level - 1)];
+    l.largest[static_cast<std::size_t>(i + j * l.width)] =
+        level == 1 ? largest_of_four(cells_, nx_, ny_, i, j, key)
+                   : largest_of_four(levels_[static_cast<std::size_t>(level - 2)].largest.data(),
+                                     levels_[static_cast<std::size_t>(level - 2)].width,
+                                     levels_[static_cast<std::size_t>(level - 2)].height, i, j,
+                                     [](float v) { return v; });
+  }
+
+  // Makes the blocks of levels 1 to `level` within block (i, j) of that
+  // level again, from its cells up.
+  void update_within(int level, std::int64_t i, std::int64_t j) {
+    for (int l = 1; l <= level; ++l) {
+      const int down = level - l;
+      Level& up = levels_[static_cast<std::size_t>(l - 1)];
+      const std::int64_t i1 = std::min(((i + 1) << down) - 1, up.width - 1);
+      const std::int64_t j1 = std::min(((j + 1) << down) - 1, up.height - 1);
+      if (l == 1) {
+        for (std::int64_t b = j << down; b <= j1; ++b) {
+          for (std::int64_t a = i << down; a <= i1; ++a) {
+            up.largest[static_cast<std::size_t>(a + b * up.width)] =
+                largest_of_four(cells_, nx_, ny_, a, b, key);
+          }
+        }
+        continue;
+      }
+      const Level& below = levels_[static_cast<std::size_t>(l - 2)];
+      for (std::int64_t b = j << down; b <= j1; ++b) {
+        for (std::int64_t a = i << down; a <= i1; ++a) {
+          up.largest[static_cast<std::size_t>(a + b * up.width)] = largest_of_four(
+              below.largest.data(), below.width, below.height, a, b, [](float v) { return v; });
+        }
       }
     }
-    levels_[static_cast<std::size_t>(level - 1)]
-           [static_cast<std::size_t>(i + j * widths_[static_cast<std::size_t>(level - 1)])] = best;
   }
 
   static std::int64_t blocks(std::int64_t cells, int level) {
@@ -147,12 +171,33 @@ class BlockMaxima {
   }
 
  private:
+  struct Level {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::vector<float> largest;
+  };
+
+  // The largest of the keys of the up to four values (2i..2i+1, 2j..2j+1)
+  // of a width x height table below.
+  template <typename Key>
+  static float largest_of_four(const float* below, std::int64_t width, std::int64_t height,
+                               std::int64_t i, std::int64_t j, Key key_of) {
+    const float* row = below + 2 * j * width + 2 * i;
+    const bool right = 2 * i + 1 < width;
+    float best = key_of(row[0]);
+    if (right) best = larger(best, key_of(row[1]));
+    if (2 * j + 1 < height) {
+      best = larger(best, key_of(row[width]));
+      if (right) best = larger(best, key_of(row[width + 1]));
+    }
+    return best;
+  }
+
   std::uint64_t changes_ = 0;
   const float* cells_ = nullptr;
   std::int64_t nx_ = 0;
   std::int64_t ny_ = 0;
-  std::vector<std::vector<float>> levels_;
-  std::vector<std::int64_t> widths_;
+  std::vector<Level> levels_;
 };
 
 // Squared offsets of the square's columns (or rows) from the axis, as the
@@ -174,7 +219,7 @@ class SquaredOffsets {
       centre += step;
     }
   }
-  float at(std::int64_t k) const { return values_[static_cast<std::size_t>(k - first_)]; }
+  const float& at(std::int64_t k) const { return values_[static_cast<std::size_t>(k - first_)]; }
   float largest(std::int64_t a, std::int64_t b) const { return std::max(at(a), at(b)); }
   float least(std::int64_t a, std::int64_t b) const {
     if (b < turn_) return at(b);
@@ -268,8 +313,18 @@ class ToolOverGrid {
   float largest_entry(const Block& b) const { return runs_.largest(table_, b.first, b.last); }
   bool one_entry(const Block& b) const { return runs_.one_entry(table_, b.first, b.last); }
   float entry(std::int64_t index) const { return EntryRuns::at(table_, index); }
-  float& cell(const Block& b) const {
-    return g_.cells[static_cast<std::size_t>(b.i + b.j * g_.nx)];
+  // Calls visit(cell, entry) for every cell of a block within the square,
+  // the entry taken as the scan takes it.
+  template <typename Visit>
+  void each_cell(const Block& b, Visit&& visit) const {
+    const float* dx2 = &columns_.at(b.col0);
+    for (std::int64_t j = b.row0; j <= b.row1; ++j) {
+      const float dy2 = rows_.at(j);
+      float* row = g_.cells.data() + j * g_.nx + b.col0;
+      for (std::int64_t k = 0; k <= b.col1 - b.col0; ++k) {
+        visit(row[k], table_entry(table_, (dx2[k] + dy2) * profile_index_scale, beyond_tool));
+      }
+    }
   }
 
  private:
@@ -302,18 +357,23 @@ class ToolOverGrid {
   SquaredOffsets& rows_;
 };
 
+// Blocks of this level or below are taken cell by cell.
+constexpr int kCellLevel = 3;
+
 // The query over the blocks, the most promising first: a block that cannot
 // beat the best sum found is left out, a whole block of one entry gives its
-// largest cell plus that entry, and a cell gives its own sum.
+// largest cell plus that entry, and a small block gives its cells' sums.
 void best_over(const ToolOverGrid& t, const Block& b, float& best) {
   if (!(b.largest + t.largest_entry(b) > best)) return;
-  if (b.level == 0) {
-    const float v = t.cell(b) + t.entry(b.first);
-    if (v > best) best = v;
-    return;
-  }
   if (b.whole && t.one_entry(b)) {
     best = b.largest + t.entry(b.first);
+    return;
+  }
+  if (b.level <= kCellLevel) {
+    t.each_cell(b, [&best](float& cell, float entry) {
+      const float v = cell + entry;
+      if (v > best) best = v;
+    });
     return;
   }
   std::array<Block, 4> below;
@@ -336,10 +396,16 @@ void best_over(const ToolOverGrid& t, const Block& b, float& best) {
 // lowers are made again on the way up.
 void cut_over(const ToolOverGrid& t, BlockMaxima& maxima, const Block& b, float z) {
   if (b.largest <= z - t.largest_entry(b)) return;
-  if (b.level == 0) {
-    float& cell = t.cell(b);
-    const float v = z - t.entry(b.first);
-    if (v < cell) cell = v;
+  if (b.level <= kCellLevel) {
+    bool lowered = false;
+    t.each_cell(b, [z, &lowered](float& cell, float entry) {
+      const float v = z - entry;
+      if (v < cell) {
+        cell = v;
+        lowered = true;
+      }
+    });
+    if (lowered) maxima.update_within(b.level, b.i, b.j);
     return;
   }
   std::array<Block, 4> below;
