@@ -763,8 +763,8 @@ class Painter {
   void paint(const Raster& r) {
     if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
     // The first row above the lowest vertex: no span starts before it.
+    if (!rows_between(r.ymin, r.ymax)) return;  // no row centre between the vertices
     const std::int64_t j = first_row(r.ymin);
-    if (j >= g_.ny || g_.row_y[j] > r.ymax) return;  // no row centre between the vertices
     if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
     for (int k = 0; k < r.count; ++k) {
       const Span& span = r.spans[k];
@@ -772,8 +772,13 @@ class Painter {
     }
   }
 
-  // Gathers a triangle of the general path, painted at the next flush.
+  // Gathers a triangle of the general path, painted at the next flush. One
+  // with no row centre between its lowest and highest vertex paints nothing
+  // (paint finds so from the same two heights) and is left out.
   void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    const float ymin = v0.y < v1.y ? (v0.y < v2.y ? v0.y : v2.y) : (v1.y < v2.y ? v1.y : v2.y);
+    const float ymax = v0.y > v1.y ? (v0.y > v2.y ? v0.y : v2.y) : (v1.y > v2.y ? v1.y : v2.y);
+    if (g_.nx > 0 && !rows_between(ymin, ymax)) return;
     s_.general.add(v0, v1, v2);
   }
 
@@ -790,6 +795,13 @@ class Painter {
   // where a span from y starts.
   std::int64_t first_row(float y) const {
     return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
+  }
+
+  // True when the first row of ymin lies in the grid with its centre at or
+  // below ymax.
+  bool rows_between(float ymin, float ymax) const {
+    const std::int64_t j = first_row(ymin);
+    return j < g_.ny && g_.row_y[j] <= ymax;
   }
 
   // True when every cell the raster of no slope can reach lies at or below
