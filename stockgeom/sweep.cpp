@@ -13,14 +13,17 @@
 // The sweeps paint exactly the cells, with exactly the heights, of the plain
 // scan: every placed triangle of the cutter is set up by the same single-
 // precision operations in the same order, and every row and cell advances by
-// the same running sums. What is faster is how the work is arranged: each
-// vertex is placed and nudged once for all the triangles that share it; the
-// triangles of the general path are set up four at a time; and triangles
-// that provably change no cell are left out (painting only lowers cells, so
-// a triangle whose every reachable cell is already at or below it changes
-// nothing, whatever the order). Rows are painted by the running sum alone:
-// for the few cells of a row a triangle of the cutter covers, a wider store
-// costs more than it saves.
+// the same running sums. What is faster is how the work is arranged: the
+// carving part of each cutter is laid out in columns once; each vertex is
+// placed and nudged once for all the triangles that share it, four at a
+// time, and a motion that starts where the last one ended finds its start
+// placed; the facing tests and the triangles of the general path are done
+// four at a time; a polyline finds its silhouette again only when a facing
+// flag changes; and a triangle with no row centre between its vertices is
+// left before it is set up. Rows are painted by the running sum alone, and
+// every triangle is painted: for the few cells of a row a triangle of the
+// cutter covers, a wider store, or a test of whether the cells it covers
+// already lie lower, costs more than it saves.
 
 namespace zmt::geom {
 
@@ -94,13 +97,6 @@ void nudge_coordinate(float& v, float origin, float step, double inverse, bool& 
 }
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// floor(q) for a finite quotient well inside the 64-bit range.
-std::int64_t floor_index(double q) {
-  auto f = static_cast<std::int64_t>(q);
-  if (static_cast<double>(f) > q) --f;
-  return f;
-}
 
 // ---- placed triangles ------------------------------------------------------
 
@@ -461,126 +457,6 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   }
 }
 
-// ---- what a sweep cannot change ------------------------------------------
-//
-// A raster of no slope gives every cell it paints the height c (its products
-// with the centres and its steps are zeros, whatever their signs). When every
-// cell it can reach already lies at or below c, painting it changes nothing.
-// The cells it can reach are bounded by a rectangle of cells, and the highest
-// cell of the rectangle is told by a coarse maximum per tile of cells, made
-// from the grid when first asked within a motion (painting only lowers
-// cells, so a maximum made earlier in the motion still bounds them).
-
-constexpr std::int64_t kTile = 4;     // cells a side, as many as a vector holds
-constexpr float kBoundedRows = 4.0f;  // least height, in rows, of a triangle worth bounding
-
-// An inclusive rectangle of cells.
-struct CellBox {
-  std::int64_t i0;
-  std::int64_t i1;
-  std::int64_t j0;
-  std::int64_t j1;
-};
-
-// The largest |dx/dy| of the edges that bound a raster's rows, or NaN when
-// an edge does not advance by its slope times the step (a prepared facet of
-// a cutter built at another step), which the bound does not cover.
-float steepest_edge(const Raster& r, float step) {
-  float steepest = 0.0f;
-  for (int k = 0; k < r.count; ++k) {
-    for (const EdgeLine* e : {&r.spans[k].left, &r.spans[k].right}) {
-      const float advance = e->slope * step;
-      if (!(std::fabs(e->slope_step - advance) <= 0x1p-21f * std::fabs(advance))) return NAN;
-      steepest = std::max(steepest, std::fabs(e->slope));
-    }
-  }
-  return steepest;
-}
-
-// Bounds the cells that painting the raster can reach; false when no bound
-// can be told. The scan follows each edge by x at y = 0 plus dx/dy times y,
-// then by running sums along the rows: every product and sum rounds by half
-// a unit of its last place, so over r rows an edge stays within (r + 16)
-// units of x + 2 |dx/dy| y of the line through its vertices, x and y being
-// the largest magnitudes met. A span may run up to 0.0001 in y past an
-// edge's end (the tolerance of the raster order), and the centres stepped
-// along a row or down the rows drift by half a unit per step.
-bool cell_box(const GridView& g, const Raster& r, CellBox& box) {
-  const double slope = steepest_edge(r, g.step);
-  const double step = g.step;
-  const double x =
-      std::max(std::fabs(static_cast<double>(r.xmin)), std::fabs(static_cast<double>(r.xmax))) +
-      step;
-  const double y =
-      std::max(std::fabs(static_cast<double>(r.ymin)), std::fabs(static_cast<double>(r.ymax))) +
-      step;
-  const double rows = (static_cast<double>(r.ymax) - r.ymin) * g.wide_inverse + 4.0;
-  const double columns = (static_cast<double>(r.xmax) - r.xmin) * g.wide_inverse + 4.0;
-  const double ex =
-      (rows + 16.0) * 0x1p-22 * (x + 2.0 * slope * y) + slope * 1.1e-4 + columns * 0x1p-22 * x;
-  const double ey = rows * 0x1p-22 * y;
-  const double i0 = (r.xmin - ex - g.x0) * g.wide_inverse;
-  const double i1 = (r.xmax + ex - g.x0) * g.wide_inverse;
-  const double j0 = (r.ymin - g.y0) * g.wide_inverse;
-  const double j1 = (r.ymax + ey - g.y0) * g.wide_inverse;
-  if (!(i0 > -1e15 && i1 < 1e15 && j0 > -1e15 && j1 < 1e15)) return false;
-  box = {std::max<std::int64_t>(floor_index(i0) - 1, 0), std::min(floor_index(i1) + 1, g.nx - 1),
-         std::max<std::int64_t>(floor_index(j0) - 1, 0), std::min(floor_index(j1) + 1, g.ny - 1)};
-  return true;
-}
-
-// The coarse maxima of one motion: a tile's maximum was made in this motion
-// when its stamp is the motion's.
-struct TileMaxima {
-  std::int64_t columns = 0;
-  std::int64_t rows = 0;
-  std::vector<float> maximum;
-  std::vector<std::uint32_t> stamp;
-  std::uint32_t motion = 0;
-};
-
-// Highest cell of a tile; NaN cells, which painting never changes, count
-// for nothing.
-float tile_maximum(const GridView& g, std::int64_t tx, std::int64_t ty) {
-  const std::int64_t i0 = tx * kTile;
-  const std::int64_t i1 = std::min(i0 + kTile, g.nx);
-  const std::int64_t j0 = ty * kTile;
-  const std::int64_t j1 = std::min(j0 + kTile, g.ny);
-  constexpr float kNone = -std::numeric_limits<float>::infinity();
-  float best = kNone;
-  if (i1 - i0 == 4) {
-    Floats4 m = splat(kNone);
-    for (std::int64_t j = j0; j < j1; ++j) {
-      Floats4 row;
-      std::memcpy(&row, g.cells + j * g.nx + i0, sizeof row);
-      m = row > m ? row : m;
-    }
-    for (int l = 0; l < 4; ++l) best = m[l] > best ? m[l] : best;
-    return best;
-  }
-  for (std::int64_t j = j0; j < j1; ++j) {
-    const float* row = g.cells + j * g.nx;
-    for (std::int64_t i = i0; i < i1; ++i) best = row[i] > best ? row[i] : best;
-  }
-  return best;
-}
-
-// True when every cell of the box lies at or below the level (an empty box
-// has none above it).
-bool box_at_or_below(const GridView& g, TileMaxima& t, const CellBox& box, float level) {
-  for (std::int64_t ty = box.j0 / kTile; ty <= box.j1 / kTile; ++ty) {
-    for (std::int64_t tx = box.i0 / kTile; tx <= box.i1 / kTile; ++tx) {
-      const std::size_t k = static_cast<std::size_t>(tx + ty * t.columns);
-      if (t.stamp[k] != t.motion) {
-        t.maximum[k] = tile_maximum(g, tx, ty);
-        t.stamp[k] = t.motion;
-      }
-      if (!(t.maximum[k] <= level)) return false;
-    }
-  }
-  return true;
-}
-
 // ---- the sweeps' state ----------------------------------------------------
 
 // The lanes of v whose coordinate may lie within the reach of
@@ -673,8 +549,8 @@ class Placement {
 
 // What the sweeps keep between calls: the cell centres of the grid with the
 // geometry they were made for, the cutter's vertices placed at the two ends
-// of the current motion, the general triangles gathered and their rasters,
-// and the coarse maxima.
+// of the current motion, the facing tests, the silhouette, and the general
+// triangles gathered and their rasters.
 struct SweepState {
   float x0 = 0.0f;
   float y0 = 0.0f;
@@ -687,7 +563,6 @@ struct SweepState {
   std::vector<Edge> silhouette;
   GeneralBatch general;
   std::vector<Raster> rasters;
-  TileMaxima tiles;
 };
 
 SweepState& state() {
@@ -725,23 +600,11 @@ GridView grid_view() {
           s.row_y.data()};
 }
 
-// What one sweep call paints with: the grid and the coarse maxima of the
-// current motion.
+// What one sweep call paints with: the grid and the sweeps' state.
 class Painter {
  public:
   Painter() : g_(grid_view()), s_(state()) {
     zbuf_cells_changed();
-    TileMaxima& t = s_.tiles;
-    const std::int64_t columns = (g_.nx + kTile - 1) / kTile;
-    const std::int64_t rows = (g_.ny + kTile - 1) / kTile;
-    if (t.columns != columns || t.rows != rows) {
-      t.columns = columns;
-      t.rows = rows;
-      t.maximum.assign(static_cast<std::size_t>(columns * rows), 0.0f);
-      t.stamp.assign(static_cast<std::size_t>(columns * rows), 0);
-      t.motion = 0;
-    }
-    next_motion();
     s_.general.clear();
   }
   Painter(const Painter&) = delete;
@@ -749,23 +612,12 @@ class Painter {
 
   const GridView& grid() const { return g_; }
 
-  // A new motion begins: the maxima are made afresh from the cells as the
-  // motions before left them.
-  void next_motion() {
-    TileMaxima& t = s_.tiles;
-    if (++t.motion == 0) {  // the stamps wrapped round: start afresh
-      std::fill(t.stamp.begin(), t.stamp.end(), 0);
-      t.motion = 1;
-    }
-  }
-
-  // Paints a raster unless it can change nothing.
+  // Paints a raster.
   void paint(const Raster& r) {
     if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
     // The first row above the lowest vertex: no span starts before it.
     if (!rows_between(r.ymin, r.ymax)) return;  // no row centre between the vertices
     const std::int64_t j = first_row(r.ymin);
-    if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
     for (int k = 0; k < r.count; ++k) {
       const Span& span = r.spans[k];
       paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo));
@@ -802,15 +654,6 @@ class Painter {
   bool rows_between(float ymin, float ymax) const {
     const std::int64_t j = first_row(ymin);
     return j < g_.ny && g_.row_y[j] <= ymax;
-  }
-
-  // True when every cell the raster of no slope can reach lies at or below
-  // its height already. Bounding costs more than painting a triangle of a
-  // row or two.
-  bool leaves_level(const Raster& r) {
-    if (!(r.ymax - r.ymin >= kBoundedRows * g_.step)) return false;
-    CellBox box;
-    return cell_box(g_, r, box) && box_at_or_below(g_, s_.tiles, box, r.plane.c);
   }
 
   GridView g_;
@@ -968,7 +811,6 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   for (std::size_t i = 1; i < n; ++i) {
     const Vector3 end(x[i], y[i], z[i]);
     s.at_end.place(painter.grid(), *cutter, end);
-    painter.next_motion();
     polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end, s);
     std::swap(s.at_start, s.at_end);
     start = end;
