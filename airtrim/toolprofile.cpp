@@ -142,6 +142,10 @@ class BlockMaxima {
   // Makes the blocks of levels 1 to `level` within block (i, j) of that
   // level again, from its cells up.
   void update_within(int level, std::int64_t i, std::int64_t j) {
+    if (level >= 1 && ((i + 1) << level) <= nx_ && ((j + 1) << level) <= ny_) {
+      update_whole(level, i, j);
+      return;
+    }
     for (int l = 1; l <= level; ++l) {
       const int down = level - l;
       Level& up = levels_[static_cast<std::size_t>(l - 1)];
@@ -161,6 +165,39 @@ class BlockMaxima {
         for (std::int64_t a = i << down; a <= i1; ++a) {
           up.largest[static_cast<std::size_t>(a + b * up.width)] = largest_of_four(
               below.largest.data(), below.width, below.height, a, b, [](float v) { return v; });
+        }
+      }
+    }
+  }
+
+  // update_within for a block that lies whole within the grid: its first
+  // level is made from pairs of rows of its cells, each next one from the
+  // level below, with no test of the grid's edge.
+  void update_whole(int level, std::int64_t i, std::int64_t j) {
+    const std::int64_t side = std::int64_t{1} << level;
+    {
+      Level& up = levels_[0];
+      const std::int64_t half = side / 2;
+      for (std::int64_t b = 0; b < half; ++b) {
+        const float* low = cells_ + (2 * (j * half + b)) * nx_ + i * side;
+        const float* high = low + nx_;
+        float* out = up.largest.data() + (j * half + b) * up.width + i * half;
+        for (std::int64_t a = 0; a < half; ++a) {
+          out[a] = larger(larger(key(low[2 * a]), key(low[2 * a + 1])),
+                          larger(key(high[2 * a]), key(high[2 * a + 1])));
+        }
+      }
+    }
+    for (int l = 2; l <= level; ++l) {
+      const Level& below = levels_[static_cast<std::size_t>(l - 2)];
+      Level& up = levels_[static_cast<std::size_t>(l - 1)];
+      const std::int64_t half = side >> l;
+      for (std::int64_t b = 0; b < half; ++b) {
+        const float* low = below.largest.data() + (2 * (j * half + b)) * below.width + 2 * i * half;
+        const float* high = low + below.width;
+        float* out = up.largest.data() + (j * half + b) * up.width + i * half;
+        for (std::int64_t a = 0; a < half; ++a) {
+          out[a] = larger(larger(low[2 * a], low[2 * a + 1]), larger(high[2 * a], high[2 * a + 1]));
         }
       }
     }
