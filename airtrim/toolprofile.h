@@ -6,7 +6,10 @@
 //
 // Every operation visits the square of half-side the profile radius about
 // the tool axis, clipped to the grid: cells beyond the grid add nothing to a
-// query and are never written.
+// query and are never written. The query and the cut go by the largest
+// cells of the grid by blocks, kept as the cut lowers cells and made again
+// when the grid has changed otherwise (geom::zbuf_changes), so that their
+// cost grows with the radius rather than with its square.
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,7 @@ void run(benchmark::State& state, Call call) {
   for (auto _ : state) {
     state.PauseTiming();
     for (float& c : geom::zbuf_grid().cells) c = 50.0f;  // fresh stock
+    geom::zbuf_cells_changed();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (const Spot& p : path) call(p, slot);

@@ -30,5 +30,6 @@ inline double floor_seconds(std::int64_t updates) {
     z -= 1.0f;
   }
   benchmark::DoNotOptimize(g.cells.data());
+  zmt::geom::zbuf_cells_changed();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

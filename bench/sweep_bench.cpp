@@ -93,6 +93,7 @@ void set_up(float step, float rc, float radius) {
 // Seconds of one sweep of the path over fresh stock.
 double timed(Sweep sweep, const Path& path) {
   std::fill(zbuf_grid().cells.begin(), zbuf_grid().cells.end(), kStockTop);
+  zbuf_cells_changed();
   const auto start = std::chrono::steady_clock::now();
   sweep(path);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -334,6 +334,51 @@ void set_raster_data(Facet& f, const Vector3& p1, const Vector3& p2, const Vecto
   f.right2_step = f.right2 * step;
 }
 
+namespace {
+
+// Serial numbers of the carving columns: one more at each preparation.
+struct PreparationCount {
+  std::uint64_t last = 0;
+};
+
+PreparationCount& preparations() {
+  static PreparationCount state;
+  return state;
+}
+
+// The values of `items` from `first` on, padded with zeros to a multiple of
+// four.
+template <typename Item, typename Value>
+std::vector<float> padded_column(const std::vector<Item>& items, int first, Value value) {
+  std::vector<float> column;
+  for (std::size_t k = static_cast<std::size_t>(std::max(first, 0)); k < items.size(); ++k)
+    column.push_back(value(items[k]));
+  column.resize((column.size() + 3) / 4 * 4, 0.0f);
+  return column;
+}
+
+void lay_out_carving(Cutter& cutter) {
+  CarvingColumns& c = cutter.carving;
+  const int v = cutter.first_carving_vertex;
+  c.x = padded_column(cutter.vertices, v, [](const Vector3& p) { return p.x; });
+  c.y = padded_column(cutter.vertices, v, [](const Vector3& p) { return p.y; });
+  c.z = padded_column(cutter.vertices, v, [](const Vector3& p) { return p.z; });
+  const int f = cutter.first_swept;
+  c.normal_x = padded_column(cutter.facets, f, [](const Facet& t) { return t.normal.x; });
+  c.normal_y = padded_column(cutter.facets, f, [](const Facet& t) { return t.normal.y; });
+  c.normal_z = padded_column(cutter.facets, f, [](const Facet& t) { return t.normal.z; });
+  c.edges.clear();
+  for (const Edge& e : cutter.edges) {
+    if (e.facet1 >= 0 && e.facet2 >= 0 &&
+        (e.facet1 >= cutter.first_swept || e.facet2 >= cutter.first_swept)) {
+      c.edges.push_back(e);
+    }
+  }
+  c.serial = ++preparations().last;
+}
+
+}  // namespace
+
 void build_cutter_edges(Cutter& cutter) {
   build_edge_table(cutter);
   const float step = zbuf_step();
@@ -343,6 +388,7 @@ void build_cutter_edges(Cutter& cutter) {
     const Facet& f = cutter.facets[j];
     cutter.first_carving_vertex = std::min({cutter.first_carving_vertex, f.a, f.b, f.c});
   }
+  lay_out_carving(cutter);
 }
 
 void reset_facing_flags(Cutter& cutter, int value) {

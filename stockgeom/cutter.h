@@ -3,6 +3,7 @@
 // rasteriser paints them with, kept in a registry of ten slots.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,18 @@ struct Edge {
   int facet2 = -1;
 };
 
+// The carving part of a mesh as the sweeps read it: the coordinates of the
+// vertices from the first carving vertex on and the normals of the carving
+// facets as columns, each padded with zeros to a multiple of four; the edges
+// one of whose two facets carves; and a number that no earlier preparation
+// of any mesh had.
+struct CarvingColumns {
+  std::vector<float> x, y, z;
+  std::vector<float> normal_x, normal_y, normal_z;
+  std::vector<Edge> edges;
+  std::uint64_t serial = 0;
+};
+
 // A mesh in the cutter's own frame, Z up.
 struct Cutter {
   std::vector<Vector3> vertices;
@@ -51,6 +64,7 @@ struct Cutter {
   // No carving facet uses a vertex before this one (set with the edge
   // table; 0 counts every vertex).
   int first_carving_vertex = 0;
+  CarvingColumns carving;  // set with the edge table
 
   int nPts() const { return static_cast<int>(vertices.size()); }
   int nFacets() const { return static_cast<int>(facets.size()); }
@@ -67,7 +81,8 @@ std::unique_ptr<Cutter> make_bull_cutter(float corner_radius, float radius, floa
                                          float tolerance);
 
 // Builds the edge table and prepares every facet for rasterising at the
-// current grid step; also finds the first carving vertex.
+// current grid step; also finds the first carving vertex and lays out the
+// carving columns.
 void build_cutter_edges(Cutter& cutter);
 // Two vertices whose y differ by at most this lie on one line of the raster
 // order.

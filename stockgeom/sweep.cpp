@@ -13,12 +13,17 @@
 // The sweeps paint exactly the cells, with exactly the heights, of the plain
 // scan: every placed triangle of the cutter is set up by the same single-
 // precision operations in the same order, and every row and cell advances by
-// the same running sums. What is faster is how the work is arranged: each
-// vertex is placed and nudged once for all the triangles that share it; the
-// triangles of the general path are set up four at a time; rows are painted
-// four cells at a time; and triangles that provably change no cell are left
-// out (painting only lowers cells, so a triangle whose every reachable cell
-// is already at or below it changes nothing, whatever the order).
+// the same running sums. What is faster is how the work is arranged: the
+// carving part of each cutter is laid out in columns once; each vertex is
+// placed and nudged once for all the triangles that share it, four at a
+// time, and a motion that starts where the last one ended finds its start
+// placed; the facing tests and the triangles of the general path are done
+// four at a time; a polyline finds its silhouette again only when a facing
+// flag changes; and a triangle with no row centre between its vertices is
+// left before it is set up. Rows are painted by the running sum alone, and
+// every triangle is painted: for the few cells of a row a triangle of the
+// cutter covers, a wider store, or a test of whether the cells it covers
+// already lie lower, costs more than it saves.
 
 namespace zmt::geom {
 
@@ -92,13 +97,6 @@ void nudge_coordinate(float& v, float origin, float step, double inverse, bool& 
 }
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// floor(q) for a finite quotient well inside the 64-bit range.
-std::int64_t floor_index(double q) {
-  auto f = static_cast<std::int64_t>(q);
-  if (static_cast<double>(f) > q) --f;
-  return f;
-}
 
 // ---- placed triangles ------------------------------------------------------
 
@@ -178,8 +176,7 @@ Raster raster_of(const Facet& f, const Vector3& p1, const Vector3& p2, const Vec
 }
 
 // The grid as the painter reads it, with the centre of every column and row
-// as the scan starts its rows and spans: origin + index * step. Four
-// columns past the last hold +infinity, beyond every edge.
+// as the scan starts its rows and spans: origin + index * step.
 struct GridView {
   float* cells;
   std::int64_t nx;
@@ -189,7 +186,6 @@ struct GridView {
   float step;
   float inverse;
   double wide_inverse;
-  float reach;  // at least every |centre x| plus four steps
   const float* column_x;
   const float* row_y;
 
@@ -221,9 +217,14 @@ Floats4 magnitude(Floats4 v) {
   return v;
 }
 
+// The correctly rounded square root of each lane, as std::sqrt gives it.
 Floats4 root(Floats4 v) {
+#if defined(__SSE__)
+  return __builtin_ia32_sqrtps(v);
+#else
   for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
   return v;
+#endif
 }
 
 struct Points4 {
@@ -329,7 +330,7 @@ class GeneralBatch {
     for (std::size_t k = count_; k % 4 != 0; ++k) {
       for (auto& v : coordinates_) v[k] = 0.0f;
     }
-    if (rasters.size() < count_) rasters.resize(2 * count_);
+    if (rasters.size() < count_ + 4) rasters.resize(2 * count_ + 4);
     std::size_t made = 0;
     for (std::size_t first = 0; first < count_; first += 4)
       set_up_four(g, first, rasters.data(), made);
@@ -402,17 +403,19 @@ class GeneralBatch {
                        choose(kind3, e23_line, e13_line)};
     const Lanes4 keep_lower = kind != 0;
     const Lanes4 keep_upper = kind >= 3;
-    for (int l = 0; l < 4 && first + static_cast<std::size_t>(l) < count_; ++l) {
-      if (!(keep_lower[l] | keep_upper[l])) continue;
-      Raster& r = rasters[made++];
+    // Every lane is written; the next raster goes past those that paint
+    // (padding lanes, degenerate, do not).
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      Raster& r = rasters[made];
       r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
-      r.count = 0;
-      if (keep_lower[l]) r.spans[r.count++] = lower.span(l);
-      if (keep_upper[l]) r.spans[r.count++] = upper.span(l);
+      r.spans = {lower.span(l), upper.span(l)};
+      r.count = keep_upper[l] ? 2 : 1;
       r.xmin = xmin[l];
       r.xmax = xmax[l];
       r.ymin = ymin[l];
       r.ymax = ymax[l];
+      made += keep_lower[l] != 0;
     }
   }
 
@@ -422,66 +425,21 @@ class GeneralBatch {
 
 // ---- painting --------------------------------------------------------------
 
-constexpr std::int64_t kColumnPad = 4;
-
 // Paints one row as the scan does: from column i on, the cells whose
 // centres, stepped from that of column i by a running sum, lie at or left of
 // right_x, each lowered to the running height z, z + dz, ... where higher.
-// Returns the number painted.
-std::int64_t paint_row_stepped(const GridView& g, float* row, std::int64_t i, float right_x,
-                               float z, float dz) {
+void paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z, float dz) {
   std::int64_t n = i;
   for (float x = g.column_x[i]; n < g.nx && x <= right_x; ++n, x += g.step) {
     row[n] = std::min(row[n], z);
     z += dz;
-  }
-  return n - i;
-}
-
-// The same four cells at a time where the height stays put along the row
-// (a height that moves is a running sum, one addition per cell whichever
-// way the cells are taken). A centre of the table and the running sum that
-// stands for it differ by at most 4 + k units of the last place of the
-// largest centre at the k-th cell, so where every centre lies farther from
-// right_x the table decides alike; elsewhere, and near the grid's last cell,
-// the row is painted again by the running sum (painting twice to the same
-// heights changes nothing). Cells past the span are stored back unchanged.
-inline std::int64_t paint_row(const GridView& g, float* row, std::int64_t i, float right_x, float z,
-                              float dz, const float* cells_end) {
-  if (!same_bits(z + dz, z) || !(std::fabs(right_x) <= g.reach)) {
-    return paint_row_stepped(g, row, i, right_x, z, dz);
-  }
-  float* cells = row + i;
-  const float* centres = g.column_x + i;
-  const float unit = g.reach * 0x1p-23f;  // twice half a unit of the largest centre
-  float margin = 8.0f * unit;
-  const Floats4 height = splat(z);
-  std::int64_t painted = 0;
-  for (;;) {
-    if (cells_end - cells < 4) return paint_row_stepped(g, row, i, right_x, z, dz);
-    Floats4 centre;
-    std::memcpy(&centre, centres, sizeof centre);
-    const Floats4 gap = centre - right_x;
-    const Lanes4 near = (gap <= margin) & (gap >= -margin);
-    if (near[0] | near[1] | near[2] | near[3]) return paint_row_stepped(g, row, i, right_x, z, dz);
-    const Lanes4 inside = centre <= right_x;
-    Floats4 cell;
-    std::memcpy(&cell, cells, sizeof cell);
-    const Floats4 kept = inside & (height < cell) ? height : cell;
-    std::memcpy(cells, &kept, sizeof kept);
-    if (!inside[3]) return painted - (inside[0] + inside[1] + inside[2]);
-    painted += 4;
-    cells += 4;
-    centres += 4;
-    margin += 8.0f * unit;
   }
 }
 
 // Paints the cells whose centres lie strictly above ylo and strictly right
 // of the left edge, at or below yhi and at or left of the right edge; the
 // edges, the rows' plane height and the centres advance by addition.
-void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row,
-                std::int64_t& visits) {
+void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row) {
   std::int64_t j = first_row;
   if (j >= g.ny) return;
   float y = g.row_y[j];
@@ -489,14 +447,9 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   float right_x = s.right.x0 + s.right.slope * y;
   float row_z = p.b * y + p.c;
   float* row = g.cells + j * g.nx;
-  const float* cells_end = g.cells + g.nx * g.ny;
   for (; y <= s.yhi && j < g.ny; ++j, row += g.nx) {
-    // The first centre stands for itself in the running sum along the
-    // row: when it lies right of the span, the row paints nothing.
     const std::int64_t i = std::max<std::int64_t>(g.first_beyond(left_x, g.x0), 0);
-    if (i < g.nx && g.column_x[i] <= right_x) {
-      visits += paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step, cells_end);
-    }
+    if (i < g.nx) paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step);
     left_x += s.left.slope_step;
     right_x += s.right.slope_step;
     row_z += p.b_step;
@@ -504,196 +457,112 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   }
 }
 
-// ---- what a sweep cannot change ------------------------------------------
-//
-// A raster of no slope gives every cell it paints the height c (its products
-// with the centres and its steps are zeros, whatever their signs). When every
-// cell it can reach already lies at or below c, painting it changes nothing.
-// The cells it can reach are bounded by a rectangle of cells, and the highest
-// cell of the rectangle is told by a coarse maximum per tile of cells, made
-// from the grid when first asked within a motion (painting only lowers
-// cells, so a maximum made earlier in the motion still bounds them).
-
-constexpr std::int64_t kTile = 4;     // cells a side, as many as a vector holds
-constexpr float kBoundedRows = 4.0f;  // least height, in rows, of a triangle worth bounding
-
-// An inclusive rectangle of cells.
-struct CellBox {
-  std::int64_t i0;
-  std::int64_t i1;
-  std::int64_t j0;
-  std::int64_t j1;
-};
-
-// The largest |dx/dy| of the edges that bound a raster's rows, or NaN when
-// an edge does not advance by its slope times the step (a prepared facet of
-// a cutter built at another step), which the bound does not cover.
-float steepest_edge(const Raster& r, float step) {
-  float steepest = 0.0f;
-  for (int k = 0; k < r.count; ++k) {
-    for (const EdgeLine* e : {&r.spans[k].left, &r.spans[k].right}) {
-      const float advance = e->slope * step;
-      if (!(std::fabs(e->slope_step - advance) <= 0x1p-21f * std::fabs(advance))) return NAN;
-      steepest = std::max(steepest, std::fabs(e->slope));
-    }
-  }
-  return steepest;
-}
-
-// Bounds the cells that painting the raster can reach; false when no bound
-// can be told. The scan follows each edge by x at y = 0 plus dx/dy times y,
-// then by running sums along the rows: every product and sum rounds by half
-// a unit of its last place, so over r rows an edge stays within (r + 16)
-// units of x + 2 |dx/dy| y of the line through its vertices, x and y being
-// the largest magnitudes met. A span may run up to 0.0001 in y past an
-// edge's end (the tolerance of the raster order), and the centres stepped
-// along a row or down the rows drift by half a unit per step.
-bool cell_box(const GridView& g, const Raster& r, CellBox& box) {
-  const double slope = steepest_edge(r, g.step);
-  const double step = g.step;
-  const double x =
-      std::max(std::fabs(static_cast<double>(r.xmin)), std::fabs(static_cast<double>(r.xmax))) +
-      step;
-  const double y =
-      std::max(std::fabs(static_cast<double>(r.ymin)), std::fabs(static_cast<double>(r.ymax))) +
-      step;
-  const double rows = (static_cast<double>(r.ymax) - r.ymin) * g.wide_inverse + 4.0;
-  const double columns = (static_cast<double>(r.xmax) - r.xmin) * g.wide_inverse + 4.0;
-  const double ex =
-      (rows + 16.0) * 0x1p-22 * (x + 2.0 * slope * y) + slope * 1.1e-4 + columns * 0x1p-22 * x;
-  const double ey = rows * 0x1p-22 * y;
-  const double i0 = (r.xmin - ex - g.x0) * g.wide_inverse;
-  const double i1 = (r.xmax + ex - g.x0) * g.wide_inverse;
-  const double j0 = (r.ymin - g.y0) * g.wide_inverse;
-  const double j1 = (r.ymax + ey - g.y0) * g.wide_inverse;
-  if (!(i0 > -1e15 && i1 < 1e15 && j0 > -1e15 && j1 < 1e15)) return false;
-  box = {std::max<std::int64_t>(floor_index(i0) - 1, 0), std::min(floor_index(i1) + 1, g.nx - 1),
-         std::max<std::int64_t>(floor_index(j0) - 1, 0), std::min(floor_index(j1) + 1, g.ny - 1)};
-  return true;
-}
-
-// The coarse maxima of one motion: a tile's maximum was made in this motion
-// when its stamp is the motion's.
-struct TileMaxima {
-  std::int64_t columns = 0;
-  std::int64_t rows = 0;
-  std::vector<float> maximum;
-  std::vector<std::uint32_t> stamp;
-  std::uint32_t motion = 0;
-};
-
-// Highest cell of a tile; NaN cells, which painting never changes, count
-// for nothing.
-float tile_maximum(const GridView& g, std::int64_t tx, std::int64_t ty) {
-  const std::int64_t i0 = tx * kTile;
-  const std::int64_t i1 = std::min(i0 + kTile, g.nx);
-  const std::int64_t j0 = ty * kTile;
-  const std::int64_t j1 = std::min(j0 + kTile, g.ny);
-  constexpr float kNone = -std::numeric_limits<float>::infinity();
-  float best = kNone;
-  if (i1 - i0 == 4) {
-    Floats4 m = splat(kNone);
-    for (std::int64_t j = j0; j < j1; ++j) {
-      Floats4 row;
-      std::memcpy(&row, g.cells + j * g.nx + i0, sizeof row);
-      m = row > m ? row : m;
-    }
-    for (int l = 0; l < 4; ++l) best = m[l] > best ? m[l] : best;
-    return best;
-  }
-  for (std::int64_t j = j0; j < j1; ++j) {
-    const float* row = g.cells + j * g.nx;
-    for (std::int64_t i = i0; i < i1; ++i) best = row[i] > best ? row[i] : best;
-  }
-  return best;
-}
-
-// True when every cell of the box lies at or below the level (an empty box
-// has none above it).
-bool box_at_or_below(const GridView& g, TileMaxima& t, const CellBox& box, float level) {
-  for (std::int64_t ty = box.j0 / kTile; ty <= box.j1 / kTile; ++ty) {
-    for (std::int64_t tx = box.i0 / kTile; tx <= box.i1 / kTile; ++tx) {
-      const std::size_t k = static_cast<std::size_t>(tx + ty * t.columns);
-      if (t.stamp[k] != t.motion) {
-        t.maximum[k] = tile_maximum(g, tx, ty);
-        t.stamp[k] = t.motion;
-      }
-      if (!(t.maximum[k] <= level)) return false;
-    }
-  }
-  return true;
-}
-
 // ---- the sweeps' state ----------------------------------------------------
 
-// A vertex of the cutter placed at a point of the motion, nudged off the
-// cell centre lines.
-struct PlacedVertex {
-  Vector3 p;
-  bool moved = false;
-};
-
-// Moves the coordinate off a cell centre line as nudge_coordinate does. The
+// The lanes of v whose coordinate may lie within the reach of
+// nudge_coordinate's own test of a cell centre line, which then decides. The
 // common case, a coordinate clearly away from every line, is told in single
 // precision: its distance to the nearest line is known within a few units of
-// the last place of its offset from the origin, and only where that leaves
-// it possibly within the reach of nudge_coordinate's own test does that
-// function decide.
-inline void nudge_placed(float& v, float origin, float step, float inverse, double wide_inverse,
-                         bool& moved) {
-  const float offset = v - origin;
-  const float q = offset * inverse;
-  if (std::fabs(q) < 0x1p22f) {
-    const float nearest =
-        static_cast<float>(static_cast<std::int32_t>(q < 0.0f ? q - 0.5f : q + 0.5f));
-    const float distance = std::fabs(q - nearest) * step;
-    const float reach =
-        4.0f * kNudge + 1e-6f * std::fabs(v) + 0x1p-20f * (std::fabs(offset) + step);
-    if (distance > reach) return;
-  }
-  nudge_coordinate(v, origin, step, wide_inverse, moved);
+// the last place of its offset from the origin.
+inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inverse) {
+  const Floats4 offset = v - origin;
+  const Floats4 q = offset * inverse;
+  const Lanes4 small = magnitude(q) < 0x1p22f;
+  const Floats4 halfway = q < 0.0f ? q - 0.5f : q + 0.5f;
+  const Floats4 nearest = __builtin_convertvector(
+      __builtin_convertvector(small ? halfway : splat(0.0f), Lanes4), Floats4);
+  const Floats4 distance = magnitude(q - nearest) * step;
+  const Floats4 reach =
+      4.0f * kNudge + 1e-6f * magnitude(v) + 0x1p-20f * (magnitude(offset) + step);
+  return ~(small & (distance > reach));
 }
 
-// The cutter's carving vertices placed at one point of the motion and
-// nudged, each once for all the triangles that share it.
+bool any(Lanes4 lanes) { return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0; }
+
+// The cutter's carving vertices placed at one point of a motion and nudged
+// off the cell centre lines, each once for all the triangles that share it,
+// four at a time; kept with what they were placed for, so that a motion
+// starting where the last one ended finds its start placed.
 class Placement {
  public:
-  void reset(const GridView& g, const Cutter& cutter, const Vector3& point) {
-    placed_.resize(cutter.vertices.size());
-    const std::size_t first =
-        static_cast<std::size_t>(std::clamp(cutter.first_carving_vertex, 0, cutter.nPts()));
-    for (std::size_t k = first; k < placed_.size(); ++k) {
-      PlacedVertex& pv = placed_[k];
-      pv.p = cutter.vertices[k] + point;
-      pv.moved = false;
-      nudge_placed(pv.p.x, g.x0, g.step, g.inverse, g.wide_inverse, pv.moved);
-      nudge_placed(pv.p.y, g.y0, g.step, g.inverse, g.wide_inverse, pv.moved);
-    }
+  bool holds(const GridView& g, const Cutter& cutter, const Vector3& point) const {
+    return serial_ == cutter.carving.serial && same_bits(point_.x, point.x) &&
+           same_bits(point_.y, point.y) && same_bits(point_.z, point.z) && same_bits(x0_, g.x0) &&
+           same_bits(y0_, g.y0) && same_bits(step_, g.step);
   }
 
-  const PlacedVertex& operator[](int v) const { return placed_[static_cast<std::size_t>(v)]; }
+  void place(const GridView& g, const Cutter& cutter, const Vector3& point) {
+    if (holds(g, cutter, point)) return;
+    const CarvingColumns& c = cutter.carving;
+    first_ = cutter.first_carving_vertex;
+    x_.resize(c.x.size());
+    y_.resize(c.x.size());
+    z_.resize(c.x.size());
+    moved_.resize(c.x.size());
+    for (std::size_t k = 0; k < c.x.size(); k += 4) {
+      const Floats4 x = load4(c.x, k) + point.x;
+      const Floats4 y = load4(c.y, k) + point.y;
+      const Floats4 z = load4(c.z, k) + point.z;
+      std::memcpy(x_.data() + k, &x, sizeof x);
+      std::memcpy(y_.data() + k, &y, sizeof y);
+      std::memcpy(z_.data() + k, &z, sizeof z);
+      const Lanes4 near_x = near_centre_lines(x, g.x0, g.step, g.inverse);
+      const Lanes4 near_y = near_centre_lines(y, g.y0, g.step, g.inverse);
+      std::memset(moved_.data() + k, 0, 4 * sizeof moved_[0]);
+      if (!any(near_x | near_y)) continue;
+      for (std::size_t l = 0; l < 4; ++l) {
+        bool moved = false;
+        if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
+        if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
+        moved_[k + l] = moved;
+      }
+    }
+    serial_ = c.serial;
+    point_ = point;
+    x0_ = g.x0;
+    y0_ = g.y0;
+    step_ = g.step;
+  }
+
+  Vector3 operator[](int v) const {
+    const auto k = static_cast<std::size_t>(v - first_);
+    return {x_[k], y_[k], z_[k]};
+  }
+  bool moved(int v) const { return moved_[static_cast<std::size_t>(v - first_)] != 0; }
 
  private:
-  std::vector<PlacedVertex> placed_;
+  static Floats4 load4(const std::vector<float>& column, std::size_t k) {
+    Floats4 v;
+    std::memcpy(&v, column.data() + k, sizeof v);
+    return v;
+  }
+
+  int first_ = 0;
+  std::vector<float> x_, y_, z_;
+  std::vector<std::uint8_t> moved_;
+  std::uint64_t serial_ = 0;  // no preparation has 0
+  Vector3 point_;
+  float x0_ = 0.0f;
+  float y0_ = 0.0f;
+  float step_ = 0.0f;
 };
 
-// What the sweeps keep between calls: the measurement counter, the cell
-// centres of the grid with the geometry they were made for, the cutter's
-// vertices placed at the two ends of the current motion, the general
-// triangles gathered and their rasters, and the coarse maxima.
+// What the sweeps keep between calls: the cell centres of the grid with the
+// geometry they were made for, the cutter's vertices placed at the two ends
+// of the current motion, the facing tests, the silhouette, and the general
+// triangles gathered and their rasters.
 struct SweepState {
-  std::int64_t cell_visits = 0;
   float x0 = 0.0f;
   float y0 = 0.0f;
   float step = 0.0f;
   std::vector<float> column_x;
   std::vector<float> row_y;
-  float reach = 0.0f;
   Placement at_start;
   Placement at_end;
+  std::vector<std::int32_t> faces;
+  std::vector<Edge> silhouette;
   GeneralBatch general;
   std::vector<Raster> rasters;
-  TileMaxima tiles;
 };
 
 SweepState& state() {
@@ -701,87 +570,67 @@ SweepState& state() {
   return s;
 }
 
-void fill_centres(std::vector<float>& centres, float origin, float step, std::int32_t count,
-                  std::int64_t pad) {
-  const auto n = static_cast<std::size_t>(std::max(count, 0));
-  centres.assign(n + static_cast<std::size_t>(pad), std::numeric_limits<float>::infinity());
-  for (std::size_t k = 0; k < n; ++k) centres[k] = origin + static_cast<float>(k) * step;
+void fill_centres(std::vector<float>& centres, float origin, float step, std::int32_t count) {
+  centres.resize(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::size_t k = 0; k < centres.size(); ++k)
+    centres[k] = origin + static_cast<float>(k) * step;
 }
 
 GridView grid_view() {
   ZBuffer& g = zbuf_grid();
   SweepState& s = state();
   if (!same_bits(s.x0, g.x0) || !same_bits(s.y0, g.y0) || !same_bits(s.step, g.step) ||
-      s.column_x.size() != static_cast<std::size_t>(std::max(g.nx, 0) + kColumnPad) ||
+      s.column_x.size() != static_cast<std::size_t>(std::max(g.nx, 0)) ||
       s.row_y.size() != static_cast<std::size_t>(std::max(g.ny, 0))) {
-    fill_centres(s.column_x, g.x0, g.step, g.nx, kColumnPad);
-    fill_centres(s.row_y, g.y0, g.step, g.ny, 0);
+    fill_centres(s.column_x, g.x0, g.step, g.nx);
+    fill_centres(s.row_y, g.y0, g.step, g.ny);
     s.x0 = g.x0;
     s.y0 = g.y0;
     s.step = g.step;
-    s.reach = 4.0f * std::fabs(g.step);
-    for (std::int32_t k = 0; k < g.nx; ++k) {
-      s.reach = std::max(
-          s.reach, std::fabs(s.column_x[static_cast<std::size_t>(k)]) + 4.0f * std::fabs(g.step));
-    }
   }
-  return {g.cells.data(), g.nx,
-          g.ny,           g.x0,
-          g.y0,           g.step,
-          1.0f / g.step,  1.0 / static_cast<double>(g.step),
-          s.reach,        s.column_x.data(),
+  return {g.cells.data(),
+          g.nx,
+          g.ny,
+          g.x0,
+          g.y0,
+          g.step,
+          1.0f / g.step,
+          1.0 / static_cast<double>(g.step),
+          s.column_x.data(),
           s.row_y.data()};
 }
 
-// What one sweep call paints with: the grid, the coarse maxima of the
-// current motion, and the cells tested.
+// What one sweep call paints with: the grid and the sweeps' state.
 class Painter {
  public:
   Painter() : g_(grid_view()), s_(state()) {
-    TileMaxima& t = s_.tiles;
-    const std::int64_t columns = (g_.nx + kTile - 1) / kTile;
-    const std::int64_t rows = (g_.ny + kTile - 1) / kTile;
-    if (t.columns != columns || t.rows != rows) {
-      t.columns = columns;
-      t.rows = rows;
-      t.maximum.assign(static_cast<std::size_t>(columns * rows), 0.0f);
-      t.stamp.assign(static_cast<std::size_t>(columns * rows), 0);
-      t.motion = 0;
-    }
-    next_motion();
+    zbuf_cells_changed();
     s_.general.clear();
   }
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
-  ~Painter() { s_.cell_visits += visits_; }
 
   const GridView& grid() const { return g_; }
 
-  // A new motion begins: the maxima are made afresh from the cells as the
-  // motions before left them.
-  void next_motion() {
-    TileMaxima& t = s_.tiles;
-    if (++t.motion == 0) {  // the stamps wrapped round: start afresh
-      std::fill(t.stamp.begin(), t.stamp.end(), 0);
-      t.motion = 1;
-    }
-  }
-
-  // Paints a raster unless it can change nothing.
+  // Paints a raster.
   void paint(const Raster& r) {
     if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
     // The first row above the lowest vertex: no span starts before it.
+    if (!rows_between(r.ymin, r.ymax)) return;  // no row centre between the vertices
     const std::int64_t j = first_row(r.ymin);
-    if (j >= g_.ny || g_.row_y[j] > r.ymax) return;  // no row centre between the vertices
-    if (r.plane.a == 0.0f && r.plane.b == 0.0f && leaves_level(r)) return;
     for (int k = 0; k < r.count; ++k) {
       const Span& span = r.spans[k];
-      paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo), visits_);
+      paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo));
     }
   }
 
-  // Gathers a triangle of the general path, painted at the next flush.
+  // Gathers a triangle of the general path, painted at the next flush. One
+  // with no row centre between its lowest and highest vertex paints nothing
+  // (paint finds so from the same two heights) and is left out.
   void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    const float ymin = v0.y < v1.y ? (v0.y < v2.y ? v0.y : v2.y) : (v1.y < v2.y ? v1.y : v2.y);
+    const float ymax = v0.y > v1.y ? (v0.y > v2.y ? v0.y : v2.y) : (v1.y > v2.y ? v1.y : v2.y);
+    if (g_.nx > 0 && !rows_between(ymin, ymax)) return;
     s_.general.add(v0, v1, v2);
   }
 
@@ -800,68 +649,85 @@ class Painter {
     return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
   }
 
-  // True when every cell the raster of no slope can reach lies at or below
-  // its height already. Bounding costs more than painting a triangle of a
-  // row or two.
-  bool leaves_level(const Raster& r) {
-    if (!(r.ymax - r.ymin >= kBoundedRows * g_.step)) return false;
-    CellBox box;
-    return cell_box(g_, r, box) && box_at_or_below(g_, s_.tiles, box, r.plane.c);
+  // True when the first row of ymin lies in the grid with its centre at or
+  // below ymax.
+  bool rows_between(float ymin, float ymax) const {
+    const std::int64_t j = first_row(ymin);
+    return j < g_.ny && g_.row_y[j] <= ymax;
   }
 
   GridView g_;
   SweepState& s_;
-  std::int64_t visits_ = 0;
 };
 
 // Paints facet f of the cutter from its vertices placed at a point: with
 // its prepared data, or by the general path when a vertex was nudged.
 void paint_placed_facet(Painter& painter, const Facet& f, const Placement& placed) {
-  const PlacedVertex& a = placed[f.a];
-  const PlacedVertex& b = placed[f.b];
-  const PlacedVertex& c = placed[f.c];
-  if (a.moved || b.moved || c.moved) {
-    painter.add_general(a.p, b.p, c.p);
+  const Vector3 a = placed[f.a];
+  const Vector3 b = placed[f.b];
+  const Vector3 c = placed[f.c];
+  if (placed.moved(f.a) || placed.moved(f.b) || placed.moved(f.c)) {
+    painter.add_general(a, b, c);
   } else {
-    painter.paint(raster_of(f, a.p, b.p, c.p));
+    painter.paint(raster_of(f, a, b, c));
   }
 }
 
-bool is_carving(const Cutter& cutter, int facet) { return facet >= cutter.first_swept; }
+// The edges between a facing and a non-facing facet, one of them carving.
+void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette) {
+  silhouette.clear();
+  for (const Edge& e : cutter.carving.edges) {
+    if (cutter.facets[e.facet1].facing != cutter.facets[e.facet2].facing) silhouette.push_back(e);
+  }
+}
 
-// Extrudes every edge between a facing and a non-facing facet, one of them
-// carving, into the quadrilateral it sweeps from start to end.
-void extrude_silhouette(Painter& painter, const Cutter& cutter, const Placement& start,
-                        const Placement& end) {
-  for (const Edge& e : cutter.edges) {
-    if (!is_carving(cutter, e.facet1) && !is_carving(cutter, e.facet2)) continue;
-    if (e.facet1 < 0 || e.facet2 < 0) continue;
-    if (cutter.facets[e.facet1].facing == cutter.facets[e.facet2].facing) continue;
-    const Vector3& a_start = start[e.a].p;
-    const Vector3& b_start = start[e.b].p;
-    const Vector3& a_end = end[e.a].p;
-    const Vector3& b_end = end[e.b].p;
+// Extrudes every edge of the silhouette into the quadrilateral it sweeps
+// from start to end.
+void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
+                        const Placement& start, const Placement& end) {
+  for (const Edge& e : silhouette) {
+    const Vector3 a_start = start[e.a];
+    const Vector3 b_start = start[e.b];
+    const Vector3 a_end = end[e.a];
+    const Vector3 b_end = end[e.b];
     painter.add_general(a_start, b_start, b_end);
     painter.add_general(a_start, b_end, a_end);
   }
 }
 
-bool faces(const Facet& f, const Vector3& d) { return dot(f.normal, d) > 0.0f; }
+// Whether each carving facet faces the motion d (normal . d > 0, the dot
+// product taken as dot() takes it), four facets at a time: 1 or 0 in
+// `faces`, from the first carving facet on.
+void face_motion(const Cutter& cutter, const Vector3& d, std::vector<std::int32_t>& faces) {
+  const CarvingColumns& c = cutter.carving;
+  faces.resize(c.normal_x.size());
+  for (std::size_t k = 0; k < c.normal_x.size(); k += 4) {
+    Floats4 nx, ny, nz;
+    std::memcpy(&nx, c.normal_x.data() + k, sizeof nx);
+    std::memcpy(&ny, c.normal_y.data() + k, sizeof ny);
+    std::memcpy(&nz, c.normal_z.data() + k, sizeof nz);
+    const Lanes4 facing = (nx * d.x + ny * d.y + nz * d.z) > 0.0f;
+    const Lanes4 one = facing & 1;
+    std::memcpy(faces.data() + k, &one, sizeof one);
+  }
+}
 
-// One segment of a polyline with the vertices placed at its ends.
+// One segment of a polyline with the vertices placed at its ends; the
+// silhouette is found again only when a facing flag changed.
 void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const Placement& start,
-                      const Placement& end) {
+                      const Placement& end, SweepState& s) {
+  face_motion(cutter, d, s.faces);
+  bool changed = false;
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
     Facet& f = cutter.facets[j];
-    if (faces(f, d)) {
-      f.facing = 1;
-    } else if (f.facing == 1) {
-      // The facet stops facing the motion here: it leaves its imprint.
-      f.facing = 0;
-      paint_placed_facet(painter, f, start);
-    }
+    const int facing = s.faces[static_cast<std::size_t>(j - cutter.first_swept)];
+    if (facing == f.facing) continue;
+    changed = true;
+    if (facing == 0) paint_placed_facet(painter, f, start);  // it stops facing: its imprint
+    f.facing = facing;
   }
-  extrude_silhouette(painter, cutter, start, end);
+  if (changed) find_silhouette(cutter, s.silhouette);
+  extrude_silhouette(painter, s.silhouette, start, end);
   painter.flush();
 }
 
@@ -874,18 +740,6 @@ void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& place
 }
 
 }  // namespace
-
-void scan_triangle_rows(const ScanState& s) {
-  const GridView g = grid_view();
-  std::int64_t visits = 0;
-  paint_span(g, {s.a, s.b, s.c, s.a_step, s.b_step},
-             {s.ylo,
-              s.yhi,
-              {s.left_slope, s.left_slope_step, s.left_x0},
-              {s.right_slope, s.right_slope_step, s.right_x0}},
-             std::max<std::int64_t>(g.first_beyond(s.ylo, g.y0), 0), visits);
-  state().cell_visits += visits;
-}
 
 bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3) {
   const ZBuffer& g = zbuf_grid();
@@ -928,31 +782,18 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   SweepState& s = state();
   const Vector3 start(x1, y1, z1);
   const Vector3 end(x2, y2, z2);
-  s.at_start.reset(painter.grid(), *cutter, start);
-  s.at_end.reset(painter.grid(), *cutter, end);
-  const Vector3 d = end - start;
+  if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
+  s.at_start.place(painter.grid(), *cutter, start);
+  s.at_end.place(painter.grid(), *cutter, end);
+  face_motion(*cutter, end - start, s.faces);
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     Facet& f = cutter->facets[j];
-    f.facing = faces(f, d) ? 1 : 0;
+    f.facing = s.faces[static_cast<std::size_t>(j - cutter->first_swept)];
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start);
   }
-  extrude_silhouette(painter, *cutter, s.at_start, s.at_end);
+  find_silhouette(*cutter, s.silhouette);
+  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end);
   painter.flush();
-}
-
-void sweep_polyline_segment(Cutter& cutter, const Vector3& start, const Vector3& end) {
-  Painter painter;
-  SweepState& s = state();
-  s.at_start.reset(painter.grid(), cutter, start);
-  s.at_end.reset(painter.grid(), cutter, end);
-  polyline_segment(painter, cutter, end - start, s.at_start, s.at_end);
-}
-
-void stamp_facing_facets(const Cutter& cutter, const Vector3& point) {
-  Painter painter;
-  SweepState& s = state();
-  s.at_end.reset(painter.grid(), cutter, point);
-  stamp_facing(painter, cutter, s.at_end);
 }
 
 void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const float> y,
@@ -963,17 +804,19 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   Painter painter;
   SweepState& s = state();
   reset_facing_flags(*cutter, 1);
+  find_silhouette(*cutter, s.silhouette);
   Vector3 start(x[0], y[0], z[0]);
-  s.at_start.reset(painter.grid(), *cutter, start);
+  if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
+  s.at_start.place(painter.grid(), *cutter, start);
   for (std::size_t i = 1; i < n; ++i) {
     const Vector3 end(x[i], y[i], z[i]);
-    s.at_end.reset(painter.grid(), *cutter, end);
-    painter.next_motion();
-    polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end);
+    s.at_end.place(painter.grid(), *cutter, end);
+    polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end, s);
     std::swap(s.at_start, s.at_end);
     start = end;
   }
   stamp_facing(painter, *cutter, s.at_start);
+  std::swap(s.at_start, s.at_end);  // the last point is where the next motion may start
 }
 
 void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
@@ -981,14 +824,11 @@ void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
   if (cutter == nullptr) return;
   Painter painter;
   SweepState& s = state();
-  s.at_end.reset(painter.grid(), *cutter, {x, y, z});
+  s.at_end.place(painter.grid(), *cutter, {x, y, z});
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     paint_placed_facet(painter, cutter->facets[j], s.at_end);
   }
   painter.flush();
 }
-
-std::int64_t sweep_cell_visits() { return state().cell_visits; }
-void reset_sweep_cell_visits() { state().cell_visits = 0; }
 
 }  // namespace zmt::geom

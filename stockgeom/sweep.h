@@ -3,7 +3,6 @@
 // triangle takes the triangle's height there when that is lower.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "stockgeom/cutter.h"
@@ -20,9 +19,6 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
 // Paints every carving facet placed at the point.
 void zbuf_stamp_cutter(float x, float y, float z, int cutter_index);
 
-void sweep_polyline_segment(Cutter& cutter, const Vector3& start, const Vector3& end);
-void stamp_facing_facets(const Cutter& cutter, const Vector3& point);
-
 // Moves coordinates within 0.001 of a cell centre line to 0.001 past it, so
 // that no centre lies on an edge; true when any moved.
 bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3);
@@ -32,32 +28,5 @@ void sort_triangle_vertices(Vector3& p1, Vector3& p2, Vector3& p3);
 void rasterize_triangle(const Vector3& p1, const Vector3& p2, const Vector3& p3);
 // Paints a facet from its prepared data; p1 to p3 are its vertices, placed.
 void rasterize_facet(const Facet& facet, const Vector3& p1, const Vector3& p2, const Vector3& p3);
-
-// What one span of rows of a triangle is painted from.
-struct ScanState {
-  float a = 0.0f;  // plane z = a x + b y + c
-  float b = 0.0f;
-  float c = 0.0f;
-  float a_step = 0.0f;
-  float b_step = 0.0f;
-  float ylo = 0.0f;
-  float yhi = 0.0f;
-  float left_slope = 0.0f;  // dx/dy, x at y = 0, dx/dy times the step
-  float left_x0 = 0.0f;
-  float left_slope_step = 0.0f;
-  float right_slope = 0.0f;
-  float right_x0 = 0.0f;
-  float right_slope_step = 0.0f;
-};
-
-// Paints the cells whose centres lie strictly above ylo and strictly right of
-// the left edge, at or below yhi and at or left of the right edge; cells
-// outside the grid are skipped.
-void scan_triangle_rows(const ScanState& scan);
-
-// Number of cells tested under painted triangles since the last reset (for
-// measurements).
-std::int64_t sweep_cell_visits();
-void reset_sweep_cell_visits();
 
 }  // namespace zmt::geom

@@ -19,6 +19,16 @@ ZBuffer& grid_state() {
   return grid;
 }
 
+// The changes made to the cells so far (see zbuf_changes).
+struct ChangeCount {
+  std::uint64_t count = 0;
+};
+
+ChangeCount& changes() {
+  static ChangeCount state;
+  return state;
+}
+
 // Integer part of a value, saturated to the 64-bit range; NaN gives the
 // lowest value, which every grid test treats as outside.
 std::int64_t saturating_trunc(double v) {
@@ -116,7 +126,13 @@ std::int64_t ZBuffer::row_of(float y) const {
 }
 
 ZBuffer& zbuf_grid() { return grid_state(); }
-void zbuf_reset() { grid_state() = ZBuffer{}; }
+void zbuf_reset() {
+  grid_state() = ZBuffer{};
+  zbuf_cells_changed();
+}
+
+std::uint64_t zbuf_changes() { return changes().count; }
+void zbuf_cells_changed() { ++changes().count; }
 
 int zbuf_round(float value) {
   return static_cast<int>(std::clamp<std::int64_t>(
@@ -126,6 +142,7 @@ int zbuf_round(float value) {
 int zbuf_create(float step, float xmin, float xmax, float ymin, float ymax, float margin,
                 float initial_z) {
   ZBuffer& g = grid_state();
+  zbuf_cells_changed();
   g.cells.clear();
   g.cells.shrink_to_fit();
   g.nx = 0;
@@ -166,6 +183,7 @@ std::int64_t zbuf_cell_count(float step, float xmin, float xmax, float ymin, flo
 
 void zbuf_fill(float z) {
   ZBuffer& g = grid_state();
+  zbuf_cells_changed();
   const Window w = map_window(g, g.xmin, g.xmax, g.ymin, g.ymax);
   for (std::int64_t j = w.rows.first; j <= w.rows.last; ++j) {
     for (std::int64_t i = w.columns.first; i <= w.columns.last; ++i) g.at(i, j) = z;
@@ -238,14 +256,20 @@ void zbuf_raise_cell(float x, float y, float z) {
   ZBuffer& g = grid_state();
   const std::int64_t i = g.column_of(x);
   const std::int64_t j = g.row_of(y);
-  if (g.contains(i, j) && g.at(i, j) < z) g.at(i, j) = z;
+  if (g.contains(i, j) && g.at(i, j) < z) {
+    g.at(i, j) = z;
+    zbuf_cells_changed();
+  }
 }
 
 void zbuf_lower_cell(float x, float y, float z) {
   ZBuffer& g = grid_state();
   const std::int64_t i = g.column_of(x);
   const std::int64_t j = g.row_of(y);
-  if (g.contains(i, j) && g.at(i, j) > z) g.at(i, j) = z;
+  if (g.contains(i, j) && g.at(i, j) > z) {
+    g.at(i, j) = z;
+    zbuf_cells_changed();
+  }
 }
 
 void zbuf_deposit_segment(float x1, float y1, float z1, float x2, float y2, float z2) {
@@ -370,6 +394,7 @@ int zbuf_load(const std::string& path) {
   if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return -1;
   for (std::size_t k = 0; k < count; ++k) loaded.cells[k] = get_float(&bytes[4 * k]);
   grid_state() = std::move(loaded);
+  zbuf_cells_changed();
   return 0;
 }
 
@@ -468,13 +493,17 @@ void zbuf_get_extent(float& xmin, float& xmax, float& ymin, float& ymax) {
   ymax = g.ymax;
 }
 
-void zbuf_set_step(float step) { grid_state().step = step; }
+void zbuf_set_step(float step) {
+  grid_state().step = step;
+  zbuf_cells_changed();
+}
 float zbuf_step() { return grid_state().step; }
 
 // Without cells the grid has no columns or rows, so that no later call can
 // index the released cells.
 void zbuf_free() {
   ZBuffer& g = grid_state();
+  zbuf_cells_changed();
   g.cells.clear();
   g.cells.shrink_to_fit();
   g.nx = 0;

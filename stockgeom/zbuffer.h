@@ -9,7 +9,8 @@
 namespace zmt::geom {
 
 // The process's one grid. Cell (i, j) is cells[i + j * nx]; its centre is
-// (x0 + i * step, y0 + j * step).
+// (x0 + i * step, y0 + j * step). Code that writes cells itself, rather
+// than through the operations below, says so with zbuf_cells_changed.
 struct ZBuffer {
   float xmin = 0.0f;  // the box given at creation
   float xmax = 0.0f;
@@ -38,6 +39,13 @@ struct ZBuffer {
 ZBuffer& zbuf_grid();
 // Back to the state before any creation: no cells, every field 0 (for tests).
 void zbuf_reset();
+
+// How many times the cells (or the grid's shape) have changed by the
+// operations of this library, its sweeps and the code that says so; it only
+// grows, so that a layer that keeps an index of the cells, kept up to date
+// by its own writes, can tell when the index is stale.
+std::uint64_t zbuf_changes();
+void zbuf_cells_changed();
 
 // Height returned by the queries when no cell lies under them.
 inline constexpr float kNoStock = -99999.0f;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "airtrim/toolprofile.h"
@@ -187,6 +190,135 @@ TEST_P(ProfileOracle, TheScanEqualsThePlainScanBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ProfileOracle, testing::Values(0.5f, 0.3f));
+
+// The query and the cut go by blocks of cells; on stock carved into
+// pockets and ledges, with cells that are NaN or infinite among them, on
+// grids of several shapes and with tools from a small ball to a face mill
+// far larger than the grid's side, every answer and every grid they leave
+// hold the same bits as the plain scan's.
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_cells(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+float plain_stock_under(int slot, float x, float y) {
+  float best = no_stock;
+  plain_scan(slot, x, y, [&](float cell, float entry) {
+    const float v = cell + entry;
+    if (v > best) best = v;
+  });
+  return best;
+}
+
+void plain_cut(int slot, float x, float y, float z) {
+  plain_scan(slot, x, y, [&](float& cell, float entry) {
+    const float v = z - entry;
+    if (v < cell) cell = v;
+  });
+}
+
+// Pockets and ledges at random heights, a few odd cells; written to the
+// cells directly, as the grid is told.
+void carve_pockets(std::mt19937& random) {
+  geom::ZBuffer& g = geom::zbuf_grid();
+  std::uniform_int_distribution<int> column(0, g.nx - 1), row(0, g.ny - 1), side(1, 60);
+  std::uniform_real_distribution<float> height(-8, 18);
+  for (int n = 0; n < 25; ++n) {
+    const int i0 = column(random), j0 = row(random), w = side(random), h = side(random);
+    const float z = height(random);
+    for (int j = j0; j < std::min(j0 + h, g.ny); ++j) {
+      for (int i = i0; i < std::min(i0 + w, g.nx); ++i) g.at(i, j) = z;
+    }
+  }
+  for (int n = 0; n < 200; ++n) g.at(column(random), row(random)) = height(random);
+  g.at(column(random), row(random)) = std::nanf("");
+  g.at(column(random), row(random)) = std::numeric_limits<float>::infinity();
+  g.at(column(random), row(random)) = -std::numeric_limits<float>::infinity();
+  geom::zbuf_cells_changed();
+}
+
+struct Shape {
+  float step, xmax, ymax;
+};
+
+class BlockQuery : public testing::TestWithParam<Shape> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(geom::zbuf_create(GetParam().step, 0, GetParam().xmax, 0, GetParam().ymax, 0, 20), 0);
+    carve_pockets(random_);
+  }
+  void TearDown() override {
+    reset_profiles();
+    geom::zbuf_reset();
+  }
+
+  // Queries and cuts at random points over the grid and around it.
+  void expect_plain_moves(int slot, int moves) {
+    geom::ZBuffer& g = geom::zbuf_grid();
+    const float r = profile_radius(slot);
+    std::uniform_real_distribution<float> x(-r - 5, GetParam().xmax + r + 5),
+        y(-r - 5, GetParam().ymax + r + 5), z(-10, 22);
+    std::bernoulli_distribution query(0.6);
+    for (int n = 0; n < moves; ++n) {
+      const float px = x(random_), py = y(random_);
+      if (query(random_)) {
+        const float fast = zbuf_stock_under_tool(px, py, slot);
+        const float plain = plain_stock_under(slot, px, py);
+        ASSERT_TRUE(same_bits(fast, plain))
+            << "query at " << px << "," << py << ": " << fast << " against " << plain;
+      } else {
+        const float pz = z(random_);
+        std::vector<float> expected = g.cells;
+        std::swap(expected, g.cells);
+        plain_cut(slot, px, py, pz);
+        std::swap(expected, g.cells);
+        zbuf_cut(px, py, pz, slot);
+        ASSERT_TRUE(same_cells(g.cells, expected)) << "cut at " << px << "," << py << "," << pz;
+      }
+    }
+  }
+
+  std::mt19937 random_{20250101};
+};
+
+TEST_P(BlockQuery, FlatTorusBallAndFaceMillGiveThePlainAnswersAndCuts) {
+  struct Tool {
+    float corner, radius;
+  };
+  const float side = std::max(GetParam().xmax, GetParam().ymax);
+  const Tool tools[] = {{0, 0.2f * side},  {3, 0.2f * side + 3}, {4, 0.1f * side},
+                        {5, 0.25f * side}, {0, 1.3f * side},     {0, 1.5f}};
+  for (const Tool& t : tools) {
+    SCOPED_TRACE(std::to_string(t.corner) + "/" + std::to_string(t.radius));
+    const int slot = zbuf_add_tool(t.corner, t.radius);
+    ASSERT_GE(slot, 0);
+    expect_plain_moves(slot, 120);
+  }
+}
+
+// The grid changed by its own operations, or by writes it is told of,
+// between the queries and cuts: the blocks follow it.
+TEST_P(BlockQuery, AGridChangedOtherwiseIsFollowed) {
+  const int slot = zbuf_add_tool(2, 0.15f * GetParam().xmax);
+  ASSERT_GE(slot, 0);
+  geom::ZBuffer& g = geom::zbuf_grid();
+  expect_plain_moves(slot, 20);
+  geom::zbuf_fill(30);
+  expect_plain_moves(slot, 20);
+  geom::zbuf_deposit_segment(1, 1, 45, GetParam().xmax - 1, GetParam().ymax - 1, 35);
+  expect_plain_moves(slot, 20);
+  geom::zbuf_raise_cell(GetParam().xmax / 2, GetParam().ymax / 2, 60);
+  expect_plain_moves(slot, 20);
+  g.at(g.nx / 3, g.ny / 3) = 70;
+  geom::zbuf_cells_changed();
+  expect_plain_moves(slot, 20);
+  carve_pockets(random_);
+  expect_plain_moves(slot, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, BlockQuery,
+                         testing::Values(Shape{0.5f, 100, 80}, Shape{0.37f, 37, 61},
+                                         Shape{1.0f, 3, 90}, Shape{0.25f, 20, 20}));
 
 }  // namespace
 }  // namespace zmt::air

@@ -47,6 +47,26 @@ inline std::int64_t index_beyond(float offset, float step, double inverse) {
   return index_beyond_exact(offset, step);
 }
 
+// What one span of rows of a triangle is painted from.
+struct ScanState {
+  float a = 0.0f;  // plane z = a x + b y + c
+  float b = 0.0f;
+  float c = 0.0f;
+  float a_step = 0.0f;
+  float b_step = 0.0f;
+  float ylo = 0.0f;
+  float yhi = 0.0f;
+  float left_slope = 0.0f;  // dx/dy, x at y = 0, dx/dy times the step
+  float left_x0 = 0.0f;
+  float left_slope_step = 0.0f;
+  float right_slope = 0.0f;
+  float right_x0 = 0.0f;
+  float right_slope_step = 0.0f;
+};
+
+// Paints the cells whose centres lie strictly above ylo and strictly right
+// of the left edge, at or below yhi and at or left of the right edge; cells
+// outside the grid are skipped.
 void scan_rows(const ScanState& s) {
   ZBuffer& g = zbuf_grid();
   const float step = g.step;
