@@ -124,7 +124,8 @@ struct Span {
 };
 
 // A triangle placed and ready to paint: one or two spans of rows, and the
-// corners of its vertices.
+// corners of its vertices; the general path also keeps the first row above
+// the lowest vertex, which it found when it gathered the triangle.
 struct Raster {
   Plane plane;
   std::array<Span, 2> spans;
@@ -133,6 +134,7 @@ struct Raster {
   float xmax;
   float ymin;
   float ymax;
+  std::int64_t first_row;
 };
 
 // The raster of a facet of the cutter placed at a point, from the data the
@@ -311,10 +313,14 @@ class GeneralBatch {
   void clear() { count_ = 0; }
   bool empty() const { return count_ == 0; }
 
-  [[gnu::always_inline]] void add(const Vector3& a, const Vector3& b, const Vector3& c) {
+  // A triangle and the first row above its lowest vertex.
+  [[gnu::always_inline]] void add(const Vector3& a, const Vector3& b, const Vector3& c,
+                                  std::int64_t first_row) {
     if (coordinates_[0].size() < count_ + 4) {
       for (auto& v : coordinates_) v.resize(2 * count_ + 64);
+      first_rows_.resize(2 * count_ + 64);
     }
+    first_rows_[count_] = first_row;
     const std::array<float, 9> values = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
     [&]<std::size_t... k>(std::index_sequence<k...>) {
       ((coordinates_[k][count_] = values[k]), ...);
@@ -415,11 +421,13 @@ class GeneralBatch {
       r.xmax = xmax[l];
       r.ymin = ymin[l];
       r.ymax = ymax[l];
+      r.first_row = first_rows_[first + l];
       made += keep_lower[l] != 0;
     }
   }
 
   std::array<std::vector<float>, 9> coordinates_;
+  std::vector<std::int64_t> first_rows_;
   std::size_t count_ = 0;
 };
 
@@ -616,8 +624,14 @@ class Painter {
   void paint(const Raster& r) {
     if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
     // The first row above the lowest vertex: no span starts before it.
-    if (!rows_between(r.ymin, r.ymax)) return;  // no row centre between the vertices
     const std::int64_t j = first_row(r.ymin);
+    if (!has_row(j, r.ymax)) return;  // no row centre between the vertices
+    paint_rows(r, j);
+  }
+
+  // Paints a raster whose first row j above the lowest vertex lies in the
+  // grid with its centre at or below the highest.
+  void paint_rows(const Raster& r, std::int64_t j) {
     for (int k = 0; k < r.count; ++k) {
       const Span& span = r.spans[k];
       paint_span(g_, r.plane, span, same_bits(span.ylo, r.ymin) ? j : first_row(span.ylo));
@@ -628,18 +642,21 @@ class Painter {
   // with no row centre between its lowest and highest vertex paints nothing
   // (paint finds so from the same two heights) and is left out.
   void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    if (g_.nx <= 0 || g_.ny <= 0) return;  // no cell to paint
     const float ymin = v0.y < v1.y ? (v0.y < v2.y ? v0.y : v2.y) : (v1.y < v2.y ? v1.y : v2.y);
     const float ymax = v0.y > v1.y ? (v0.y > v2.y ? v0.y : v2.y) : (v1.y > v2.y ? v1.y : v2.y);
-    if (g_.nx > 0 && !rows_between(ymin, ymax)) return;
-    s_.general.add(v0, v1, v2);
+    const std::int64_t j = first_row(ymin);
+    if (!has_row(j, ymax)) return;
+    s_.general.add(v0, v1, v2, j);
   }
 
-  // Sets up and paints the triangles gathered.
+  // Sets up and paints the triangles gathered (the rasters made have a
+  // kind, and their first rows were found above).
   void flush() {
     if (s_.general.empty()) return;
     const std::size_t count = s_.general.set_up(g_, s_.rasters);
     s_.general.clear();
-    for (std::size_t k = 0; k < count; ++k) paint(s_.rasters[k]);
+    for (std::size_t k = 0; k < count; ++k) paint_rows(s_.rasters[k], s_.rasters[k].first_row);
   }
 
  private:
@@ -649,12 +666,8 @@ class Painter {
     return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
   }
 
-  // True when the first row of ymin lies in the grid with its centre at or
-  // below ymax.
-  bool rows_between(float ymin, float ymax) const {
-    const std::int64_t j = first_row(ymin);
-    return j < g_.ny && g_.row_y[j] <= ymax;
-  }
+  // True when row j lies in the grid with its centre at or below ymax.
+  bool has_row(std::int64_t j, float ymax) const { return j < g_.ny && g_.row_y[j] <= ymax; }
 
   GridView g_;
   SweepState& s_;
