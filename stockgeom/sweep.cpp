@@ -20,10 +20,12 @@
 // placed; the facing tests and the triangles of the general path are done
 // four at a time; a polyline finds its silhouette again only when a facing
 // flag changes; and a triangle with no row centre between its vertices is
-// left before it is set up. Rows are painted by the running sum alone, and
-// every triangle is painted: for the few cells of a row a triangle of the
-// cutter covers, a wider store, or a test of whether the cells it covers
-// already lie lower, costs more than it saves.
+// left before it is set up. Rows are painted by the running sum alone. A
+// level triangle large enough is left out when no cell it may cover lies
+// higher, which a read of those cells tells (the trailing part of a level
+// cutter sweeps over stock it has carved already); for the few cells of a
+// row the other triangles cover, a wider store, or such a test, costs more
+// than it saves.
 
 namespace zmt::geom {
 
@@ -210,6 +212,8 @@ using Floats4 = float __attribute__((vector_size(16)));
 using Lanes4 = std::int32_t __attribute__((vector_size(16)));
 
 Floats4 splat(float v) { return Floats4{v, v, v, v}; }
+
+bool any(Lanes4 lanes) { return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0; }
 
 Floats4 magnitude(Floats4 v) {
   Lanes4 bits;
@@ -465,6 +469,101 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   }
 }
 
+// ---- level triangles over cells no higher ----------------------------------
+//
+// A level triangle (its three heights one value) paints exactly that height
+// into every cell it covers, so it changes no cell when none of the cells
+// it may cover lies higher; reading those cells costs less than setting the
+// triangle up and painting it, where it covers enough of them.
+
+constexpr float kCellsWorthTesting = 64.0f;
+
+// The cells whose centres lie within [low, high] along one axis (origin,
+// inverse step, count of cells), clamped to the grid (first > last when
+// none); the quotients widened by more than their rounding.
+struct IndexRange {
+  std::int64_t first;
+  std::int64_t last;
+};
+
+IndexRange centres_within(float low, float high, float origin, float inverse, std::int64_t count) {
+  const auto index = [&](float q, bool up) {
+    const float limit = static_cast<float>(count);
+    if (!(q > -1.0f)) return std::int64_t{-1};
+    if (!(q < limit)) return count;
+    auto t = static_cast<std::int64_t>(q);  // toward zero
+    if (up && static_cast<float>(t) < q) ++t;
+    if (!up && static_cast<float>(t) > q) --t;
+    return t;
+  };
+  const float from = (low - origin) * inverse;
+  const float to = (high - origin) * inverse;
+  const std::int64_t first = index(from - (std::fabs(from) + 1.0f) * 0x1p-21f, true);
+  const std::int64_t last = index(to + (std::fabs(to) + 1.0f) * 0x1p-21f, false);
+  return {std::max<std::int64_t>(first, 0), std::min(last, count - 1)};
+}
+
+// True when no cell of the box lies higher than z (a NaN cell, which no
+// height lowers, counts as lower), four cells at a time.
+bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& rows, float z) {
+  const std::int64_t n = columns.last - columns.first + 1;
+  const Floats4 level = splat(z);
+  const auto above = [&](const float* at) {
+    Floats4 v;
+    std::memcpy(&v, at, sizeof v);
+    return level < v;
+  };
+  for (std::int64_t j = rows.first; j <= rows.last; ++j) {
+    const float* cells = g.cells + j * g.nx + columns.first;
+    if (n < 4) {
+      for (std::int64_t k = 0; k < n; ++k) {
+        if (z < cells[k]) return false;
+      }
+      continue;
+    }
+    Lanes4 higher = above(cells + n - 4);
+    for (std::int64_t k = 0; k + 4 < n; k += 4) higher |= above(cells + k);
+    if (any(higher)) return false;
+  }
+  return true;
+}
+
+// The box of cells a triangle may paint: those whose centres lie within the
+// box of its corners widened by what the rounding of its set-up (from these
+// corners, or from slopes within rounding of theirs) and of the scan's
+// running sums can move an edge or a centre (eight times the rounding unit
+// on every term of a first-order bound). False when that reach is more than
+// a quarter of a cell, or a corner is not finite.
+bool cells_reached(const GridView& g, const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                   IndexRange& columns, IndexRange& rows) {
+  if (!std::isfinite(v0.x + v1.x + v2.x + v0.y + v1.y + v2.y)) return false;
+  const float xmin = std::min({v0.x, v1.x, v2.x});
+  const float xmax = std::max({v0.x, v1.x, v2.x});
+  const float ymin = std::min({v0.y, v1.y, v2.y});
+  const float ymax = std::max({v0.y, v1.y, v2.y});
+  const float run = xmax - xmin;
+  const float height = ymax - ymin;
+  float least_rise = height;
+  for (const float rise : {std::fabs(v1.y - v0.y), std::fabs(v2.y - v1.y), std::fabs(v0.y - v2.y)})
+    if (rise > 0.0f) least_rise = std::min(least_rise, rise);  // an edge with no rise is no side
+  const float slope = height > 0.0f ? run / least_rise : 0.0f;
+  const float step = g.step;
+  const float row_count = height * g.inverse + 2.0f;
+  const float column_count = run * g.inverse + 2.0f;
+  const float mx = std::max(std::fabs(xmin), std::fabs(xmax)) + std::fabs(g.x0) + step;
+  const float my = std::max(std::fabs(ymin), std::fabs(ymax)) + std::fabs(g.y0) + step;
+  constexpr float kUnit = 0x1p-21f;  // eight times the single-precision rounding unit
+  const float reach_y = kUnit * (8.0f + 2.0f * row_count) * my;
+  const float reach_x =
+      kUnit * ((16.0f + 2.0f * row_count + 2.0f * column_count + 8.0f * slope) * mx +
+               slope * (8.0f * my + 4.0f * height + 2.0f * row_count * step)) +
+      slope * reach_y;
+  if (!(reach_x < 0.25f * step && reach_y < 0.25f * step)) return false;
+  columns = centres_within(xmin - reach_x, xmax + reach_x, g.x0, g.inverse, g.nx);
+  rows = centres_within(ymin - reach_y, ymax + reach_y, g.y0, g.inverse, g.ny);
+  return true;
+}
+
 // ---- the sweeps' state ----------------------------------------------------
 
 // The lanes of v whose coordinate may lie within the reach of
@@ -484,8 +583,6 @@ inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inver
       4.0f * kNudge + 1e-6f * magnitude(v) + 0x1p-20f * (magnitude(offset) + step);
   return ~(small & (distance > reach));
 }
-
-bool any(Lanes4 lanes) { return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0; }
 
 // The cutter's carving vertices placed at one point of a motion and nudged
 // off the cell centre lines, each once for all the triangles that share it,
@@ -571,6 +668,11 @@ struct SweepState {
   std::vector<Edge> silhouette;
   GeneralBatch general;
   std::vector<Raster> rasters;
+  // Which carving facets are level and worth testing, for the preparation
+  // and the step they were found for.
+  std::uint64_t worth_serial = 0;
+  float worth_step = 0.0f;
+  std::vector<std::uint8_t> worth;
 };
 
 SweepState& state() {
@@ -629,6 +731,24 @@ class Painter {
     paint_rows(r, j);
   }
 
+  // True when the triangle is level and no cell it may paint lies higher,
+  // so that painting it would change nothing.
+  bool changes_nothing(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+    const float z = v0.z;
+    if (!(v1.z == z && v2.z == z)) return false;
+    IndexRange columns{}, rows{};
+    if (!cells_reached(g_, v0, v1, v2, columns, rows)) return false;
+    if (columns.first > columns.last || rows.first > rows.last) return true;
+    return none_above(g_, columns, rows, z);
+  }
+
+  // True when a box of that width and height holds enough cells for the
+  // painting of a triangle in it to cost more than the test of its cells (a
+  // guess, which decides nothing but the time).
+  bool covers_enough(float width, float height) const {
+    return width * height * g_.inverse * g_.inverse >= kCellsWorthTesting;
+  }
+
   // Paints a raster whose first row j above the lowest vertex lies in the
   // grid with its centre at or below the highest.
   void paint_rows(const Raster& r, std::int64_t j) {
@@ -641,8 +761,10 @@ class Painter {
   // Gathers a triangle of the general path, painted at the next flush. One
   // with no row centre between its lowest and highest vertex paints nothing
   // (paint finds so from the same two heights) and is left out.
-  void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+  // A triangle worth testing is first tested for changing nothing.
+  void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2, bool worth_testing) {
     if (g_.nx <= 0 || g_.ny <= 0) return;  // no cell to paint
+    if (worth_testing && changes_nothing(v0, v1, v2)) return;
     const float ymin = v0.y < v1.y ? (v0.y < v2.y ? v0.y : v2.y) : (v1.y < v2.y ? v1.y : v2.y);
     const float ymax = v0.y > v1.y ? (v0.y > v2.y ? v0.y : v2.y) : (v1.y > v2.y ? v1.y : v2.y);
     const std::int64_t j = first_row(ymin);
@@ -675,15 +797,41 @@ class Painter {
 
 // Paints facet f of the cutter from its vertices placed at a point: with
 // its prepared data, or by the general path when a vertex was nudged.
-void paint_placed_facet(Painter& painter, const Facet& f, const Placement& placed) {
+// A level facet worth testing is first tested for changing nothing.
+void paint_placed_facet(Painter& painter, const Facet& f, const Placement& placed,
+                        bool worth_testing) {
   const Vector3 a = placed[f.a];
   const Vector3 b = placed[f.b];
   const Vector3 c = placed[f.c];
   if (placed.moved(f.a) || placed.moved(f.b) || placed.moved(f.c)) {
-    painter.add_general(a, b, c);
-  } else {
+    painter.add_general(a, b, c, worth_testing);
+  } else if (!(worth_testing && f.dzdx == 0.0f && f.dzdy == 0.0f &&
+               painter.changes_nothing(a, b, c))) {
     painter.paint(raster_of(f, a, b, c));
   }
+}
+
+// For each carving facet of the cutter, whether it is level and worth
+// testing for changing nothing (the size of its box does not depend on
+// where it is placed but for rounding, which does not matter to a guess).
+const std::vector<std::uint8_t>& facets_worth_testing(const Painter& painter, const Cutter& cutter,
+                                                      SweepState& s) {
+  if (s.worth_serial == cutter.carving.serial && same_bits(s.worth_step, painter.grid().step))
+    return s.worth;
+  s.worth.clear();
+  for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+    const Facet& f = cutter.facets[j];
+    const Vector3& a = cutter.vertices[f.a];
+    const Vector3& b = cutter.vertices[f.b];
+    const Vector3& c = cutter.vertices[f.c];
+    const bool level = a.z == b.z && a.z == c.z;
+    s.worth.push_back(level &&
+                      painter.covers_enough(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}),
+                                            std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y})));
+  }
+  s.worth_serial = cutter.carving.serial;
+  s.worth_step = painter.grid().step;
+  return s.worth;
 }
 
 // The edges between a facing and a non-facing facet, one of them carving.
@@ -703,8 +851,14 @@ void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
     const Vector3 b_start = start[e.b];
     const Vector3 a_end = end[e.a];
     const Vector3 b_end = end[e.b];
-    painter.add_general(a_start, b_start, b_end);
-    painter.add_general(a_start, b_end, a_end);
+    const bool level = a_start.z == b_start.z && a_start.z == a_end.z && a_start.z == b_end.z;
+    const bool worth_testing =
+        level && painter.covers_enough(std::max({a_start.x, b_start.x, a_end.x, b_end.x}) -
+                                           std::min({a_start.x, b_start.x, a_end.x, b_end.x}),
+                                       std::max({a_start.y, b_start.y, a_end.y, b_end.y}) -
+                                           std::min({a_start.y, b_start.y, a_end.y, b_end.y}));
+    painter.add_general(a_start, b_start, b_end, worth_testing);
+    painter.add_general(a_start, b_end, a_end, worth_testing);
   }
 }
 
@@ -733,10 +887,11 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const 
   bool changed = false;
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
     Facet& f = cutter.facets[j];
-    const int facing = s.faces[static_cast<std::size_t>(j - cutter.first_swept)];
+    const auto k = static_cast<std::size_t>(j - cutter.first_swept);
+    const int facing = s.faces[k];
     if (facing == f.facing) continue;
     changed = true;
-    if (facing == 0) paint_placed_facet(painter, f, start);  // it stops facing: its imprint
+    if (facing == 0) paint_placed_facet(painter, f, start, s.worth[k] != 0);  // its imprint
     f.facing = facing;
   }
   if (changed) find_silhouette(cutter, s.silhouette);
@@ -744,10 +899,13 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const 
   painter.flush();
 }
 
-void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& placed) {
+// Paints the carving facets whose facing flag is 1 (all when `every`).
+void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& placed, bool every) {
+  const std::vector<std::uint8_t>& worth = facets_worth_testing(painter, cutter, state());
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
     const Facet& f = cutter.facets[j];
-    if (f.facing == 1) paint_placed_facet(painter, f, placed);
+    const auto k = static_cast<std::size_t>(j - cutter.first_swept);
+    if (every || f.facing == 1) paint_placed_facet(painter, f, placed, worth[k] != 0);
   }
   painter.flush();
 }
@@ -799,10 +957,12 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   s.at_start.place(painter.grid(), *cutter, start);
   s.at_end.place(painter.grid(), *cutter, end);
   face_motion(*cutter, end - start, s.faces);
+  const std::vector<std::uint8_t>& worth = facets_worth_testing(painter, *cutter, s);
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     Facet& f = cutter->facets[j];
-    f.facing = s.faces[static_cast<std::size_t>(j - cutter->first_swept)];
-    paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start);
+    const auto k = static_cast<std::size_t>(j - cutter->first_swept);
+    f.facing = s.faces[k];
+    paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
   find_silhouette(*cutter, s.silhouette);
   extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end);
@@ -818,6 +978,7 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   SweepState& s = state();
   reset_facing_flags(*cutter, 1);
   find_silhouette(*cutter, s.silhouette);
+  facets_worth_testing(painter, *cutter, s);
   Vector3 start(x[0], y[0], z[0]);
   if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
   s.at_start.place(painter.grid(), *cutter, start);
@@ -828,7 +989,7 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
     std::swap(s.at_start, s.at_end);
     start = end;
   }
-  stamp_facing(painter, *cutter, s.at_start);
+  stamp_facing(painter, *cutter, s.at_start, false);
   std::swap(s.at_start, s.at_end);  // the last point is where the next motion may start
 }
 
@@ -838,10 +999,7 @@ void zbuf_stamp_cutter(float x, float y, float z, int cutter_index) {
   Painter painter;
   SweepState& s = state();
   s.at_end.place(painter.grid(), *cutter, {x, y, z});
-  for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
-    paint_placed_facet(painter, cutter->facets[j], s.at_end);
-  }
-  painter.flush();
+  stamp_facing(painter, *cutter, s.at_end, true);
 }
 
 }  // namespace zmt::geom

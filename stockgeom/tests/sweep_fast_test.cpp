@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -281,6 +283,81 @@ TEST_P(FastSweep, RandomMovesOverRandomStockCarveAlike) {
       m.points.push_back(next);
     }
     if (!twins.apply(m)) return;
+  }
+}
+
+// Level passes over stock they have carved already, at a height of 2 and
+// of 0, over a grid whose box starts at (x, y) and spans 30 x 20: the level
+// triangles of the cutter (flat bottoms, rims swept level) then find the
+// cells they cover at or below their height, and painting them changes
+// nothing. Cells set between the passes a least step above or below that
+// height, to it, to the zero of the other sign, NaN, infinite or the stock
+// top, inside the passes, on their borders and beyond, are carved alike.
+void expect_level_passes_alike(int cutter, float x, float y) {
+  const ZBuffer& g = zbuf_grid();
+  const auto on_centre_line = [](float v, float origin) {
+    const float step = zbuf_grid().step;
+    return origin + std::round((v - origin) / step) * step;
+  };
+  std::mt19937 engine(35);
+  std::uniform_real_distribution<float> across(x + 4, x + 26), along(y + 2, y + 18);
+  for (const float z : {2.0f, 0.0f}) {
+    SCOPED_TRACE("at z " + std::to_string(z));
+    // A zig-zag of 1.5 mm moves, every other row on cell centre lines.
+    std::vector<Vector3> zigzag;
+    for (int row = 0; row < 5; ++row) {
+      const float v = y + 5.0f + 2.5f * float(row);
+      for (int k = 0; k <= 12; ++k) {
+        const float u = x + (row % 2 == 0 ? 6.0f + 1.5f * float(k) : 24.0f - 1.5f * float(k));
+        zigzag.push_back(row % 2 == 0 ? Vector3(on_centre_line(u, g.x0), on_centre_line(v, g.y0), z)
+                                      : Vector3(u, v, z));
+      }
+    }
+    std::vector<Move> passes;
+    for (std::size_t k = 1; k < zigzag.size(); ++k)
+      passes.push_back(segment(zigzag[k - 1], zigzag[k]));
+    passes.push_back(polyline(zigzag));
+    passes.push_back(stamp(zigzag[20]));
+    for (float& c : zbuf_grid().cells) c = kTop;
+    TwinGrids twins(cutter);
+    const float values[] = {std::nextafter(z, kTop),
+                            std::nextafter(z, -kTop),
+                            z,
+                            -z,
+                            std::nanf(""),
+                            INFINITY,
+                            kTop,
+                            std::numeric_limits<float>::denorm_min()};
+    std::uniform_int_distribution<int> value(0, int(std::size(values)) - 1);
+    for (int round = 0; round < 4; ++round) {
+      for (const Move& m : passes) {
+        if (!twins.apply(m)) return;
+      }
+      for (int n = 0; n < 60; ++n) {
+        const auto i = std::size_t(zbuf_round((across(engine) - g.x0) / g.step));
+        const auto j = std::size_t(zbuf_round((along(engine) - g.y0) / g.step));
+        twins.set(i + j * std::size_t(g.nx), values[value(engine)]);
+      }
+    }
+  }
+}
+
+TEST_P(FastSweep, LevelPassesOverCarvedStockCarveAlike) {
+  expect_level_passes_alike(cutter_, 0, 0);
+}
+
+// The same away from the origin, where the rounding of the coordinates
+// outgrows the nudge off the cell centre lines (and so far that no level
+// triangle is tested).
+TEST(FastSweepRuns, LevelPassesOnFarGridsCarveAlike) {
+  for (const Shape& shape : {Shape{"flat", 0, 3}, Shape{"bull", 1, 4}}) {
+    for (const float at : {150.0f, -200.0f, 150000.0f}) {
+      SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(at));
+      reset_cutter_registry();
+      ASSERT_EQ(zbuf_create(0.1f, at, at + 30, -at, -at + 20, 0, kTop), 0);
+      ASSERT_EQ(zbuf_add_cutter(shape.rc, shape.radius, 8, 0.1f), 0);
+      expect_level_passes_alike(0, at, -at);
+    }
   }
 }
 
