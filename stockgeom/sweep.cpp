@@ -596,37 +596,34 @@ class Placement {
            same_bits(y0_, g.y0) && same_bits(step_, g.step);
   }
 
-  void place(const GridView& g, const Cutter& cutter, const Vector3& point) {
+  // Makes this the placement of the cutter at the point, with none of its
+  // vertices placed yet unless it was so already; ensure() places them.
+  void aim(const GridView& g, const Cutter& cutter, const Vector3& point) {
     if (holds(g, cutter, point)) return;
-    const CarvingColumns& c = cutter.carving;
+    columns_ = &cutter.carving;
     first_ = cutter.first_carving_vertex;
-    x_.resize(c.x.size());
-    y_.resize(c.x.size());
-    z_.resize(c.x.size());
-    moved_.resize(c.x.size());
-    for (std::size_t k = 0; k < c.x.size(); k += 4) {
-      const Floats4 x = load4(c.x, k) + point.x;
-      const Floats4 y = load4(c.y, k) + point.y;
-      const Floats4 z = load4(c.z, k) + point.z;
-      std::memcpy(x_.data() + k, &x, sizeof x);
-      std::memcpy(y_.data() + k, &y, sizeof y);
-      std::memcpy(z_.data() + k, &z, sizeof z);
-      const Lanes4 near_x = near_centre_lines(x, g.x0, g.step, g.inverse);
-      const Lanes4 near_y = near_centre_lines(y, g.y0, g.step, g.inverse);
-      std::memset(moved_.data() + k, 0, 4 * sizeof moved_[0]);
-      if (!any(near_x | near_y)) continue;
-      for (std::size_t l = 0; l < 4; ++l) {
-        bool moved = false;
-        if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
-        if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
-        moved_[k + l] = moved;
-      }
-    }
-    serial_ = c.serial;
+    const std::size_t count = columns_->x.size();
+    x_.resize(count);
+    y_.resize(count);
+    z_.resize(count);
+    moved_.resize(count);
+    placed_.assign(count / 4, 0);
+    serial_ = columns_->serial;
     point_ = point;
     x0_ = g.x0;
     y0_ = g.y0;
     step_ = g.step;
+  }
+
+  // Every vertex placed.
+  void place(const GridView& g, const Cutter& cutter, const Vector3& point) {
+    aim(g, cutter, point);
+    for (std::size_t group = 0; group < placed_.size(); ++group) ensure_group(g, group);
+  }
+
+  // Vertex v placed (with the three others of its group of four).
+  void ensure(const GridView& g, int v) {
+    ensure_group(g, static_cast<std::size_t>(v - first_) / 4);
   }
 
   Vector3 operator[](int v) const {
@@ -642,10 +639,34 @@ class Placement {
     return v;
   }
 
+  void ensure_group(const GridView& g, std::size_t group) {
+    if (placed_[group] != 0) return;
+    placed_[group] = 1;
+    const std::size_t k = 4 * group;
+    const Floats4 x = load4(columns_->x, k) + point_.x;
+    const Floats4 y = load4(columns_->y, k) + point_.y;
+    const Floats4 z = load4(columns_->z, k) + point_.z;
+    std::memcpy(x_.data() + k, &x, sizeof x);
+    std::memcpy(y_.data() + k, &y, sizeof y);
+    std::memcpy(z_.data() + k, &z, sizeof z);
+    const Lanes4 near_x = near_centre_lines(x, g.x0, g.step, g.inverse);
+    const Lanes4 near_y = near_centre_lines(y, g.y0, g.step, g.inverse);
+    std::memset(moved_.data() + k, 0, 4 * sizeof moved_[0]);
+    if (!any(near_x | near_y)) return;
+    for (std::size_t l = 0; l < 4; ++l) {
+      bool moved = false;
+      if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
+      if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
+      moved_[k + l] = moved;
+    }
+  }
+
+  const CarvingColumns* columns_ = nullptr;  // of the cutter aimed at, while it is
   int first_ = 0;
   std::vector<float> x_, y_, z_;
   std::vector<std::uint8_t> moved_;
-  std::uint64_t serial_ = 0;  // no preparation has 0
+  std::vector<std::uint8_t> placed_;  // per group of four vertices
+  std::uint64_t serial_ = 0;          // no preparation has 0
   Vector3 point_;
   float x0_ = 0.0f;
   float y0_ = 0.0f;
@@ -666,6 +687,7 @@ struct SweepState {
   Placement at_end;
   std::vector<std::int32_t> faces;
   std::vector<Edge> silhouette;
+  std::vector<int> silhouette_groups;  // a vertex of each group it uses
   GeneralBatch general;
   std::vector<Raster> rasters;
   // Which carving facets are level and worth testing, for the preparation
@@ -834,11 +856,24 @@ const std::vector<std::uint8_t>& facets_worth_testing(const Painter& painter, co
   return s.worth;
 }
 
-// The edges between a facing and a non-facing facet, one of them carving.
-void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette) {
+// The edges between a facing and a non-facing facet, one of them carving,
+// and one vertex of each group of four (as Placement places them) that
+// holds a vertex of theirs.
+void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette,
+                     std::vector<int>& groups) {
   silhouette.clear();
   for (const Edge& e : cutter.carving.edges) {
     if (cutter.facets[e.facet1].facing != cutter.facets[e.facet2].facing) silhouette.push_back(e);
+  }
+  groups.clear();
+  std::vector<bool> seen(cutter.carving.x.size() / 4, false);
+  for (const Edge& e : silhouette) {
+    for (const int v : {e.a, e.b}) {
+      const auto group = static_cast<std::size_t>(v - cutter.first_carving_vertex) / 4;
+      if (seen[group]) continue;
+      seen[group] = true;
+      groups.push_back(v);
+    }
   }
 }
 
@@ -879,10 +914,13 @@ void face_motion(const Cutter& cutter, const Vector3& d, std::vector<std::int32_
   }
 }
 
-// One segment of a polyline with the vertices placed at its ends; the
-// silhouette is found again only when a facing flag changed.
-void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const Placement& start,
-                      const Placement& end, SweepState& s) {
+// One segment of a polyline from the placements at its ends, which place
+// only the vertices painted (those of the silhouette, and of a facet that
+// stops facing the motion; the start holds those of the silhouette as it
+// stands); the silhouette is found again only when a facing flag changed.
+void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, Placement& start,
+                      Placement& end, SweepState& s) {
+  const GridView& g = painter.grid();
   face_motion(cutter, d, s.faces);
   bool changed = false;
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
@@ -891,10 +929,17 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, const 
     const int facing = s.faces[k];
     if (facing == f.facing) continue;
     changed = true;
-    if (facing == 0) paint_placed_facet(painter, f, start, s.worth[k] != 0);  // its imprint
+    if (facing == 0) {  // its imprint
+      for (const int v : {f.a, f.b, f.c}) start.ensure(g, v);
+      paint_placed_facet(painter, f, start, s.worth[k] != 0);
+    }
     f.facing = facing;
   }
-  if (changed) find_silhouette(cutter, s.silhouette);
+  if (changed) {
+    find_silhouette(cutter, s.silhouette, s.silhouette_groups);
+    for (const int v : s.silhouette_groups) start.ensure(g, v);
+  }
+  for (const int v : s.silhouette_groups) end.ensure(g, v);
   extrude_silhouette(painter, s.silhouette, start, end);
   painter.flush();
 }
@@ -964,7 +1009,7 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     f.facing = s.faces[k];
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
-  find_silhouette(*cutter, s.silhouette);
+  find_silhouette(*cutter, s.silhouette, s.silhouette_groups);
   extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end);
   painter.flush();
 }
@@ -977,18 +1022,20 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   Painter painter;
   SweepState& s = state();
   reset_facing_flags(*cutter, 1);
-  find_silhouette(*cutter, s.silhouette);
+  find_silhouette(*cutter, s.silhouette, s.silhouette_groups);
   facets_worth_testing(painter, *cutter, s);
   Vector3 start(x[0], y[0], z[0]);
   if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
-  s.at_start.place(painter.grid(), *cutter, start);
+  s.at_start.aim(painter.grid(), *cutter, start);
+  for (const int v : s.silhouette_groups) s.at_start.ensure(painter.grid(), v);
   for (std::size_t i = 1; i < n; ++i) {
     const Vector3 end(x[i], y[i], z[i]);
-    s.at_end.place(painter.grid(), *cutter, end);
+    s.at_end.aim(painter.grid(), *cutter, end);
     polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end, s);
     std::swap(s.at_start, s.at_end);
     start = end;
   }
+  s.at_start.place(painter.grid(), *cutter, start);
   stamp_facing(painter, *cutter, s.at_start, false);
   std::swap(s.at_start, s.at_end);  // the last point is where the next motion may start
 }
