@@ -687,7 +687,8 @@ struct SweepState {
   Placement at_end;
   std::vector<std::int32_t> faces;
   std::vector<Edge> silhouette;
-  std::vector<int> silhouette_groups;  // a vertex of each group it uses
+  std::vector<int> silhouette_groups;  // of a polyline: a vertex of each group it uses
+  std::vector<std::uint8_t> groups_seen;
   GeneralBatch general;
   std::vector<Raster> rasters;
   // Which carving facets are level and worth testing, for the preparation
@@ -856,23 +857,26 @@ const std::vector<std::uint8_t>& facets_worth_testing(const Painter& painter, co
   return s.worth;
 }
 
-// The edges between a facing and a non-facing facet, one of them carving,
-// and one vertex of each group of four (as Placement places them) that
-// holds a vertex of theirs.
-void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette,
-                     std::vector<int>& groups) {
+// The edges between a facing and a non-facing facet, one of them carving.
+void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette) {
   silhouette.clear();
   for (const Edge& e : cutter.carving.edges) {
     if (cutter.facets[e.facet1].facing != cutter.facets[e.facet2].facing) silhouette.push_back(e);
   }
-  groups.clear();
-  std::vector<bool> seen(cutter.carving.x.size() / 4, false);
-  for (const Edge& e : silhouette) {
+}
+
+// The silhouette of a polyline, and one vertex of each group of four (as
+// Placement places them) that holds a vertex of its edges.
+void find_polyline_silhouette(const Cutter& cutter, SweepState& s) {
+  find_silhouette(cutter, s.silhouette);
+  s.silhouette_groups.clear();
+  s.groups_seen.assign(cutter.carving.x.size() / 4, 0);
+  for (const Edge& e : s.silhouette) {
     for (const int v : {e.a, e.b}) {
       const auto group = static_cast<std::size_t>(v - cutter.first_carving_vertex) / 4;
-      if (seen[group]) continue;
-      seen[group] = true;
-      groups.push_back(v);
+      if (s.groups_seen[group] != 0) continue;
+      s.groups_seen[group] = 1;
+      s.silhouette_groups.push_back(v);
     }
   }
 }
@@ -936,7 +940,7 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, Placem
     f.facing = facing;
   }
   if (changed) {
-    find_silhouette(cutter, s.silhouette, s.silhouette_groups);
+    find_polyline_silhouette(cutter, s);
     for (const int v : s.silhouette_groups) start.ensure(g, v);
   }
   for (const int v : s.silhouette_groups) end.ensure(g, v);
@@ -1009,7 +1013,7 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     f.facing = s.faces[k];
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
-  find_silhouette(*cutter, s.silhouette, s.silhouette_groups);
+  find_silhouette(*cutter, s.silhouette);
   extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end);
   painter.flush();
 }
@@ -1022,7 +1026,7 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   Painter painter;
   SweepState& s = state();
   reset_facing_flags(*cutter, 1);
-  find_silhouette(*cutter, s.silhouette, s.silhouette_groups);
+  find_polyline_silhouette(*cutter, s);
   facets_worth_testing(painter, *cutter, s);
   Vector3 start(x[0], y[0], z[0]);
   if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
