@@ -486,7 +486,8 @@ struct IndexRange {
   std::int64_t last;
 };
 
-IndexRange centres_within(float low, float high, float origin, float inverse, std::int64_t count) {
+inline IndexRange centres_within(float low, float high, float origin, float inverse,
+                                 std::int64_t count) {
   const auto index = [&](float q, bool up) {
     const float limit = static_cast<float>(count);
     if (!(q > -1.0f)) return std::int64_t{-1};
@@ -537,15 +538,18 @@ bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& 
 bool cells_reached(const GridView& g, const Vector3& v0, const Vector3& v1, const Vector3& v2,
                    IndexRange& columns, IndexRange& rows) {
   if (!std::isfinite(v0.x + v1.x + v2.x + v0.y + v1.y + v2.y)) return false;
-  const float xmin = std::min({v0.x, v1.x, v2.x});
-  const float xmax = std::max({v0.x, v1.x, v2.x});
-  const float ymin = std::min({v0.y, v1.y, v2.y});
-  const float ymax = std::max({v0.y, v1.y, v2.y});
+  const float xmin = std::min(std::min(v0.x, v1.x), v2.x);
+  const float xmax = std::max(std::max(v0.x, v1.x), v2.x);
+  const float ymin = std::min(std::min(v0.y, v1.y), v2.y);
+  const float ymax = std::max(std::max(v0.y, v1.y), v2.y);
   const float run = xmax - xmin;
   const float height = ymax - ymin;
-  float least_rise = height;
-  for (const float rise : {std::fabs(v1.y - v0.y), std::fabs(v2.y - v1.y), std::fabs(v0.y - v2.y)})
-    if (rise > 0.0f) least_rise = std::min(least_rise, rise);  // an edge with no rise is no side
+  // The least rise of an edge that has one: an edge with no rise is no side.
+  const auto rise = [height](float a, float b) {
+    const float r = std::fabs(b - a);
+    return r > 0.0f ? r : height;
+  };
+  const float least_rise = std::min(std::min(rise(v0.y, v1.y), rise(v1.y, v2.y)), rise(v2.y, v0.y));
   const float slope = height > 0.0f ? run / least_rise : 0.0f;
   const float step = g.step;
   const float row_count = height * g.inverse + 2.0f;
