@@ -700,6 +700,7 @@ struct SweepState {
   std::uint64_t worth_serial = 0;
   float worth_step = 0.0f;
   std::vector<std::uint8_t> worth;
+  float edge_extent = 0.0f;  // the largest |x| or |y| extent of a carving edge
 };
 
 SweepState& state() {
@@ -840,7 +841,8 @@ void paint_placed_facet(Painter& painter, const Facet& f, const Placement& place
 
 // For each carving facet of the cutter, whether it is level and worth
 // testing for changing nothing (the size of its box does not depend on
-// where it is placed but for rounding, which does not matter to a guess).
+// where it is placed but for rounding, which does not matter to a guess);
+// also the largest extent of a carving edge, kept in the state.
 const std::vector<std::uint8_t>& facets_worth_testing(const Painter& painter, const Cutter& cutter,
                                                       SweepState& s) {
   if (s.worth_serial == cutter.carving.serial && same_bits(s.worth_step, painter.grid().step))
@@ -856,9 +858,23 @@ const std::vector<std::uint8_t>& facets_worth_testing(const Painter& painter, co
                       painter.covers_enough(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}),
                                             std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y})));
   }
+  s.edge_extent = 0.0f;
+  for (const Edge& e : cutter.carving.edges) {
+    const Vector3& a = cutter.vertices[e.a];
+    const Vector3& b = cutter.vertices[e.b];
+    s.edge_extent = std::max({s.edge_extent, std::fabs(a.x - b.x), std::fabs(a.y - b.y)});
+  }
   s.worth_serial = cutter.carving.serial;
   s.worth_step = painter.grid().step;
   return s.worth;
+}
+
+// Whether a quadrilateral that an edge of the cutter sweeps along d may be
+// worth testing (see facets_worth_testing, which must have run for the
+// cutter): its box is no larger than the largest extent of an edge
+// widened by the motion, either way.
+bool quads_may_be_worth_testing(const Painter& painter, const SweepState& s, const Vector3& d) {
+  return painter.covers_enough(s.edge_extent + std::fabs(d.x), s.edge_extent + std::fabs(d.y));
 }
 
 // The edges between a facing and a non-facing facet, one of them carving.
@@ -888,7 +904,7 @@ void find_polyline_silhouette(const Cutter& cutter, SweepState& s) {
 // Extrudes every edge of the silhouette into the quadrilateral it sweeps
 // from start to end.
 void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
-                        const Placement& start, const Placement& end) {
+                        const Placement& start, const Placement& end, bool may_test) {
   for (const Edge& e : silhouette) {
     const Vector3 a_start = start[e.a];
     const Vector3 b_start = start[e.b];
@@ -896,10 +912,11 @@ void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
     const Vector3 b_end = end[e.b];
     const bool level = a_start.z == b_start.z && a_start.z == a_end.z && a_start.z == b_end.z;
     const bool worth_testing =
-        level && painter.covers_enough(std::max({a_start.x, b_start.x, a_end.x, b_end.x}) -
-                                           std::min({a_start.x, b_start.x, a_end.x, b_end.x}),
-                                       std::max({a_start.y, b_start.y, a_end.y, b_end.y}) -
-                                           std::min({a_start.y, b_start.y, a_end.y, b_end.y}));
+        may_test && level &&
+        painter.covers_enough(std::max({a_start.x, b_start.x, a_end.x, b_end.x}) -
+                                  std::min({a_start.x, b_start.x, a_end.x, b_end.x}),
+                              std::max({a_start.y, b_start.y, a_end.y, b_end.y}) -
+                                  std::min({a_start.y, b_start.y, a_end.y, b_end.y}));
     painter.add_general(a_start, b_start, b_end, worth_testing);
     painter.add_general(a_start, b_end, a_end, worth_testing);
   }
@@ -948,7 +965,7 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, Placem
     for (const int v : s.silhouette_groups) start.ensure(g, v);
   }
   for (const int v : s.silhouette_groups) end.ensure(g, v);
-  extrude_silhouette(painter, s.silhouette, start, end);
+  extrude_silhouette(painter, s.silhouette, start, end, quads_may_be_worth_testing(painter, s, d));
   painter.flush();
 }
 
@@ -1018,7 +1035,8 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
   find_silhouette(*cutter, s.silhouette);
-  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end);
+  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end,
+                     quads_may_be_worth_testing(painter, s, end - start));
   painter.flush();
 }
 
