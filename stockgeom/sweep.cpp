@@ -214,6 +214,7 @@ using Lanes4 = std::int32_t __attribute__((vector_size(16)));
 Floats4 splat(float v) { return Floats4{v, v, v, v}; }
 
 bool any(Lanes4 lanes) { return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0; }
+bool all(Lanes4 lanes) { return (lanes[0] & lanes[1] & lanes[2] & lanes[3]) != 0; }
 
 Floats4 magnitude(Floats4 v) {
   Lanes4 bits;
@@ -588,6 +589,33 @@ inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inver
   return ~(small & (distance > reach));
 }
 
+// For each lane, the first row whose centre lies strictly above y, at
+// least row 0, as Painter finds it (ny when none lies in the grid): the
+// single-precision test of index_beyond four at a time, the lanes it cannot
+// decide taken one by one. It does not decrease as y grows.
+Lanes4 first_rows(const GridView& g, Floats4 y) {
+  const Floats4 offset = y - g.y0;
+  const Floats4 q = offset * g.inverse;
+  const Lanes4 small = magnitude(q) < 0x1p20f;
+  const Lanes4 t = __builtin_convertvector(small ? q : splat(0.0f), Lanes4);
+  const Lanes4 f = __builtin_convertvector(t, Floats4) > q ? t - 1 : t;
+  const Floats4 fraction = q - __builtin_convertvector(f, Floats4);
+  const Floats4 margin = magnitude(q) * 0x1p-21f + 0x1p-22f;
+  const Lanes4 sure = small & (fraction > margin) & (fraction < 1.0f - margin);
+  const auto ny = static_cast<std::int32_t>(g.ny);
+  Lanes4 row = f + 1;
+  row = row < 0 ? Lanes4{0, 0, 0, 0} : row;
+  row = row > ny ? Lanes4{ny, ny, ny, ny} : row;
+  if (all(sure)) return row;
+  for (int l = 0; l < 4; ++l) {
+    if (sure[l] == 0) {
+      const std::int64_t j = index_beyond_wide(offset[l], g.step, g.wide_inverse);
+      row[l] = static_cast<std::int32_t>(std::clamp<std::int64_t>(j, 0, g.ny));
+    }
+  }
+  return row;
+}
+
 // The cutter's carving vertices placed at one point of a motion and nudged
 // off the cell centre lines, each once for all the triangles that share it,
 // four at a time; kept with what they were placed for, so that a motion
@@ -611,6 +639,7 @@ class Placement {
     y_.resize(count);
     z_.resize(count);
     moved_.resize(count);
+    rows_.resize(count);
     placed_.assign(count / 4, 0);
     serial_ = columns_->serial;
     point_ = point;
@@ -635,6 +664,9 @@ class Placement {
     return {x_[k], y_[k], z_[k]};
   }
   bool moved(int v) const { return moved_[static_cast<std::size_t>(v - first_)] != 0; }
+  // The first row strictly above the vertex, as Painter finds it (ny when
+  // none lies in the grid).
+  std::int64_t row(int v) const { return rows_[static_cast<std::size_t>(v - first_)]; }
 
  private:
   static Floats4 load4(const std::vector<float>& column, std::size_t k) {
@@ -656,19 +688,25 @@ class Placement {
     const Lanes4 near_x = near_centre_lines(x, g.x0, g.step, g.inverse);
     const Lanes4 near_y = near_centre_lines(y, g.y0, g.step, g.inverse);
     std::memset(moved_.data() + k, 0, 4 * sizeof moved_[0]);
-    if (!any(near_x | near_y)) return;
-    for (std::size_t l = 0; l < 4; ++l) {
-      bool moved = false;
-      if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
-      if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
-      moved_[k + l] = moved;
+    if (any(near_x | near_y)) {
+      for (std::size_t l = 0; l < 4; ++l) {
+        bool moved = false;
+        if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
+        if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
+        moved_[k + l] = moved;
+      }
     }
+    Floats4 placed_y;
+    std::memcpy(&placed_y, y_.data() + k, sizeof placed_y);
+    const Lanes4 rows = first_rows(g, placed_y);
+    std::memcpy(rows_.data() + k, &rows, sizeof rows);
   }
 
   const CarvingColumns* columns_ = nullptr;  // of the cutter aimed at, while it is
   int first_ = 0;
   std::vector<float> x_, y_, z_;
   std::vector<std::uint8_t> moved_;
+  std::vector<std::int32_t> rows_;
   std::vector<std::uint8_t> placed_;  // per group of four vertices
   std::uint64_t serial_ = 0;          // no preparation has 0
   Vector3 point_;
@@ -759,6 +797,20 @@ class Painter {
     paint_rows(r, j);
   }
 
+  // Paints the raster of a facet from its placed vertices a, b and c (its
+  // own order), given the first row above each (as first_row finds it):
+  // the least of them is that of the lowest vertex, first_row not
+  // decreasing with y, and the spans start at a (the lower or only span of
+  // kinds 2 to 4) and at b (the only span of kind 1, the upper of kinds 3
+  // and 4).
+  void paint_facet(const Raster& r, int kind, std::int64_t row_a, std::int64_t row_b,
+                   std::int64_t row_c) {
+    if (r.count == 0 || g_.nx <= 0 || g_.ny <= 0) return;
+    if (!has_row(std::min({row_a, row_b, row_c}), r.ymax)) return;
+    const std::array<std::int64_t, 2> rows = {kind == 1 ? row_b : row_a, row_b};
+    for (int k = 0; k < r.count; ++k) paint_span(g_, r.plane, r.spans[k], rows[k]);
+  }
+
   // True when the triangle is level and no cell it may paint lies higher,
   // so that painting it would change nothing.
   bool changes_nothing(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
@@ -790,12 +842,15 @@ class Painter {
   // with no row centre between its lowest and highest vertex paints nothing
   // (paint finds so from the same two heights) and is left out.
   // A triangle worth testing is first tested for changing nothing.
-  void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2, bool worth_testing) {
+  // j is the first row above its lowest vertex (the least of those above
+  // each vertex). One with no row centre between its lowest and highest
+  // vertex paints nothing (as paint finds from the same two heights) and is
+  // left out.
+  void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2, bool worth_testing,
+                   std::int64_t j) {
     if (g_.nx <= 0 || g_.ny <= 0) return;  // no cell to paint
     if (worth_testing && changes_nothing(v0, v1, v2)) return;
-    const float ymin = v0.y < v1.y ? (v0.y < v2.y ? v0.y : v2.y) : (v1.y < v2.y ? v1.y : v2.y);
     const float ymax = v0.y > v1.y ? (v0.y > v2.y ? v0.y : v2.y) : (v1.y > v2.y ? v1.y : v2.y);
-    const std::int64_t j = first_row(ymin);
     if (!has_row(j, ymax)) return;
     s_.general.add(v0, v1, v2, j);
   }
@@ -831,11 +886,14 @@ void paint_placed_facet(Painter& painter, const Facet& f, const Placement& place
   const Vector3 a = placed[f.a];
   const Vector3 b = placed[f.b];
   const Vector3 c = placed[f.c];
+  const std::int64_t row_a = placed.row(f.a);
+  const std::int64_t row_b = placed.row(f.b);
+  const std::int64_t row_c = placed.row(f.c);
   if (placed.moved(f.a) || placed.moved(f.b) || placed.moved(f.c)) {
-    painter.add_general(a, b, c, worth_testing);
+    painter.add_general(a, b, c, worth_testing, std::min({row_a, row_b, row_c}));
   } else if (!(worth_testing && f.dzdx == 0.0f && f.dzdy == 0.0f &&
                painter.changes_nothing(a, b, c))) {
-    painter.paint(raster_of(f, a, b, c));
+    painter.paint_facet(raster_of(f, a, b, c), f.raster_kind, row_a, row_b, row_c);
   }
 }
 
@@ -917,8 +975,12 @@ void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
                                   std::min({a_start.x, b_start.x, a_end.x, b_end.x}),
                               std::max({a_start.y, b_start.y, a_end.y, b_end.y}) -
                                   std::min({a_start.y, b_start.y, a_end.y, b_end.y}));
-    painter.add_general(a_start, b_start, b_end, worth_testing);
-    painter.add_general(a_start, b_end, a_end, worth_testing);
+    const std::int64_t row_a_start = start.row(e.a);
+    const std::int64_t row_b_end = end.row(e.b);
+    painter.add_general(a_start, b_start, b_end, worth_testing,
+                        std::min({row_a_start, start.row(e.b), row_b_end}));
+    painter.add_general(a_start, b_end, a_end, worth_testing,
+                        std::min({row_a_start, row_b_end, end.row(e.a)}));
   }
 }
 
