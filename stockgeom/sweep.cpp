@@ -590,7 +590,8 @@ inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inver
 }
 
 // For each lane, the first row whose centre lies strictly above y, at
-// least row 0, as Painter finds it (ny when none lies in the grid): the
+// least row 0, as Painter finds it (at most the largest int, which lies
+// beyond every grid, so that it does not depend on the number of rows): the
 // single-precision test of index_beyond four at a time, the lanes it cannot
 // decide taken one by one. It does not decrease as y grows.
 Lanes4 first_rows(const GridView& g, Floats4 y) {
@@ -602,15 +603,14 @@ Lanes4 first_rows(const GridView& g, Floats4 y) {
   const Floats4 fraction = q - __builtin_convertvector(f, Floats4);
   const Floats4 margin = magnitude(q) * 0x1p-21f + 0x1p-22f;
   const Lanes4 sure = small & (fraction > margin) & (fraction < 1.0f - margin);
-  const auto ny = static_cast<std::int32_t>(g.ny);
   Lanes4 row = f + 1;
   row = row < 0 ? Lanes4{0, 0, 0, 0} : row;
-  row = row > ny ? Lanes4{ny, ny, ny, ny} : row;
   if (all(sure)) return row;
   for (int l = 0; l < 4; ++l) {
     if (sure[l] == 0) {
       const std::int64_t j = index_beyond_wide(offset[l], g.step, g.wide_inverse);
-      row[l] = static_cast<std::int32_t>(std::clamp<std::int64_t>(j, 0, g.ny));
+      row[l] = static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(j, 0, std::numeric_limits<std::int32_t>::max()));
     }
   }
   return row;
@@ -664,8 +664,8 @@ class Placement {
     return {x_[k], y_[k], z_[k]};
   }
   bool moved(int v) const { return moved_[static_cast<std::size_t>(v - first_)] != 0; }
-  // The first row strictly above the vertex, as Painter finds it (ny when
-  // none lies in the grid).
+  // The first row strictly above the vertex, as Painter finds it (at most
+  // the largest int).
   std::int64_t row(int v) const { return rows_[static_cast<std::size_t>(v - first_)]; }
 
  private:

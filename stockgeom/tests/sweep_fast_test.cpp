@@ -455,6 +455,29 @@ TEST(FastSweepRuns, FarGridsAndChangedStepsCarveAlike) {
   }
 }
 
+// A grid made again with the same origin and step but more rows and
+// columns, after a motion that ended near the top of the former one: the
+// motions that start where the last one ended (whose placed vertices the
+// sweep keeps) carve alike, the first with its trailing part beyond the
+// former grid.
+TEST(FastSweepRuns, GridMadeAgainLargerCarvesAlike) {
+  for (const Shape& shape : {Shape{"flat", 0, 3}, Shape{"ball", 2, 0}}) {
+    SCOPED_TRACE(shape.name);
+    reset_cutter_registry();
+    ASSERT_EQ(zbuf_create(0.25f, 0, 10, 0, 10, 1, kTop), 0);
+    ASSERT_EQ(zbuf_add_cutter(shape.rc, shape.radius, 8, 0.1f), 0);
+    zbuf_sweep_cutter(5, 3, 2, 5, 10.5f, 2, 0);
+    ASSERT_EQ(zbuf_create(0.25f, 0, 20, 0, 20, 1, kTop), 0);
+    TwinGrids twins(0);
+    if (!twins.apply(segment({5, 10.5f, 2}, {5.5f, 7, 2}))) return;
+    zbuf_sweep_polyline(2, std::vector<float>{5, 5}, std::vector<float>{3, 10.5f},
+                        std::vector<float>{2, 2}, 0);
+    ASSERT_EQ(zbuf_create(0.25f, 0, 30, 0, 30, 1, kTop), 0);
+    TwinGrids again(0);
+    if (!again.apply(polyline({{5, 10.5f, 2}, {5, 12, 2}, {7, 9, 2}}))) return;
+  }
+}
+
 const Shape kShapes[] = {{"flat 3", 0, 3},      {"flat 0.4", 0, 0.4f}, {"ball 3", 3, 0},
                          {"ball 0.5", 0.5f, 0}, {"bull 1 5", 1, 5},    {"bull 0.5 2", 0.5f, 2}};
 
