@@ -389,6 +389,61 @@ void LevelWriter::neighbour_test(const Contour& contour, const Contour* other) {
   if (d < v_.lateral_step) lead_ = d / 2.0f;
 }
 
+namespace {
+
+// The curve reflected across the line through p along the unit direction d.
+Courbe mirrored(const Courbe& curve, Point2 p, Point2 d) {
+  Courbe out = curve;
+  out.clear();
+  out.set_type(curve.type());
+  for (const PointCourbe& q : curve.items()) {
+    const Point2 v = Point2{q.x, q.y} - p;
+    const float along = v.x * d.x + v.y * d.y;
+    const Point2 r = p + (2.0f * along) * d - v;
+    PointCourbe m;
+    m.set(r.x, r.y);
+    out.append(m);
+  }
+  return out;
+}
+
+bool curve_clear(const LevelRegion& region, const Courbe& curve, float tolerance) {
+  const std::vector<Point2> points = flatten_curve(curve, tolerance);
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    if (!region.clear(points[k - 1], points[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A lead-in keeps to the level's free region: where it does not (it comes
+// from the material's side, or across a corner of the contour), its mirror
+// image across the contour's direction at its start does, or the contour is
+// entered without it.
+void LevelWriter::keep_lead_in_clear(Contour& contour, float tolerance) const {
+  const LevelRegion* region = link_.region;
+  if (region == nullptr || !region->bounded() || contour.count() < 2) return;
+  const Courbe& lead = contour.front();
+  if (lead.type() != kCurvedLeadIn && lead.type() != kStraightLeadIn) return;
+  if (curve_clear(*region, lead, tolerance)) return;
+  const Courbe& first = contour.items()[1];
+  const Point2 p = first_point(first);
+  const Courbe flipped = mirrored(lead, p, unit(last_point(first) - p));
+  if (curve_clear(*region, flipped, tolerance)) {
+    contour.front() = flipped;
+    return;
+  }
+  Contour rest = contour;
+  rest.destroy();
+  rest.set_status(contour.status());
+  rest.set_type(contour.type());
+  rest.set_tolerance(contour.tolerance());
+  rest.set_toler(contour.toler());
+  for (std::size_t i = 1; i < contour.items().size(); ++i) rest.append(contour.items()[i]);
+  contour = std::move(rest);
+}
+
 // A status -2 contour: stepped passes or, closed on a geometry-3 level, a
 // ramp. True when the passes count as special passes for the level's end.
 bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z, float tolerance) {
@@ -454,7 +509,7 @@ std::vector<FlatContour> flattened_contours(const Niveau& level) {
 }  // namespace
 
 void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
-                              float lead_length, int has_drill_point) {
+                              float lead_length, int has_drill_point, const LevelRegion* region) {
   const RunValues& v = v_;
   const float z = level.z();
   const int g = level.geometry_type();
@@ -462,6 +517,7 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
   level_contours_ = flattened_contours(level);
   link_.first_move = 1;
   link_.contours = &level_contours_;
+  link_.region = region;
   bool special_passes = false;
   const int last = std::min(m, static_cast<int>(link_sequence.size()) - 1);
   auto contour_at = [&](int i) -> Contour* {
@@ -489,7 +545,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
         write_ramp_closed(c, z, tolerance);
       }
     } else {
-      int lead_curves = c.front().type() == 1 ? 1 : 0;
+      keep_lead_in_clear(c, tolerance);
+      int lead_curves = c.front().type() == kCurvedLeadIn ? 1 : 0;
       if (c.status() == -1 && is_open(c)) lead_in_from_box(box_, c, v.tool_radius);
       if (c.status() == 0 && extend_to_box(box_, c, v.tool_radius, 2) == 1) lead_curves = 1;
       if (i == 0 && has_drill_point == 0) {
@@ -503,13 +560,19 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     }
   }
   if (special_passes) lead_ = 0.5f;
-  // The next level's first link retracts from here; the retract never
-  // leaves the region this level's contours bound.
-  const float retract = retract_size(link_, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_);
-  link_.last_x = state_.x + retract * state_.dx;
-  link_.last_y = state_.y + retract * state_.dy;
+  // The next level's first link retracts from here, or the run's last rapid
+  // rises from here: the retract never leaves the region this level's
+  // contours bound, and is not turned off the last cut, over what it may
+  // not have cut.
+  const Lead retract =
+      retract_lead(link_, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_, false);
+  link_.last_x = state_.x + retract.size * retract.direction.x;
+  link_.last_y = state_.y + retract.size * retract.direction.y;
   link_.final_lead_length = lead_;
-  link_.final_retract = retract;
+  link_.final_retract = retract.size;
+  link_.final_direction = retract.direction;
+  link_.region = nullptr;
+  if (link_.first_move == 0) link_.layer_top = z - v.corner_radius;
 }
 
 }  // namespace zmt::ll

@@ -66,9 +66,10 @@ class LevelWriter {
 
   // The whole level in the order of link_sequence[0 .. m]; the handover's
   // last point becomes the position after the level's final retract, its
-  // final lead length and retract those of this level's end.
+  // final lead length and retract those of this level's end. The links keep
+  // clear of the material that `region` (none: not known) bounds.
   void write_level(Niveau& level, int m, const std::vector<int>& link_sequence, float lead_length,
-                   int has_drill_point);
+                   int has_drill_point, const LevelRegion* region = nullptr);
 
   // The contour writers; `height` is the working height.
   void write_contour(const Contour& contour, float height, float tolerance);
@@ -97,6 +98,7 @@ class LevelWriter {
   void end_pass();
   void link_to(const Contour& contour, float height, float tolerance, float lead);
   void neighbour_test(const Contour& contour, const Contour* other);
+  void keep_lead_in_clear(Contour& contour, float tolerance) const;
   bool write_special(Contour& c, const Contour* next, int g, float z, float tolerance);
   void write_curves(const std::vector<std::vector<Point2>>& curves, float height, float tolerance);
   void write_stepped(const Contour& contour, float z, float tolerance, bool open);

@@ -11,6 +11,7 @@
 #include "levellinker/niveau.h"
 #include "levellinker/param.h"
 #include "levellinker/ranger.h"
+#include "levellinker/region.h"
 #include "levellinker/runvalues.h"
 #include "levellinker/sequence.h"
 #include "levellinker/ugvstream.h"
@@ -62,6 +63,15 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
   std::vector<int> link_sequence(1, 0);
   int n = 0;
   int m = 0;
+  LevelRegion region;
+  int contour = -1;
+  if (region.build(level, contour) == RegionSides::ambiguous) {
+    warn("Level " + std::to_string(level_number) + ": the material side of contour " +
+         std::to_string(contour + 1) +
+         " cannot be told, it turns the other way from the level's other outermost "
+         "contours; the level is not machined");
+    return;
+  }
   if (order_contours(level, n, tilot, v.lateral_step) != 0) {
     warn("Level " + std::to_string(level_number) + " holds " + std::to_string(level.count()) +
          " contours, more than " + std::to_string(kMaxLevelContours) + "; it is not machined");
@@ -76,7 +86,7 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
   Niveau specials;
   copy_special_contours(level, specials);
   adjust_curve_ends(level, specials, v.lateral_step);
-  writer.write_level(level, m, link_sequence, v.half_lateral_step, has_drill_point);
+  writer.write_level(level, m, link_sequence, v.half_lateral_step, has_drill_point, &region);
 }
 
 void dump_stock_if_asked(const RunValues& v) {

@@ -122,8 +122,14 @@ struct PointCourbe {
   void print() const;
 };
 
+// Curve types of the lead-ins the linker prepends to a contour: the curved
+// one (which the ordering may fit onto a special contour) and the straight
+// one; every other curve has type 0.
+inline constexpr int kCurvedLeadIn = 1;
+inline constexpr int kStraightLeadIn = 2;
+
 // The control polygon of one Bezier segment: 2 points for a line, 4 for a
-// cubic. Type 1 marks the curved lead-in.
+// cubic; its type marks a lead-in.
 class Courbe : public CursorList<PointCourbe> {
  public:
   int type() const { return type_; }

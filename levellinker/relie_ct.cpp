@@ -520,7 +520,7 @@ void add_curved_lead_in(Contour& contour, float x) {
   const Point2 right{d.y, -d.x};
   const Point2 q = p0 - 2.0f * h * d - 2.0f * h * right;
   const Point2 before = p0 - h * d;
-  contour.prepend(make_curve({q, q + h * unit(before - q), before, p0}, 1));
+  contour.prepend(make_curve({q, q + h * unit(before - q), before, p0}, kCurvedLeadIn));
 }
 
 void add_straight_lead_in(Contour& contour, float x) {
@@ -533,7 +533,7 @@ void add_straight_lead_in(Contour& contour, float x) {
   // otherwise from just beyond the tool's radius.
   const bool part_beside = part_height_at(probe.x, probe.y) >= -sys::separator_threshold;
   const Point2 start = p0 + (part_beside ? x : 1.2f * radius) * left;
-  contour.prepend(make_curve({start, p0}));
+  contour.prepend(make_curve({start, p0}, kStraightLeadIn));
 }
 
 void add_lead_in(Contour& contour, float x, int kind) {

@@ -145,17 +145,19 @@ TEST(LevellinkerRun, SingleSquareWithADrillingPoint) {
   ASSERT_EQ(zone.run().status, 0);
   const auto moves = zone.moves();
   // Path break, rapid to clearance and safety height above the approach
-  // start (half a lateral step before the start), plunge 2.5 above the
-  // level, the approach curve, the start, the square, the final rapid
-  // straight up from the last point: 2.5 on along the last side would leave
-  // the square from its corner.
+  // start (half a lateral step from the start), plunge 2.5 above the level,
+  // the approach curve, the start, the square, the final rapid straight up
+  // from the last point: 2.5 on along the last side would leave the square
+  // from its corner. The square bounds the level, so the part stands
+  // outside it: the approach comes down the square's last side, not from
+  // beyond its first corner.
   ASSERT_GE(moves.size(), 12u);
   test::expect_move(moves[0], 99999, 99999, 99999, kBreak);
-  test::expect_move(moves[1], -2.5f, 0, 5, kRapid);
-  test::expect_move(moves[2], -2.5f, 0, -3, kRapid);
-  test::expect_move(moves[3], -2.5f, 0, -2.5f, kPlunge);
+  test::expect_move(moves[1], 0, 2.5f, 5, kRapid);
+  test::expect_move(moves[2], 0, 2.5f, -3, kRapid);
+  test::expect_move(moves[3], 0, 2.5f, -2.5f, kPlunge);
   std::size_t i = 4;
-  while (i < moves.size() && moves[i].code == kPlunge && moves[i].x < -1e-3f) {
+  while (i < moves.size() && moves[i].code == kPlunge && moves[i].y > 1e-3f) {
     EXPECT_LT(moves[i].z, -2.5f);
     EXPECT_GT(moves[i].z, -5.0f);
     ++i;
@@ -287,7 +289,10 @@ TEST(LevellinkerRun, PathBaseWallLiftsTheLinkAcrossIt) {
     }
     return top;
   };
-  EXPECT_LT(highest_rapid(without.moves()), 0.0f);
+  // Without the path base the link rises over the part's top (0) by the
+  // safety distance: the ring groups bound the level, so the part stands
+  // between them.
+  EXPECT_NEAR(highest_rapid(without.moves()), 2.0f, 0.01f);
   // Above the wall by the safety distance.
   EXPECT_GE(highest_rapid(with.moves()), 42.0f - 0.05f);
 }
