@@ -270,6 +270,11 @@ void LevelWriter::cut(Point2 p, float z, bool swept) {
 }
 
 void LevelWriter::end_pass() {
+  for (std::size_t k = 1; k < sweep_x_.size(); ++k) {
+    if (sweep_z_[k - 1] == level_z_ && sweep_z_[k] == level_z_) {
+      passes_.add({sweep_x_[k - 1], sweep_y_[k - 1]}, {sweep_x_[k], sweep_y_[k]});
+    }
+  }
   if (sweep_x_.size() >= 2) {
     geom::zbuf_sweep_polyline(static_cast<int>(sweep_x_.size()), sweep_x_, sweep_y_, sweep_z_,
                               v_.cutter_index);
@@ -444,6 +449,32 @@ void LevelWriter::keep_lead_in_clear(Contour& contour, float tolerance) const {
   contour = std::move(rest);
 }
 
+// Whether the contour would cut stock that the level's cuts so far have left
+// between the stock grid's nodes (a strip narrower than a cell between two
+// passes): some point of the free region within the tool's reach of it lies
+// beyond that reach of every cut at the level. The reach is where the tool's
+// lower surface stands the stock test's tolerance above its lowest point.
+// Before the level has cut anything, the grid's word stands: what cut the
+// stock there was no cut of this level.
+bool LevelWriter::leaves_stock_uncut(const Contour& contour, float tolerance) const {
+  if (passes_.empty()) return false;
+  const RunValues& v = v_;
+  const float t = std::min(v.level_step / 5.0f, 0.25f);
+  const float rc = std::max(0.0f, v.corner_radius);
+  const float reach =
+      (v.tool_radius - rc) + std::sqrt(std::max(0.0f, rc * rc - (rc - t) * (rc - t)));
+  const float spacing = std::clamp(geom::zbuf_step() / 4.0f, 0.05f, 0.25f);
+  std::vector<Point2> points;
+  for (const Courbe& curve : contour.items()) {
+    for (const Point2& p : flatten_curve(curve, tolerance)) {
+      if (points.empty() || !(points.back() == p)) points.push_back(p);
+    }
+  }
+  static const LevelRegion anywhere;
+  const LevelRegion& region = link_.region != nullptr ? *link_.region : anywhere;
+  return passes_.leaves_uncut(points, reach, spacing, 0.02f, region);
+}
+
 // A status -2 contour: stepped passes or, closed on a geometry-3 level, a
 // ramp. True when the passes count as special passes for the level's end.
 bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z, float tolerance) {
@@ -515,6 +546,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
   const int g = level.geometry_type();
   lead_ = lead_length;
   level_contours_ = flattened_contours(level);
+  level_z_ = z;
+  passes_.reset(v.tool_radius);
   link_.first_move = 1;
   link_.contours = &level_contours_;
   link_.region = region;
@@ -532,7 +565,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     // Z is the height of the corner's centre: the stock is compared with
     // the tool's tip, a corner radius below it.
     if (v.tool_radius > v.lateral_step &&
-        !contour_has_stock(c, v.tool_radius, z - v.corner_radius, v.level_step)) {
+        !contour_has_stock(c, v.tool_radius, z - v.corner_radius, v.level_step) &&
+        !leaves_stock_uncut(c, tolerance)) {
       continue;
     }
     if (c.status() == -2) {

@@ -10,6 +10,7 @@
 
 #include "levellinker/linkmove.h"
 #include "levellinker/niveau.h"
+#include "levellinker/passes.h"
 #include "levellinker/runvalues.h"
 #include "levellinker/ugvstream.h"
 #include "levellinker/util.h"
@@ -99,6 +100,7 @@ class LevelWriter {
   void link_to(const Contour& contour, float height, float tolerance, float lead);
   void neighbour_test(const Contour& contour, const Contour* other);
   void keep_lead_in_clear(Contour& contour, float tolerance) const;
+  bool leaves_stock_uncut(const Contour& contour, float tolerance) const;
   bool write_special(Contour& c, const Contour* next, int g, float z, float tolerance);
   void write_curves(const std::vector<std::vector<Point2>>& curves, float height, float tolerance);
   void write_stepped(const Contour& contour, float z, float tolerance, bool open);
@@ -112,6 +114,8 @@ class LevelWriter {
   LinkLevel& link_;     // the handover's
   WindowBox box_;
   std::vector<FlatContour> level_contours_;  // the level's contours, flattened
+  float level_z_ = 0.0f;
+  LevelPasses passes_;  // what the level's cuts at its own height have cleared
   float lead_ = 0.0f;
   std::vector<float> sweep_x_, sweep_y_, sweep_z_;
 };
