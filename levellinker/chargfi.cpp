@@ -547,7 +547,19 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
   lead_ = lead_length;
   level_contours_ = flattened_contours(level);
   level_z_ = z;
-  passes_.reset(v.tool_radius);
+  if (!passes_.empty()) std::swap(passes_, previous_passes_);
+  const float margin = 2.0f * v.tool_radius;
+  const Box2 around{box_.xmin - margin, box_.ymin - margin, box_.xmax + margin, box_.ymax + margin};
+  passes_.reset(v.tool_radius, around);
+  contour_index_.reset(v.tool_radius, around);
+  for (const FlatContour& contour : level_contours_) {
+    for (std::size_t k = 1; k < contour.points.size(); ++k) {
+      contour_index_.add(contour.points[k - 1], contour.points[k]);
+    }
+  }
+  link_.contour_index = &contour_index_;
+  link_.cuts = &passes_;
+  link_.previous_cuts = &previous_passes_;
   link_.first_move = 1;
   link_.contours = &level_contours_;
   link_.region = region;
@@ -599,13 +611,16 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
   // contours bound, and is not turned off the last cut, over what it may
   // not have cut.
   const Lead retract =
-      retract_lead(link_, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_, false);
+      retract_lead(link_, v, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_, false);
   link_.last_x = state_.x + retract.size * retract.direction.x;
   link_.last_y = state_.y + retract.size * retract.direction.y;
   link_.final_lead_length = lead_;
   link_.final_retract = retract.size;
   link_.final_direction = retract.direction;
   link_.region = nullptr;
+  link_.cuts = nullptr;
+  link_.previous_cuts = nullptr;
+  link_.contour_index = nullptr;
   if (link_.first_move == 0) link_.layer_top = z - v.corner_radius;
 }
 

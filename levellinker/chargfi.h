@@ -114,8 +114,10 @@ class LevelWriter {
   LinkLevel& link_;     // the handover's
   WindowBox box_;
   std::vector<FlatContour> level_contours_;  // the level's contours, flattened
+  LevelPasses contour_index_;                // their stretches, for near searches
   float level_z_ = 0.0f;
-  LevelPasses passes_;  // what the level's cuts at its own height have cleared
+  LevelPasses passes_;           // what the level's cuts at its own height have cleared
+  LevelPasses previous_passes_;  // those of the last level that cut
   float lead_ = 0.0f;
   std::vector<float> sweep_x_, sweep_y_, sweep_z_;
 };

@@ -37,20 +37,25 @@ namespace {
 // point this near a contour lies on it.
 constexpr float kBeyondStart = 0.001f;
 
-// The first crossing of p + u d, u up to `first`, with the pieces of a
-// flattened contour, leaving out those with u x scale at or below `after`;
-// `first` when there is none.
+// The crossing of p + u d, u up to `first`, with the piece ab, leaving out
+// one with u x scale at or below `after`; `first` when there is none.
+float piece_crossing(Point2 a, Point2 b, Point2 p, Point2 d, float scale, float after,
+                     float first) {
+  const Point2 q = b - a;
+  const float denominator = cross_2d(d.x, q.x, d.y, q.y);
+  if (std::fabs(denominator) < 1e-9f) return first;
+  const Point2 w = a - p;
+  const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
+  const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
+  if (v < 0.0f || v > 1.0f || u > first || u * scale <= after) return first;
+  return u;
+}
+
+// The first crossing with the pieces of a flattened contour.
 float first_crossing(const std::vector<Point2>& points, Point2 p, Point2 d, float scale,
                      float after, float first) {
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const Point2 q = points[i] - points[i - 1];
-    const float denominator = cross_2d(d.x, q.x, d.y, q.y);
-    if (std::fabs(denominator) < 1e-9f) continue;
-    const Point2 w = points[i - 1] - p;
-    const float u = cross_2d(w.x, q.x, w.y, q.y) / denominator;
-    const float v = cross_2d(w.x, d.x, w.y, d.y) / denominator;
-    if (v < 0.0f || v > 1.0f || u > first || u * scale <= after) continue;
-    first = u;
+    first = piece_crossing(points[i - 1], points[i], p, d, scale, after, first);
   }
   return first;
 }
@@ -113,14 +118,41 @@ bool stock_allows_direct(const RunValues& v, float part, float floor, float heig
   return part <= floor && std::fabs(height - step - floor) <= step / 2.0f;
 }
 
+const LevelRegion* bounded_region(const LinkLevel& level) {
+  return level.region != nullptr && level.region->bounded() ? level.region : nullptr;
+}
+
+// The stock grid lets the tool go from a to b at the level: no stock stands
+// within its radius above the top of the level's own layer (within half a
+// level step, the tolerance of the stock test of a direct link).
+bool layer_allows(const RunValues& v, const LinkLevel& level, Point2 a, Point2 b) {
+  const float stock = std::min(stock_max_along(v, a, b), v.material_top);
+  return stock <= std::min(level.layer_top, v.material_top) + v.level_step / 2.0f;
+}
+
+// No column of stock that the level before left between its cuts, which the
+// stock grid cannot see between its nodes, stands within the tool's radius
+// of the way from a to b: every point of the free region there lies within
+// the tool's reach of a cut of that level or of this one.
+bool clear_of_columns(const RunValues& v, const LinkLevel& level, Point2 a, Point2 b) {
+  if (level.previous_cuts == nullptr || level.previous_cuts->empty() || level.cuts == nullptr) {
+    return true;
+  }
+  static const LevelRegion anywhere;
+  const LevelRegion* region = bounded_region(level);
+  const float spacing = std::clamp(geom::zbuf_step() / 2.0f, 0.1f, 0.5f);
+  return level.previous_cuts->clear_around(a, b, v.tool_radius, spacing, 0.02f,
+                                           region != nullptr ? *region : anywhere, *level.cuts);
+}
+
 // Everything one link needs, gathered once.
 struct Link {
   ToolpathOut& out;
   const RunValues& v;
   WriterState& state;
   const LinkTarget& target;
+  const LinkLevel& level;
   const LevelRegion* region;  // the level's material, when its contours bound it
-  float layer_top;            // top of the level's own layer of stock
   Point2 p;                   // contour start
   Point2 s;                   // its direction
   Point2 t;                   // direction of the approach onto p
@@ -159,22 +191,21 @@ struct Link {
   bool part_allows(Point2 a, Point2 b, float z) const {
     return z - v.corner_radius >= v.material_top || region == nullptr || region->clear(a, b);
   }
-  // A transit at `height` from the retract end to the approach start,
-  // raised to the safety distance above the part's top where the part does
-  // not let it pass.
-  float over_part(float height) const {
-    if (part_allows(retract, approach, height)) return height;
+  // A transit at `height` from a to b, raised to the safety distance above
+  // the part's top where the part, or stock the level before left between
+  // its cuts, does not let it pass.
+  float over_part(float height, Point2 a, Point2 b) const {
+    if (height - v.corner_radius >= v.material_top) return height;
+    if (part_allows(a, b, height) && clear_of_columns(v, level, a, b)) return height;
     return std::max(height, v.material_top + v.corner_radius + v.safety_distance);
   }
   // A straight cut from a at height z to the contour start: the part lets
-  // it pass, and, unless the stock along it was already found cut to the
-  // level, no stock stands in its way above the level's own layer (within
-  // half a level step, the tolerance of the stock test of a direct link).
+  // it pass, no column of stock stands in its way, and, unless the stock
+  // along it was already found cut to the level, neither does stock above
+  // the level's own layer.
   bool direct_allowed(Point2 a, float z, bool stock_tested) const {
-    if (!part_allows(a, p, z)) return false;
-    if (stock_tested) return true;
-    const float stock = std::min(stock_max_along(v, a, p), v.material_top);
-    return stock <= std::min(layer_top, v.material_top) + v.level_step / 2.0f;
+    return part_allows(a, p, z) && clear_of_columns(v, level, a, p) &&
+           (stock_tested || layer_allows(v, level, a, p));
   }
   // The link height from the stock along the whole way from the retract end
   // to the approach start: a level step above it, or above the level where
@@ -228,9 +259,7 @@ void first_link_later_level(Link& k, const LinkLevel& level, float za, bool free
   }
   height = std::max(height, za + lead);
   if (part > height) height = part + v.safety_distance;
-  if (!k.part_allows(last, k.approach, height)) {
-    height = std::max(height, v.material_top + v.corner_radius + v.safety_distance);
-  }
+  height = k.over_part(height, last, k.approach);
   k.out.move(last.x, last.y, height, data::move_rapid);
   k.out.path_break();
   k.out.move(k.approach.x, k.approach.y, height, data::move_rapid);
@@ -257,7 +286,7 @@ Vector3 lifted_link(Link& k, float za, float height, float dist) {
   k.out.move(k.retract.x, k.retract.y, za + k.e, data::move_rapid);
   bool rise = za + k.e < height;
   if (!rise) height = za + k.e + v.level_step;
-  const float over = k.over_part(height);
+  const float over = k.over_part(height, k.retract, k.approach);
   rise = rise || over > height;
   height = over;
   if (rise) k.out.move(k.retract.x, k.retract.y, height, data::move_rapid);
@@ -382,8 +411,15 @@ float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e) {
   // Crossings of p + u (-e s), 0 < u <= 1, with the pieces of the contours;
   // one at p itself (the contour's own ends) is not beyond it.
   float first = 1.0f;
+  const Point2 d = -e * s;
+  if (level.contour_index != nullptr) {
+    level.contour_index->visit_near(p, p + d, [&](Point2 a, Point2 b) {
+      first = piece_crossing(a, b, p, d, e, kBeyondStart, first);
+    });
+    return first * e;
+  }
   for (const FlatContour& contour : *level.contours) {
-    first = first_crossing(contour.points, p, -e * s, e, kBeyondStart, first);
+    first = first_crossing(contour.points, p, d, e, kBeyondStart, first);
   }
   return first * e;
 }
@@ -440,28 +476,40 @@ Lead fit_lead(Point2 d, float e, Run run) {
   return best;
 }
 
-const LevelRegion* bounded_region(const LinkLevel& level) {
-  return level.region != nullptr && level.region->bounded() ? level.region : nullptr;
-}
-
 }  // namespace
 
-Lead approach_lead(const LinkLevel& level, Point2 p, Point2 s, float e) {
+// A lead that fits the part but meets stock above the level's own layer
+// is taken only when no direction gives one that fits both; a lead that may
+// not turn is then left out.
+template <typename Run>
+Lead fit_lead_to_stock(const RunValues& v, const LinkLevel& level, Point2 p, Point2 d, float e,
+                       bool turn, Run part_run) {
+  auto run = [&](Point2 u) {
+    const float size = part_run(u);
+    return size > 0.0f && !layer_allows(v, level, p, p + size * u) ? 0.0f : size;
+  };
+  const Lead fitted = turn ? fit_lead(d, e, run) : Lead{d, run(d)};
+  if (fitted.size > 0.0f || !turn) return fitted;
+  return fit_lead(d, e, part_run);
+}
+
+Lead approach_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 s, float e) {
   const LevelRegion* region = bounded_region(level);
   auto run = [&](Point2 u) {
-    const float size = approach_size(level, p, Point2{} - u, e);
-    return region == nullptr ? size : region->free_run(p, u, size);
+    const float size = region == nullptr ? e : region->free_run(p, u, e);
+    return size > 0.0f ? approach_size(level, p, Point2{} - u, size) : 0.0f;
   };
   const Point2 back = Point2{} - s;
   if (region == nullptr || !(e > 0.0f)) return {back, run(back)};
-  return fit_lead(back, e, run);
+  return fit_lead_to_stock(values, level, p, back, e, true, run);
 }
 
-Lead retract_lead(const LinkLevel& level, Point2 p, Point2 w, float e, bool turn) {
+Lead retract_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 w, float e,
+                  bool turn) {
   const LevelRegion* region = bounded_region(level);
   if (region == nullptr || !(e > 0.0f)) return {w, retract_size(level, p, w, e)};
-  auto run = [&](Point2 u) { return region->free_run(p, u, e); };
-  return turn ? fit_lead(w, e, run) : Lead{w, run(w)};
+  return fit_lead_to_stock(values, level, p, w, e, turn,
+                           [&](Point2 u) { return region->free_run(p, u, e); });
 }
 
 // Each cell within the tool's radius meets the tool's lower surface over it:
@@ -498,21 +546,14 @@ float tool_rest_height(const RunValues& v, Point2 p, float material_top, float s
 
 void write_link_move(ToolpathOut& out, const RunValues& values, WriterState& state,
                      const LinkTarget& target, LinkLevel& level) {
-  Link k{out,
-         values,
-         state,
-         target,
-         bounded_region(level),
-         level.layer_top,
-         target.start,
-         unit(target.second - target.start),
-         {},
-         {},
-         {},
-         {},
-         target.z,
-         target.lead};
-  const Lead in = approach_lead(level, k.p, k.s, k.e);
+  Link k{out,          values,
+         state,        target,
+         level,        bounded_region(level),
+         target.start, unit(target.second - target.start),
+         {},           {},
+         {},           {},
+         target.z,     target.lead};
+  const Lead in = approach_lead(level, values, k.p, k.s, k.e);
   k.t = Point2{} - in.direction;
   k.size = in.size;
   k.approach = k.p + k.size * in.direction;
@@ -521,7 +562,7 @@ void write_link_move(ToolpathOut& out, const RunValues& values, WriterState& sta
   const Point2 last{state.x, state.y};
   const Lead out_lead = level.first_move == 1
                             ? Lead{{state.dx, state.dy}, k.e}
-                            : retract_lead(level, last, {state.dx, state.dy}, k.e, true);
+                            : retract_lead(level, values, last, {state.dx, state.dy}, k.e, true);
   k.w = out_lead.direction;
   k.retract_size = out_lead.size;
   k.retract = last + k.retract_size * k.w;

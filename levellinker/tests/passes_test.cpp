@@ -13,7 +13,7 @@ namespace {
 
 TEST(LevelPasses, PointsWithinReachOfACutAreCovered) {
   LevelPasses passes;
-  passes.reset(3.0f);
+  passes.reset(3.0f, Box2{-10, -10, 110, 50});
   EXPECT_FALSE(passes.covers({0, 0}, 3.0f));
   passes.add({0, 0}, {100, 0});
   passes.add({100, 0}, {100, 40});
@@ -32,7 +32,7 @@ TEST(LevelPasses, AStripBetweenTwoCutsIsLeftToTheContourBetweenThem) {
   // Cuts along y = 0 and y = 6.4 with a reach of 3 leave a strip 0.4 wide
   // along y = 3.2; a contour along it cuts it, one along y = 0 does not.
   LevelPasses passes;
-  passes.reset(3.0f);
+  passes.reset(3.0f, Box2{-10, -10, 110, 50});
   passes.add({0, 0}, {80, 0});
   passes.add({0, 6.4f}, {80, 6.4f});
   const LevelRegion anywhere;
