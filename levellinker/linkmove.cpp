@@ -337,7 +337,9 @@ void link_within_level(Link& k, float za, float height, bool free, bool trimmed)
       // A link that was not found free, or whose height the stock under it
       // did not give, rises a level step above the stock along the whole
       // way.
-      if (!stock_free) height = std::max(height, k.untrimmed_height());
+      if (!stock_free) {
+        height = trimmed && free ? std::max(height, k.untrimmed_height()) : k.untrimmed_height();
+      }
       if (part > height) height = part + v.safety_distance;
       from = lifted_link(k, za, height, dist);
       code = data::move_plunge;
