@@ -439,14 +439,7 @@ void LevelWriter::keep_lead_in_clear(Contour& contour, float tolerance) const {
     contour.front() = flipped;
     return;
   }
-  Contour rest = contour;
-  rest.destroy();
-  rest.set_status(contour.status());
-  rest.set_type(contour.type());
-  rest.set_tolerance(contour.tolerance());
-  rest.set_toler(contour.toler());
-  for (std::size_t i = 1; i < contour.items().size(); ++i) rest.append(contour.items()[i]);
-  contour = std::move(rest);
+  contour.remove_first();
 }
 
 // Whether the contour would cut stock that the level's cuts so far have left

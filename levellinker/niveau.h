@@ -3,6 +3,7 @@
 // inserted into it and keeps a cursor; lookups by index are cyclic.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace zmt::ll {
@@ -78,6 +79,13 @@ class CursorList {
   bool at_last() const { return cursor_ < 0 || cursor_ + 1 >= count(); }
   bool at_first() const { return cursor_ <= 0; }
 
+  // Removes the first element; the cursor stays on the element it was on, or
+  // moves to the new first one when it was on the first.
+  void remove_first() {
+    if (items_.empty()) return;
+    items_.erase(items_.begin());
+    cursor_ = items_.empty() ? -1 : std::max(0, cursor_ - 1);
+  }
   // Direct access without moving the cursor.
   std::vector<T>& items() { return items_; }
   const std::vector<T>& items() const { return items_; }

@@ -269,16 +269,23 @@ TEST(LevellinkerRun, LinksOfTheSecondLevelRunAtTheCarvedHeight) {
   }
 }
 
+// The moves of runs on the zone without the path base and with it.
+std::pair<std::vector<Move>, std::vector<Move>> runs_without_and_with(const std::string& base,
+                                                                      const std::string& rest) {
+  Zone without("{" + rest + "}");
+  Zone with("{" + base + rest + "}");
+  EXPECT_EQ(without.run().status, 0);
+  EXPECT_EQ(with.run().status, 0);
+  return {without.moves(), with.moves()};
+}
+
 TEST(LevellinkerRun, PathBaseWallLiftsTheLinkAcrossIt) {
   const std::string level = R"("per": [5, 50, 0], "levels": [{"z": -10, "g": 1, "contours": [)" +
                             rings(25, 50, {10, 5}) + ", " + rings(75, 50, {10, 5}) + "]}]";
   const std::string wall =
       R"("base": {"paths": [{"box": [49, 51, 0, 100, 39, 41], "entity": 10,
             "polylines": [{"vector": [0, 0, 1], "points": [[50, 0, 40], [50, 100, 40]]}]}]}, )";
-  Zone without("{" + level + "}");
-  Zone with("{" + wall + level + "}");
-  ASSERT_EQ(without.run().status, 0);
-  ASSERT_EQ(with.run().status, 0);
+  const auto [without, with] = runs_without_and_with(wall, level);
   auto highest_rapid = [](const std::vector<Move>& moves) {
     float top = -1e9f;
     bool entered = false;
@@ -292,9 +299,9 @@ TEST(LevellinkerRun, PathBaseWallLiftsTheLinkAcrossIt) {
   // Without the path base the link rises over the part's top (0) by the
   // safety distance: the ring groups bound the level, so the part stands
   // between them.
-  EXPECT_NEAR(highest_rapid(without.moves()), 2.0f, 0.01f);
+  EXPECT_NEAR(highest_rapid(without), 2.0f, 0.01f);
   // Above the wall by the safety distance.
-  EXPECT_GE(highest_rapid(with.moves()), 42.0f - 0.05f);
+  EXPECT_GE(highest_rapid(with), 42.0f - 0.05f);
 }
 
 TEST(LevellinkerRun, PathBaseLiftsLinksToThePointHeightsOfItsProfile) {
@@ -311,12 +318,9 @@ TEST(LevellinkerRun, PathBaseLiftsLinksToThePointHeightsOfItsProfile) {
   const std::string point =
       R"("base": {"paths": [{"box": [47, 53, 50, 52, 29, 31], "entity": 10,
             "polylines": [{"vector": [0, 0, 1], "points": [[48, 51, 30], [52, 51, 30]]}]}]}, )";
-  Zone without("{" + levels + "}");
-  Zone with("{" + point + levels + "}");
-  ASSERT_EQ(without.run().status, 0);
-  ASSERT_EQ(with.run().status, 0);
-  const auto plain = split_levels(without.moves());
-  const auto lifted = split_levels(with.moves());
+  const auto [without, with] = runs_without_and_with(point, levels);
+  const auto plain = split_levels(without);
+  const auto lifted = split_levels(with);
   ASSERT_EQ(plain.size(), 2u);
   ASSERT_EQ(lifted.size(), 2u);
   for (std::size_t k = 0; k < 2; ++k) {
