@@ -63,6 +63,13 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
   std::vector<int> link_sequence(1, 0);
   int n = 0;
   int m = 0;
+  if (order_contours(level, n, tilot, v.lateral_step) != 0) {
+    warn("Level " + std::to_string(level_number) + " holds " + std::to_string(level.count()) +
+         " contours, more than " + std::to_string(kMaxLevelContours) + "; it is not machined");
+    return;
+  }
+  // The material's side is taken from the contours as the level gives them
+  // (the ordering has only marked them), so that the message names them so.
   LevelRegion region;
   int contour = -1;
   if (region.build(level, contour) == RegionSides::ambiguous) {
@@ -70,11 +77,6 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
          std::to_string(contour + 1) +
          " cannot be told, it turns the other way from the level's other outermost "
          "contours; the level is not machined");
-    return;
-  }
-  if (order_contours(level, n, tilot, v.lateral_step) != 0) {
-    warn("Level " + std::to_string(level_number) + " holds " + std::to_string(level.count()) +
-         " contours, more than " + std::to_string(kMaxLevelContours) + "; it is not machined");
     return;
   }
   reorder_level(level, n, tilot);
