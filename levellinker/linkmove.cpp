@@ -186,10 +186,12 @@ struct Link {
     sweep(v, p.x, p.y, r + 10.0f, p.x, p.y, r);
   }
   // The part lets the tool go straight from a to b at height z: its lowest
-  // point stays above the material, or its centre keeps to the level's
-  // free region.
+  // point stays above the material, or its centre keeps to the level's free
+  // region. A move from or to a point that the region holds in the material
+  // (a special contour beyond the ordinary ones) it cannot judge.
   bool part_allows(Point2 a, Point2 b, float z) const {
-    return z - v.corner_radius >= v.material_top || region == nullptr || region->clear(a, b);
+    return z - v.corner_radius >= v.material_top || region == nullptr || !region->free_at(a) ||
+           !region->free_at(b) || region->clear(a, b);
   }
   // A transit at `height` from a to b, raised to the safety distance above
   // the part's top where the part, or stock the level before left between
@@ -478,8 +480,6 @@ Lead fit_lead(Point2 d, float e, Run run) {
   return best;
 }
 
-}  // namespace
-
 // A lead that fits the part but meets stock above the level's own layer
 // is taken only when no direction gives one that fits both; a lead that may
 // not turn is then left out.
@@ -495,8 +495,17 @@ Lead fit_lead_to_stock(const RunValues& v, const LinkLevel& level, Point2 p, Poi
   return fit_lead(d, e, part_run);
 }
 
-Lead approach_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 s, float e) {
+// A lead off a point that the region holds in the material (a special contour
+// beyond the ordinary ones) is not judged by it.
+const LevelRegion* region_at(const LinkLevel& level, Point2 p) {
   const LevelRegion* region = bounded_region(level);
+  return region != nullptr && region->free_at(p) ? region : nullptr;
+}
+
+}  // namespace
+
+Lead approach_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 s, float e) {
+  const LevelRegion* region = region_at(level, p);
   auto run = [&](Point2 u) {
     const float size = region == nullptr ? e : region->free_run(p, u, e);
     return size > 0.0f ? approach_size(level, p, Point2{} - u, size) : 0.0f;
@@ -508,7 +517,7 @@ Lead approach_lead(const LinkLevel& level, const RunValues& values, Point2 p, Po
 
 Lead retract_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 w, float e,
                   bool turn) {
-  const LevelRegion* region = bounded_region(level);
+  const LevelRegion* region = region_at(level, p);
   if (region == nullptr || !(e > 0.0f)) return {w, retract_size(level, p, w, e)};
   return fit_lead_to_stock(values, level, p, w, e, turn,
                            [&](Point2 u) { return region->free_run(p, u, e); });

@@ -11,7 +11,7 @@ namespace zmt::ll {
 
 namespace {
 
-// One closed ordinary contour of the level, flattened.
+// One closed contour of the level, flattened.
 struct Loop {
   std::vector<Point2> points;
   double area = 0.0;  // signed, counter-clockwise positive
@@ -116,7 +116,7 @@ RegionSides LevelRegion::build(const Niveau& level, int& contour) {
   std::vector<int> index_of;
   for (int k = 0; k < level.count(); ++k) {
     const Contour& c = level.items()[static_cast<std::size_t>(k)];
-    if (is_special(c) || c.is_empty()) continue;
+    if (c.is_empty()) continue;
     Loop loop;
     if (!closed_points(c, loop.points)) return RegionSides::unbounded;
     loop.area = signed_area(loop.points);

@@ -24,7 +24,7 @@ inline constexpr float kOnContour = 0.02f;
 // What the contours of a level tell about its material.
 enum class RegionSides {
   bounded,    // closed contours bound the region the tool may work in
-  unbounded,  // no closed ordinary contour, or an open one among them
+  unbounded,  // no closed contour, or an open one among them
   ambiguous,  // outermost contours turning different ways: the side cannot be told
 };
 
@@ -33,9 +33,10 @@ class LevelRegion {
   // Nothing known: every point is free.
   LevelRegion() = default;
 
-  // Takes the bounding contours from the ordinary contours of the level as
-  // read; for an ambiguous level `contour` is the index of an outermost
-  // contour that turns the other way from the first.
+  // Takes the bounding contours from the contours of the level as read
+  // (special ones too: they are paths of the tool's centre as well); for an
+  // ambiguous level `contour` is the index of an outermost contour that
+  // turns the other way from the first.
   RegionSides build(const Niveau& level, int& contour);
   // Forgets the level: every point free again.
   void reset();

@@ -116,16 +116,20 @@ TEST(LevelRegion, OutermostContoursTurningBothWaysCannotBeTold) {
   EXPECT_TRUE(region.clear({0, 0}, {100, 100}));
 }
 
-TEST(LevelRegion, OpenOrSpecialContoursBoundNothing) {
+TEST(LevelRegion, OpenContoursBoundNothingClosedSpecialOnesBoundLikeAnyOther) {
   LevelRegion region;
   int contour = 0;
   Contour open;
   open.append(test::curve_of({{0, 0}, {10, 0}}));
   open.append(test::curve_of({{10, 0}, {10, 10}}));
   EXPECT_EQ(region.build(level_of({square(20, 20, 10), open}), contour), RegionSides::unbounded);
-  EXPECT_EQ(region.build(level_of({square(20, 20, 10, -2)}), contour), RegionSides::unbounded);
   EXPECT_TRUE(region.free_at({500, 500}));
   EXPECT_FLOAT_EQ(region.free_run({20, 20}, {1, 0}, 50.0f), 50.0f);
+  // A special contour outside the ordinary one bounds the level.
+  ASSERT_EQ(region.build(level_of({square(20, 20, 10, -2), square(20, 20, 5)}), contour),
+            RegionSides::bounded);
+  EXPECT_TRUE(region.free_at({12, 20}));
+  EXPECT_FALSE(region.free_at({8, 20}));
 }
 
 }  // namespace
