@@ -156,9 +156,9 @@ RegionSides LevelRegion::build(const Niveau& level, int& contour) {
     if (!bounds_material(loops, loop)) continue;
     const Contour& c = level.items()[static_cast<std::size_t>(index_of[i])];
     on_ = std::max(on_, std::min(static_cast<double>(c.toler()), kCoarsestOn));
-    for (std::size_t i = 0; i < loop.points.size(); ++i) {
-      const Point2 a = loop.points[i];
-      const Point2 b = loop.points[(i + 1) % loop.points.size()];
+    for (std::size_t k = 0; k < loop.points.size(); ++k) {
+      const Point2 a = loop.points[k];
+      const Point2 b = loop.points[(k + 1) % loop.points.size()];
       pieces_.push_back({a.x, a.y, b.x, b.y});
     }
   }
