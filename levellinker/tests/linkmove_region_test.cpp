@@ -96,7 +96,7 @@ TEST(LinkMoveRegion, ShortLinkAcrossARibBetweenGridNodesRisesOverIt) {
     }
   }
   EXPECT_NEAR(top, 2.0f, 1e-3f);
-  // Without the region the Part's rule joins the two by two cutting lines.
+  // Without the region the two are joined by two cutting lines, across the rib.
   MoveSink plain;
   WriterState again{37.6f, 30, -5, 0, 1, 0, 0};
   LinkLevel blind{0, 0, 0, 0};
