@@ -73,16 +73,11 @@ std::string shown(const Stored& s) {
          "', journal:\n" + s.journal;
 }
 
-// A numbered error ends as every numbered error of drillpath ends.
-int numbered_error_status() {
-  const Job job(R"({"params": {"1": 0}})");
-  return job.run().status;
-}
-
+// A numbered error fails the run: status 1, the marker left.
 void expect_numbered_error(const testkit::RunResult& run, const std::string& text,
                            const std::string& tmp) {
   EXPECT_NE(run.out.find(" Error number  100 : " + text + "\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.status, numbered_error_status());
+  EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(testkit::file_exists(tmp + "/erreur.tmp"));
   EXPECT_NE(testkit::read_file(tmp + "/zmterror.prg").find(text), std::string::npos);
 }
