@@ -270,6 +270,11 @@ void LevelWriter::cut(Point2 p, float z, bool swept) {
 }
 
 void LevelWriter::end_pass() {
+  for (std::size_t k = 1; k < sweep_x_.size(); ++k) {
+    if (sweep_z_[k - 1] == level_z_ && sweep_z_[k] == level_z_) {
+      passes_.add({sweep_x_[k - 1], sweep_y_[k - 1]}, {sweep_x_[k], sweep_y_[k]});
+    }
+  }
   if (sweep_x_.size() >= 2) {
     geom::zbuf_sweep_polyline(static_cast<int>(sweep_x_.size()), sweep_x_, sweep_y_, sweep_z_,
                               v_.cutter_index);
@@ -389,6 +394,80 @@ void LevelWriter::neighbour_test(const Contour& contour, const Contour* other) {
   if (d < v_.lateral_step) lead_ = d / 2.0f;
 }
 
+namespace {
+
+// The curve reflected across the line through p along the unit direction d.
+Courbe mirrored(const Courbe& curve, Point2 p, Point2 d) {
+  Courbe out = curve;
+  out.clear();
+  out.set_type(curve.type());
+  for (const PointCourbe& q : curve.items()) {
+    const Point2 v = Point2{q.x, q.y} - p;
+    const float along = v.x * d.x + v.y * d.y;
+    const Point2 r = p + (2.0f * along) * d - v;
+    PointCourbe m;
+    m.set(r.x, r.y);
+    out.append(m);
+  }
+  return out;
+}
+
+bool curve_clear(const LevelRegion& region, const Courbe& curve, float tolerance) {
+  const std::vector<Point2> points = flatten_curve(curve, tolerance);
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    if (!region.clear(points[k - 1], points[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A lead-in keeps to the level's free region: where it does not (it comes
+// from the material's side, or across a corner of the contour), its mirror
+// image across the contour's direction at its start does, or the contour is
+// entered without it.
+void LevelWriter::keep_lead_in_clear(Contour& contour, float tolerance) const {
+  const LevelRegion* region = link_.region;
+  if (region == nullptr || !region->bounded() || contour.count() < 2) return;
+  const Courbe& lead = contour.front();
+  if (lead.type() != kCurvedLeadIn && lead.type() != kStraightLeadIn) return;
+  if (curve_clear(*region, lead, tolerance)) return;
+  const Courbe& first = contour.items()[1];
+  const Point2 p = first_point(first);
+  const Courbe flipped = mirrored(lead, p, unit(last_point(first) - p));
+  if (curve_clear(*region, flipped, tolerance)) {
+    contour.front() = flipped;
+    return;
+  }
+  contour.remove_first();
+}
+
+// Whether the contour would cut stock that the level's cuts so far have left
+// between the stock grid's nodes (a strip narrower than a cell between two
+// passes): some point of the free region within the tool's reach of it lies
+// beyond that reach of every cut at the level. The reach is where the tool's
+// lower surface stands the stock test's tolerance above its lowest point.
+// Before the level has cut anything, the grid's word stands: what cut the
+// stock there was no cut of this level.
+bool LevelWriter::leaves_stock_uncut(const Contour& contour, float tolerance) const {
+  if (passes_.empty()) return false;
+  const RunValues& v = v_;
+  const float t = std::min(v.level_step / 5.0f, 0.25f);
+  const float rc = std::max(0.0f, v.corner_radius);
+  const float reach =
+      (v.tool_radius - rc) + std::sqrt(std::max(0.0f, rc * rc - (rc - t) * (rc - t)));
+  const float spacing = std::clamp(geom::zbuf_step() / 4.0f, 0.05f, 0.25f);
+  std::vector<Point2> points;
+  for (const Courbe& curve : contour.items()) {
+    for (const Point2& p : flatten_curve(curve, tolerance)) {
+      if (points.empty() || !(points.back() == p)) points.push_back(p);
+    }
+  }
+  static const LevelRegion anywhere;
+  const LevelRegion& region = link_.region != nullptr ? *link_.region : anywhere;
+  return passes_.leaves_uncut(points, reach, spacing, 0.02f, region);
+}
+
 // A status -2 contour: stepped passes or, closed on a geometry-3 level, a
 // ramp. True when the passes count as special passes for the level's end.
 bool LevelWriter::write_special(Contour& c, const Contour* next, int g, float z, float tolerance) {
@@ -454,14 +533,29 @@ std::vector<FlatContour> flattened_contours(const Niveau& level) {
 }  // namespace
 
 void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link_sequence,
-                              float lead_length, int has_drill_point) {
+                              float lead_length, int has_drill_point, const LevelRegion* region) {
   const RunValues& v = v_;
   const float z = level.z();
   const int g = level.geometry_type();
   lead_ = lead_length;
   level_contours_ = flattened_contours(level);
+  level_z_ = z;
+  if (!passes_.empty()) std::swap(passes_, previous_passes_);
+  const float margin = 2.0f * v.tool_radius;
+  const Box2 around{box_.xmin - margin, box_.ymin - margin, box_.xmax + margin, box_.ymax + margin};
+  passes_.reset(v.tool_radius, around);
+  contour_index_.reset(v.tool_radius, around);
+  for (const FlatContour& contour : level_contours_) {
+    for (std::size_t k = 1; k < contour.points.size(); ++k) {
+      contour_index_.add(contour.points[k - 1], contour.points[k]);
+    }
+  }
+  link_.contour_index = &contour_index_;
+  link_.cuts = &passes_;
+  link_.previous_cuts = &previous_passes_;
   link_.first_move = 1;
   link_.contours = &level_contours_;
+  link_.region = region;
   bool special_passes = false;
   const int last = std::min(m, static_cast<int>(link_sequence.size()) - 1);
   auto contour_at = [&](int i) -> Contour* {
@@ -476,7 +570,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     // Z is the height of the corner's centre: the stock is compared with
     // the tool's tip, a corner radius below it.
     if (v.tool_radius > v.lateral_step &&
-        !contour_has_stock(c, v.tool_radius, z - v.corner_radius, v.level_step)) {
+        !contour_has_stock(c, v.tool_radius, z - v.corner_radius, v.level_step) &&
+        !leaves_stock_uncut(c, tolerance)) {
       continue;
     }
     if (c.status() == -2) {
@@ -489,7 +584,8 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
         write_ramp_closed(c, z, tolerance);
       }
     } else {
-      int lead_curves = c.front().type() == 1 ? 1 : 0;
+      keep_lead_in_clear(c, tolerance);
+      int lead_curves = c.front().type() == kCurvedLeadIn ? 1 : 0;
       if (c.status() == -1 && is_open(c)) lead_in_from_box(box_, c, v.tool_radius);
       if (c.status() == 0 && extend_to_box(box_, c, v.tool_radius, 2) == 1) lead_curves = 1;
       if (i == 0 && has_drill_point == 0) {
@@ -503,13 +599,22 @@ void LevelWriter::write_level(Niveau& level, int m, const std::vector<int>& link
     }
   }
   if (special_passes) lead_ = 0.5f;
-  // The next level's first link retracts from here; the retract never
-  // leaves the region this level's contours bound.
-  const float retract = retract_size(link_, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_);
-  link_.last_x = state_.x + retract * state_.dx;
-  link_.last_y = state_.y + retract * state_.dy;
+  // The next level's first link retracts from here, or the run's last rapid
+  // rises from here: the retract never leaves the region this level's
+  // contours bound, and is not turned off the last cut, over what it may
+  // not have cut.
+  const Lead retract =
+      retract_lead(link_, v, {state_.x, state_.y}, {state_.dx, state_.dy}, lead_, false);
+  link_.last_x = state_.x + retract.size * retract.direction.x;
+  link_.last_y = state_.y + retract.size * retract.direction.y;
   link_.final_lead_length = lead_;
-  link_.final_retract = retract;
+  link_.final_retract = retract.size;
+  link_.final_direction = retract.direction;
+  link_.region = nullptr;
+  link_.cuts = nullptr;
+  link_.previous_cuts = nullptr;
+  link_.contour_index = nullptr;
+  if (link_.first_move == 0) link_.layer_top = z - v.corner_radius;
 }
 
 }  // namespace zmt::ll

@@ -10,6 +10,7 @@
 
 #include "levellinker/linkmove.h"
 #include "levellinker/niveau.h"
+#include "levellinker/passes.h"
 #include "levellinker/runvalues.h"
 #include "levellinker/ugvstream.h"
 #include "levellinker/util.h"
@@ -66,9 +67,10 @@ class LevelWriter {
 
   // The whole level in the order of link_sequence[0 .. m]; the handover's
   // last point becomes the position after the level's final retract, its
-  // final lead length and retract those of this level's end.
+  // final lead length and retract those of this level's end. The links keep
+  // clear of the material that `region` (none: not known) bounds.
   void write_level(Niveau& level, int m, const std::vector<int>& link_sequence, float lead_length,
-                   int has_drill_point);
+                   int has_drill_point, const LevelRegion* region = nullptr);
 
   // The contour writers; `height` is the working height.
   void write_contour(const Contour& contour, float height, float tolerance);
@@ -97,6 +99,8 @@ class LevelWriter {
   void end_pass();
   void link_to(const Contour& contour, float height, float tolerance, float lead);
   void neighbour_test(const Contour& contour, const Contour* other);
+  void keep_lead_in_clear(Contour& contour, float tolerance) const;
+  bool leaves_stock_uncut(const Contour& contour, float tolerance) const;
   bool write_special(Contour& c, const Contour* next, int g, float z, float tolerance);
   void write_curves(const std::vector<std::vector<Point2>>& curves, float height, float tolerance);
   void write_stepped(const Contour& contour, float z, float tolerance, bool open);
@@ -110,6 +114,10 @@ class LevelWriter {
   LinkLevel& link_;     // the handover's
   WindowBox box_;
   std::vector<FlatContour> level_contours_;  // the level's contours, flattened
+  LevelPasses contour_index_;                // their stretches, for near searches
+  float level_z_ = 0.0f;
+  LevelPasses passes_;           // what the level's cuts at its own height have cleared
+  LevelPasses previous_passes_;  // those of the last level that cut
   float lead_ = 0.0f;
   std::vector<float> sweep_x_, sweep_y_, sweep_z_;
 };

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "levellinker/passes.h"
+#include "levellinker/region.h"
 #include "levellinker/runvalues.h"
 #include "levellinker/util.h"
 #include "partdata/toolpath.h"
@@ -94,12 +96,29 @@ struct LinkLevel {
   // one of them, a retract never ends beyond those that bound the region
   // (none given: approaches and retracts are not shortened).
   const std::vector<FlatContour>* contours = nullptr;
+  // The stretches of those contours filed for near searches (none: each
+  // search goes over them all).
+  const LevelPasses* contour_index = nullptr;
   // Lead length of the previous level's end; the first link of a level
   // retracts with it.
   float final_lead_length = 0.0f;
   // Size of that retract where it is shorter than the lead length (the
   // lead length would leave the region the level's contours bound).
   float final_retract = std::numeric_limits<float>::infinity();
+  // The part's material as the level's contours bound it (none: not known);
+  // every link, approach and retract keeps clear of it.
+  const LevelRegion* region = nullptr;
+  // Direction of that retract, where it is not the last cut's (0, 0: the
+  // last cut's).
+  Point2 final_direction = {};
+  // Top of the stock the level's own cut takes off: the tool's lowest point
+  // on the level before (none on the first level but the material's top).
+  float layer_top = std::numeric_limits<float>::infinity();
+  // The cuts written at the level's height so far, and those of the level
+  // before (none: not known): stock may stand between them where the stock
+  // grid, between its nodes, sees none.
+  const LevelPasses* cuts = nullptr;
+  const LevelPasses* previous_cuts = nullptr;
 };
 
 // What passes from one level to the next, owned by main for the whole run:
@@ -121,6 +140,25 @@ struct LevelHandover {
 // back to p - e s with a contour of the level beyond p.
 float approach_size(const LinkLevel& level, Point2 p, Point2 s, float e);
 
+// A horizontal lead at the end of a contour: the unit direction from the
+// contour point to its far end, and its size.
+struct Lead {
+  Point2 direction;
+  float size = 0.0f;
+};
+// The approach onto p, whose contour goes on along s: from p - e s where
+// the approach fits there (approach_size, clear of the level's material and
+// of stock above the level's own layer); otherwise from the direction
+// nearest to it in which it fits whole, turned by 15 degrees at a time
+// either way; otherwise the longest it can be.
+Lead approach_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 s, float e);
+// The retract of size e off p, where the last cut went along w: along w
+// where it fits (retract_size, clear of the level's material and of stock
+// above the level's own layer), otherwise turned as an approach is when
+// `turn`, shortened when not.
+Lead retract_lead(const LinkLevel& level, const RunValues& values, Point2 p, Point2 w, float e,
+                  bool turn);
+
 // The size of a retract of lead length e from p (where a contour ends) along
 // w: e, unless its end lies outside every contour that bounds the level's
 // region while p lies in it or on it: then the distance to where it leaves
@@ -129,8 +167,10 @@ float retract_size(const LinkLevel& level, Point2 p, Point2 w, float e);
 
 // Lowest height of the reference point of the run's tool standing at p over
 // the stock grid, below minus the separator threshold when no cell lies under
-// the tool; stock above material_top is taken at that height.
-float tool_rest_height(const RunValues& values, Point2 p, float material_top);
+// the tool; stock above material_top is taken at that height, and the stock
+// of each node as reaching `spread` from it towards the tool (half a cell's
+// diagonal: anywhere in its cell).
+float tool_rest_height(const RunValues& values, Point2 p, float material_top, float spread = 0.0f);
 
 // Writes the link from the writer state's last point to the target and
 // sweeps it; clears level.first_move after the first link of a level.

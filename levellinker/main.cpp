@@ -12,6 +12,7 @@
 #include "levellinker/niveau.h"
 #include "levellinker/param.h"
 #include "levellinker/ranger.h"
+#include "levellinker/region.h"
 #include "levellinker/runvalues.h"
 #include "levellinker/sequence.h"
 #include "levellinker/ugvstream.h"
@@ -75,6 +76,17 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
          " contours, more than " + std::to_string(kMaxLevelContours) + "; it is not machined");
     return;
   }
+  // The material's side is taken from the contours as the level gives them
+  // (the ordering has only marked them), so that the message names them so.
+  LevelRegion region;
+  int contour = -1;
+  if (region.build(level, contour) == RegionSides::ambiguous) {
+    warn("Level " + std::to_string(level_number) + ": the material side of contour " +
+         std::to_string(contour + 1) +
+         " cannot be told, it turns the other way from the level's other outermost "
+         "contours; the level is not machined");
+    return;
+  }
   reorder_level(level, n, tilot);
   if (level.count() > 2) {
     link_contours(level, n, tilot, m, link_sequence, v);
@@ -84,7 +96,7 @@ void machine_level(LevelWriter& writer, const RunValues& v, Niveau& level, int l
   Niveau specials;
   copy_special_contours(level, specials);
   adjust_curve_ends(level, specials, v.lateral_step);
-  writer.write_level(level, m, link_sequence, v.half_lateral_step, has_drill_point);
+  writer.write_level(level, m, link_sequence, v.half_lateral_step, has_drill_point, &region);
 }
 
 void dump_stock_if_asked(const RunValues& v) {

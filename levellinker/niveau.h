@@ -3,6 +3,7 @@
 // inserted into it and keeps a cursor; lookups by index are cyclic.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace zmt::ll {
@@ -78,6 +79,13 @@ class CursorList {
   bool at_last() const { return cursor_ < 0 || cursor_ + 1 >= count(); }
   bool at_first() const { return cursor_ <= 0; }
 
+  // Removes the first element; the cursor stays on the element it was on, or
+  // moves to the new first one when it was on the first.
+  void remove_first() {
+    if (items_.empty()) return;
+    items_.erase(items_.begin());
+    cursor_ = items_.empty() ? -1 : std::max(0, cursor_ - 1);
+  }
   // Direct access without moving the cursor.
   std::vector<T>& items() { return items_; }
   const std::vector<T>& items() const { return items_; }
@@ -122,8 +130,14 @@ struct PointCourbe {
   void print() const;
 };
 
+// Curve types of the lead-ins the linker prepends to a contour: the curved
+// one (which the ordering may fit onto a special contour) and the straight
+// one; every other curve has type 0.
+inline constexpr int kCurvedLeadIn = 1;
+inline constexpr int kStraightLeadIn = 2;
+
 // The control polygon of one Bezier segment: 2 points for a line, 4 for a
-// cubic. Type 1 marks the curved lead-in.
+// cubic; its type marks a lead-in.
 class Courbe : public CursorList<PointCourbe> {
  public:
   int type() const { return type_; }

@@ -320,6 +320,7 @@ LinkerSetup read_linker_parameters(float initial_step) {
   if (setup.has_level_file == 1 && level_file[0] > v.stock_top) {
     v.stock_top = v.level_step + level_file[0] + v.allowance;
   }
+  v.material_top = v.stock_top - v.level_step;
   setup.stop = read_window(b);
   if (setup.stop) return setup;
 

@@ -333,7 +333,7 @@ void copy_special_contours(const Niveau& level, Niveau& target) {
 void adjust_curve_ends(Niveau& level, const Niveau& specials, float lateral_step) {
   if (specials.is_empty()) return;
   for (Contour& contour : level.items()) {
-    if (contour.is_empty() || contour.front().type() != 1) continue;
+    if (contour.is_empty() || contour.front().type() != kCurvedLeadIn) continue;
     for (const Contour& special : specials.items()) {
       Courbe fitted = contour.front();
       if (!fit_onto_special(fitted, special, lateral_step)) continue;

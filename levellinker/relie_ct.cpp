@@ -1,5 +1,6 @@
 #include "levellinker/relie_ct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -483,11 +484,15 @@ int link_to_next(Contour& current, const Contour& next, float d, LinkState& stat
   // How far the link-out point lies behind the entry, along the contour.
   const float behind = arc_length_between(current, q, t_out, e, t_entry);
   // Just before the entry point the lap ends at the link-out point: the
-  // tool radius covers the rest. Further behind, within the first half of
-  // the contour, a lap on to it would cut the contour a second time: the
-  // contour is cut once from its entry and left by an ordinary link.
-  const bool stopped_at_link = behind <= run_values().tool_radius;
-  const bool without_link = !stopped_at_link && behind <= contour_length(current) / 2.0f;
+  // tool radius covers the rest. Further behind, a lap on to it would cut
+  // the contour again past its entry: where that stretch is longer than a
+  // quarter of the contour and two tool diameters, the contour is cut once
+  // from its entry and left by an ordinary link.
+  const float radius = run_values().tool_radius;
+  const float length = contour_length(current);
+  const bool stopped_at_link = behind <= radius;
+  const bool without_link =
+      !stopped_at_link && length - behind > std::max(0.25f * length, 4.0f * radius);
   if (stopped_at_link) {
     open_contour_between(current, entry.x, entry.y, l[1].x, l[1].y, e, cyclic_index(e - q, n));
   } else if (state.entered_by_link == 1) {
@@ -520,7 +525,7 @@ void add_curved_lead_in(Contour& contour, float x) {
   const Point2 right{d.y, -d.x};
   const Point2 q = p0 - 2.0f * h * d - 2.0f * h * right;
   const Point2 before = p0 - h * d;
-  contour.prepend(make_curve({q, q + h * unit(before - q), before, p0}, 1));
+  contour.prepend(make_curve({q, q + h * unit(before - q), before, p0}, kCurvedLeadIn));
 }
 
 void add_straight_lead_in(Contour& contour, float x) {
@@ -533,7 +538,7 @@ void add_straight_lead_in(Contour& contour, float x) {
   // otherwise from just beyond the tool's radius.
   const bool part_beside = part_height_at(probe.x, probe.y) >= -sys::separator_threshold;
   const Point2 start = p0 + (part_beside ? x : 1.2f * radius) * left;
-  contour.prepend(make_curve({start, p0}));
+  contour.prepend(make_curve({start, p0}, kStraightLeadIn));
 }
 
 void add_lead_in(Contour& contour, float x, int kind) {

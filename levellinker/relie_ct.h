@@ -62,10 +62,10 @@ struct LinkState {
 };
 
 // Builds the S-link from `current` (closed) to `next`: opens and laps the
-// current contour and appends the link curve; when the link-out point lies
-// more than the tool radius behind the entry, within the first half of the
-// contour, the contour is only opened at its entry and no link curve is
-// appended (the writer links to next by an ordinary link move). 1 with the
+// current contour and appends the link curve; when the lap past the entry up
+// to the link-out point would be longer than a quarter of the contour and two
+// tool diameters, the contour is only opened at its entry and no link curve
+// is appended (the writer links to next by an ordinary link move). 1 with the
 // state set for next, 0 when no link could be made (the state then points at
 // the start of next).
 int link_to_next(Contour& current, const Contour& next, float d, LinkState& state);

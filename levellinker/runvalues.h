@@ -23,6 +23,9 @@ struct RunValues {
   float link_margin = 0.0f;
   float hop_height = 0.0f;
   float stock_top = 0.0f;
+  // Top of the part's material (its top and the allowance): the stock model
+  // is filled a level step above it, and that margin is not material.
+  float material_top = 0.0f;
   float drill_x = -722.0f;
   float drill_y = 100.0f;
   int cutter_index = -1;

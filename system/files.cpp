@@ -312,12 +312,13 @@ std::string beside_name(std::string_view name) {
   const bool expanded = error == 0 || error == expand_undefined;
   // A file of the name is the leftover of a killed run whose process had the
   // same id, or of a run of another machine on a shared zone: never reused.
-  std::string suffix = ".new";
-  for (int k = 1;
-       expanded && k <= beside_attempts &&
-       platform::create_exclusive(path + id + suffix, "") == platform::CreateResult::exists;
-       ++k) {
-    suffix = "." + std::to_string(k) + ".new";
+  std::string suffix;
+  for (int k = 0; k <= beside_attempts; ++k) {
+    suffix = k == 0 ? ".new" : "." + std::to_string(k) + ".new";
+    if (!expanded ||
+        platform::create_exclusive(path + id + suffix, "") != platform::CreateResult::exists) {
+      break;
+    }
   }
   if (!names.cleanup_registered) {
     platform::register_exit_handler(platform::ExitStage::beside_files, remove_beside_files);

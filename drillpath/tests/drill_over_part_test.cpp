@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "drillpath/tests/drill_run.h"
 #include "drillpath/tests/part_shapes.h"
 #include "tests/support/testkit.h"
 
@@ -182,13 +183,7 @@ Written run_drillpath(const std::string& part, const Tool& t, const std::map<int
   testkit::write_file(root / "zone.json", R"({"part": )" + part + R"(, "params": {)" + par +
                                               R"(}, "per": [)" + per + "]}");
   testkit::fixture("drzone.py", {"zone", root.path(), root / "zone.json"});
-  testkit::RunOptions options;
-  options.env = {{"ZMTZONE", root / "zone"},
-                 {"ZMTTMPDIR", root / "zone/tmp"},
-                 {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"},
-                 {"CFGPATH", root / "cfg"}};
-  options.cwd = root / "work";
+  const testkit::RunOptions options = shapes::drill_options(root.path(), root / "zone/tmp");
   Written run{testkit::run(testkit::program("drillpath"), options), {}, 0};
   std::istringstream res(testkit::read_file(root / "zone/outil5.res"));
   std::string header;

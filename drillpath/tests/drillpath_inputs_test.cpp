@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drillpath/tests/drill_run.h"
 #include "tests/support/testkit.h"
 
 namespace zmt::drill {
@@ -28,12 +29,7 @@ class DrillZone {
     kit::write_file(toolpath(), "previous\n");
   }
   kit::RunResult run(bool as_nobody = false, std::vector<std::string> args = {}) const {
-    kit::RunOptions options;
-    options.env = {{"ZMTZONE", root_ / "zone"},
-                   {"ZMTTMPDIR", root_ / "zone/tmp"},
-                   {"ZMTUNITS", "mm"},
-                   {"CFGPATH", root_ / "cfg"}};
-    options.cwd = root_ / "work";
+    kit::RunOptions options = testing::drill_options(root_.path(), root_ / "zone/tmp");
     options.args = std::move(args);
     options.as_nobody = as_nobody;
     options.timeout_seconds = 20;  // a FIFO that blocked would end the run here

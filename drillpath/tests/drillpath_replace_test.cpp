@@ -5,6 +5,7 @@
 // or missing toolpath; a job past the bounds is refused before anything is
 // written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,16 +74,11 @@ std::string shown(const Stored& s) {
          "', journal:\n" + s.journal;
 }
 
-// A numbered error ends as every numbered error of drillpath ends.
-int numbered_error_status() {
-  const Job job(R"({"params": {"1": 0}})");
-  return job.run().status;
-}
-
+// A numbered error fails the run: status 1, the marker left.
 void expect_numbered_error(const testkit::RunResult& run, const std::string& text,
                            const std::string& tmp) {
   EXPECT_NE(run.out.find(" Error number  100 : " + text + "\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.status, numbered_error_status());
+  EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(testkit::file_exists(tmp + "/erreur.tmp"));
   EXPECT_NE(testkit::read_file(tmp + "/zmterror.prg").find(text), std::string::npos);
 }
@@ -223,26 +219,21 @@ TEST(DrillpathReplace, StoreThatFailsFailsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.as_nobody && (!runs_as_root() || !testkit::file_exists("/usr/bin/setpriv"))) continue;
+    if (c.as_nobody && !testkit::can_drop_rights()) continue;
     const Job job("{}");
     const Job other(R"({"params": {"18": 20}})");
     ASSERT_EQ(job.run(other.tmp()).status, 0);
     const Stored before = stored(job);
     testkit::RunOptions options = drill_options(job.root(), job.tmp());
-    std::string program = testkit::program("drillpath");
+    options.as_nobody = c.as_nobody;
     if (c.as_nobody) {
-      testkit::RunOptions chmod;
-      chmod.args = {"-R", "a+rwX", job.root()};
-      ASSERT_EQ(testkit::run("/bin/chmod", chmod).status, 0);
-      chmod.args = {"a-w", job.file(c.spoiled)};
-      ASSERT_EQ(testkit::run("/bin/chmod", chmod).status, 0);
-      options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-      program = "/usr/bin/setpriv";
+      testkit::open_to_all(job.root());
+      ASSERT_EQ(::chmod(job.file(c.spoiled).c_str(), 0444), 0);
     } else {
       std::remove(job.file(c.spoiled).c_str());
       testkit::make_dirs(job.file(c.spoiled));
     }
-    const testkit::RunResult run = testkit::run(program, options);
+    const testkit::RunResult run = testkit::run(testkit::program("drillpath"), options);
     expect_numbered_error(run, c.message + job.file(c.spoiled), job.tmp());
     if (c.toolpath_kept) {
       EXPECT_EQ(testkit::read_file(job.file("outil5.res")), before.toolpath);

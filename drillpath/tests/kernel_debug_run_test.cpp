@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drillpath/tests/drill_run.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -28,13 +29,8 @@ DrillRun drill(bool debug_marker) {
   testkit::write_file(root / "zone.json", "{}");
   testkit::fixture("drzone.py", {"zone", root.path(), root / "zone.json"});
   if (debug_marker) testkit::write_file(root / "work/dbug.tmp", "");
-  testkit::RunOptions options;
-  options.env = {{"ZMTZONE", root / "zone"},
-                 {"ZMTTMPDIR", root / "zone/tmp"},
-                 {"ZMTUNITS", "mm"},
-                 {"ZMTLANG", "ang"},
-                 {"CFGPATH", root / "cfg"}};
-  options.cwd = root / "work";
+  const testkit::RunOptions options =
+      zmt::drill::testing::drill_options(root.path(), root / "zone/tmp");
   const testkit::RunResult result = testkit::run(testkit::program("drillpath"), options);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   return {result.out, testkit::read_file(root / "zone/outil5.res"),

@@ -22,11 +22,13 @@ TEST(FirstLevelEntry, LevelsThatCutNothingLeaveItToTheFirstLevelThatCuts) {
   ASSERT_EQ(alone.run().status, 0);
   const std::string expected = alone.toolpath();
   // By hand: the path break, then the rapid 10 above the level at the
-  // approach start, half a lateral step before the square's first corner.
+  // approach start, half a lateral step from the square's first corner. The
+  // square bounds the level, so the part stands outside it: the approach
+  // comes down the square's last side instead of from beyond its corner.
   const auto moves = alone.moves();
   ASSERT_GE(moves.size(), 2u);
   test::expect_move(moves[0], 99999, 99999, 99999, -1004);
-  test::expect_move(moves[1], 7.5f, 10, 5, -1001);
+  test::expect_move(moves[1], 10, 12.5f, 5, -1001);
   for (const std::string& empty : empty_levels) {
     SCOPED_TRACE(empty);
     test::Zone zone(R"({"per": [50, 50, 0], "levels": [)" + empty + ", " + kSquareLevel + "]}");

@@ -145,17 +145,19 @@ TEST(LevellinkerRun, SingleSquareWithADrillingPoint) {
   ASSERT_EQ(zone.run().status, 0);
   const auto moves = zone.moves();
   // Path break, rapid to clearance and safety height above the approach
-  // start (half a lateral step before the start), plunge 2.5 above the
-  // level, the approach curve, the start, the square, the final rapid
-  // straight up from the last point: 2.5 on along the last side would leave
-  // the square from its corner.
+  // start (half a lateral step from the start), plunge 2.5 above the level,
+  // the approach curve, the start, the square, the final rapid straight up
+  // from the last point: 2.5 on along the last side would leave the square
+  // from its corner. The square bounds the level, so the part stands
+  // outside it: the approach comes down the square's last side, not from
+  // beyond its first corner.
   ASSERT_GE(moves.size(), 12u);
   test::expect_move(moves[0], 99999, 99999, 99999, kBreak);
-  test::expect_move(moves[1], -2.5f, 0, 5, kRapid);
-  test::expect_move(moves[2], -2.5f, 0, -3, kRapid);
-  test::expect_move(moves[3], -2.5f, 0, -2.5f, kPlunge);
+  test::expect_move(moves[1], 0, 2.5f, 5, kRapid);
+  test::expect_move(moves[2], 0, 2.5f, -3, kRapid);
+  test::expect_move(moves[3], 0, 2.5f, -2.5f, kPlunge);
   std::size_t i = 4;
-  while (i < moves.size() && moves[i].code == kPlunge && moves[i].x < -1e-3f) {
+  while (i < moves.size() && moves[i].code == kPlunge && moves[i].y > 1e-3f) {
     EXPECT_LT(moves[i].z, -2.5f);
     EXPECT_GT(moves[i].z, -5.0f);
     ++i;
@@ -267,16 +269,23 @@ TEST(LevellinkerRun, LinksOfTheSecondLevelRunAtTheCarvedHeight) {
   }
 }
 
+// The moves of runs on the zone without the path base and with it.
+std::pair<std::vector<Move>, std::vector<Move>> runs_without_and_with(const std::string& base,
+                                                                      const std::string& rest) {
+  Zone without("{" + rest + "}");
+  Zone with("{" + base + rest + "}");
+  EXPECT_EQ(without.run().status, 0);
+  EXPECT_EQ(with.run().status, 0);
+  return {without.moves(), with.moves()};
+}
+
 TEST(LevellinkerRun, PathBaseWallLiftsTheLinkAcrossIt) {
   const std::string level = R"("per": [5, 50, 0], "levels": [{"z": -10, "g": 1, "contours": [)" +
                             rings(25, 50, {10, 5}) + ", " + rings(75, 50, {10, 5}) + "]}]";
   const std::string wall =
       R"("base": {"paths": [{"box": [49, 51, 0, 100, 39, 41], "entity": 10,
             "polylines": [{"vector": [0, 0, 1], "points": [[50, 0, 40], [50, 100, 40]]}]}]}, )";
-  Zone without("{" + level + "}");
-  Zone with("{" + wall + level + "}");
-  ASSERT_EQ(without.run().status, 0);
-  ASSERT_EQ(with.run().status, 0);
+  const auto [without, with] = runs_without_and_with(wall, level);
   auto highest_rapid = [](const std::vector<Move>& moves) {
     float top = -1e9f;
     bool entered = false;
@@ -287,9 +296,40 @@ TEST(LevellinkerRun, PathBaseWallLiftsTheLinkAcrossIt) {
     }
     return top;
   };
-  EXPECT_LT(highest_rapid(without.moves()), 0.0f);
+  // Without the path base the link rises over the part's top (0) by the
+  // safety distance: the ring groups bound the level, so the part stands
+  // between them.
+  EXPECT_NEAR(highest_rapid(without), 2.0f, 0.01f);
   // Above the wall by the safety distance.
-  EXPECT_GE(highest_rapid(with.moves()), 42.0f - 0.05f);
+  EXPECT_GE(highest_rapid(with), 42.0f - 0.05f);
+}
+
+TEST(LevellinkerRun, PathBaseLiftsLinksToThePointHeightsOfItsProfile) {
+  // Two ring groups on two levels; the path base holds one short polyline
+  // at z 30 beside the links, parallel to neither and crossing no link's
+  // vertical plane: only its sampled points lift the profile along a link,
+  // to 30 + 0.2 (the least radius of a sample). The level's first link, the
+  // links within the first level and those within the later one (whose
+  // height the stock grid gives) all cross at that height plus the safety
+  // distance.
+  const std::string groups = rings(25, 50, {10, 5}) + ", " + rings(75, 50, {10, 5});
+  const std::string levels = R"("per": [5, 50, 0], "levels": [{"z": -10, "g": 1, "contours": [)" +
+                             groups + R"(]}, {"z": -12, "g": 1, "contours": [)" + groups + "]}]";
+  const std::string point =
+      R"("base": {"paths": [{"box": [47, 53, 50, 52, 29, 31], "entity": 10,
+            "polylines": [{"vector": [0, 0, 1], "points": [[48, 51, 30], [52, 51, 30]]}]}]}, )";
+  const auto [without, with] = runs_without_and_with(point, levels);
+  const auto plain = split_levels(without);
+  const auto lifted = split_levels(with);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(lifted.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_LT(highest_transit(plain[k]), 30.0f) << k;
+    EXPECT_NEAR(highest_transit(lifted[k]), 32.2f, 0.01f) << k;
+  }
+  // The rise that ends the first level and the rapid that starts the second.
+  EXPECT_NEAR(lifted[1].front().z, 32.2f, 0.01f);
+  EXPECT_EQ(lifted[1].front().code, kRapid);
 }
 
 TEST(LevellinkerRun, RampEntryDescendsAtTheRampAngle) {
@@ -602,6 +642,30 @@ TEST(LevellinkerRun, LevelOfMoreThan5000ContoursIsReportedAndLeftOut) {
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("more than 5000"), std::string::npos) << result.out;
   EXPECT_TRUE(split_levels(zone.moves()).empty());
+}
+
+TEST(LevellinkerRun, LevelWhoseMaterialSideCannotBeToldIsReportedAndLeftOut) {
+  // Two pockets side by side, the second one's contour given clockwise: the
+  // outermost contours of the level turn both ways, so the side on which the
+  // part stands cannot be told. The level names that contour and is left
+  // out; the level after it, both turning one way, is machined.
+  Zone zone(R"({"per": [0, 0, 0], "levels": [
+        {"z": -5, "g": 1, "contours": [{"rect": [10, 10, 40, 40]},
+                                       {"poly": [[60, 10], [60, 40], [90, 40], [90, 10]]}]},
+        {"z": -7, "g": 1, "contours": [{"rect": [10, 10, 40, 40]}, {"rect": [60, 10, 90, 40]}]}]})");
+  const auto result = zone.run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  const std::string message = "Level 1: the material side of contour 2 cannot be told";
+  EXPECT_NE(result.out.find(message), std::string::npos) << result.out;
+  EXPECT_NE(kit::read_file(zone.tmp() + "/zmterror.prg").find(message), std::string::npos);
+  const auto levels = split_levels(zone.moves());
+  ASSERT_EQ(levels.size(), 1u);
+  expect_nothing_cut_below(levels[0], -7);
+  for (const Move& m : levels[0]) {
+    if (m.code == kCut) {
+      EXPECT_NEAR(m.z, -7, 1e-3f);
+    }
+  }
 }
 
 TEST(LevellinkerRun, DegenerateCurvesAndContoursAreLeftOut) {

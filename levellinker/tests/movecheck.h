@@ -87,6 +87,7 @@ inline void flat_tool_over_stock(float stock) {
   v.safety_distance = 2.0f;
   v.ramp_angle = 5.0f;
   v.stock_top = stock + v.level_step;
+  v.material_top = stock;
   v.cutter_index = geom::zbuf_add_cutter(0.0f, 3.0f, 30.0f, 0.1f);
   ASSERT_GE(v.cutter_index, 0);
 }

@@ -14,8 +14,8 @@ namespace zmt::ll::test {
 
 namespace kit = testkit;
 
-// A zone for levellinker, laid from a JSON description by llzone.py, or
-// from one of the designs of llreplay.py for a tool.
+// A zone for levellinker, laid from a JSON description by llzone.py, from
+// one of the designs of llreplay.py for a tool, or from one of llsolid.py's.
 class Zone {
  public:
   explicit Zone(const std::string& json) {
@@ -25,19 +25,17 @@ class Zone {
   Zone(const std::string& design, const std::string& tool) {
     kit::fixture("llreplay.py", {"zone", design, tool, dir_.path()});
   }
-  // The findings of llreplay.py's replay of the toolpath on a design zone.
-  std::map<std::string, std::string> replay() const {
-    kit::fixture("llreplay.py", {"check", dir_.path(), dir_ / "replay.txt"});
-    std::map<std::string, std::string> found;
-    std::istringstream lines(kit::read_file(dir_ / "replay.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-      const auto equals = line.find('=');
-      if (equals == std::string::npos) continue;
-      found[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return found;
+  // A zone of one of the designs of llsolid.py (vertical-walled parts).
+  struct Solid {
+    std::string design;
+  };
+  explicit Zone(const Solid& solid) {
+    kit::fixture("llsolid.py", {"zone", solid.design, dir_.path()});
   }
+  // The findings of llreplay.py's replay of the toolpath on a design zone.
+  std::map<std::string, std::string> replay() const { return findings("llreplay.py"); }
+  // The findings of llsolid.py's replay on a zone of its designs.
+  std::map<std::string, std::string> solid_replay() const { return findings("llsolid.py"); }
   // A run ended by a signal after kill_after_ms when that is not 0.
   kit::RunResult run(int kill_after_ms = 0) const {
     kit::RunOptions options;
@@ -57,6 +55,20 @@ class Zone {
   std::vector<Move> moves() const { return parse_moves(toolpath(), true); }
 
  private:
+  // The key=value findings that a replay fixture's check writes.
+  std::map<std::string, std::string> findings(const std::string& script) const {
+    kit::fixture(script, {"check", dir_.path(), dir_ / "replay.txt"});
+    std::map<std::string, std::string> found;
+    std::istringstream lines(kit::read_file(dir_ / "replay.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      const auto equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      found[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return found;
+  }
+
   kit::ScratchDir dir_;
 };
 

@@ -248,26 +248,31 @@ TEST(LockWaitRemoval, RemovesAStaleLockAfterTheTimeout) {
   EXPECT_TRUE(platform::path_exists(name));
 }
 
-// A child holds the lock for a while; the parent gets it once released.
+// A child holds the lock for a while; the parent gets it once released. The
+// child says it is releasing just before it does, so the parent's turn is
+// told by that and not by a time, which a loaded machine stretches.
 TEST(LockProcesses, WaiterGetsTheLockWhenReleased) {
   ScratchDir dir;
   std::string name = dir / "zone.lck";
   std::string ready = dir / "ready";
+  std::string releasing = dir / "releasing";
   int child = platform::fork_child([&] {
     int r = -1;
     lock_acquire(name, r);
     testkit::write_file(ready, "");
     platform::sleep_ms(400);
+    testkit::write_file(releasing, "");
     lock_release(name, r);
     return r == 1 ? 0 : 1;
   });
   while (!platform::path_exists(ready)) platform::sleep_ms(5);
-  lock_set_timing(fast_timing());  // the child's lock is not stale: it holds 400 ms
-  auto start = std::chrono::steady_clock::now();
+  LockTiming timing = fast_timing();
+  timing.stale_ms = 60000;  // the child's lock is never taken as stale here
+  lock_set_timing(timing);
   int result = -1;
   lock_acquire(name, result);
   EXPECT_EQ(result, lock_taken);
-  EXPECT_GE(elapsed_ms(start), 250);
+  EXPECT_TRUE(platform::path_exists(releasing));
   EXPECT_EQ(platform::wait_child(child), 0);
   EXPECT_EQ(testkit::read_file(name), own_pid() + std::string(1, '\0'));
 }

@@ -6,31 +6,96 @@
 # Esc ends the program. The program's exit status is the script's.
 #
 #   drive_window.sh PROGRAM CURVE surface|curve [AXIS|- HEIGHT]
+#
+# Keys are sent only to a window that is shown and holds the keyboard focus,
+# so that none is lost on a slow machine. Every wait is bounded: the script
+# gives up, saying what it waited for, well within the test's own timeout.
 set -euo pipefail
 program=$1 curve=$2 kind=$3 axis=${4:--} height=${5:-}
 main="Planar Face Builder"
+deadline=$((SECONDS + 75))  # the whole run
+patience=20                 # seconds a window may take to come, take the focus or go
 
-# The visible window of that title, once it is there.
-window() { xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
-# Keys go to the window of that title.
-focus() { xdotool windowfocus --sync "$(window "$1")"; }
-# Waits (ten seconds at most) until no window of that title is shown.
-gone() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
+fail() {
+  echo "$1" >&2
+  exit 1
+}
+
+# Runs the check until it holds, for SECONDS at most and never past the
+# deadline.
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds < deadline ? SECONDS + seconds : deadline))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
     sleep 0.1
   done
-  echo "the window \"$1\" stays open" >&2
-  return 1
 }
+
+# Sets shown_ids to the ids of the visible windows of that title. A window
+# destroyed while xdotool walks the window tree ends its run with an X
+# error: then the listing tells nothing and the check fails.
+list_shown() {
+  local listing
+  listing=$(xdotool search --onlyvisible --name "^$1\$" 2>&1) || true
+  [[ $listing =~ ^[0-9[:space:]]*$ ]] || return 1
+  shown_ids=$listing
+}
+is_shown() { list_shown "$1" && [ -n "$shown_ids" ]; }
+is_gone() { list_shown "$1" && [ -z "$shown_ids" ]; }
+
+# The window of that title holds the focus, asked for if need be; checked
+# twice, a moment apart, so that a focus Qt is still moving does not count.
+holds_focus() {
+  is_shown "$1" || return 1
+  local window=${shown_ids%%$'\n'*}
+  [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ] ||
+    xdotool windowfocus "$window" 2>/dev/null || return 1
+  sleep 0.1
+  is_shown "$1" && [ "${shown_ids%%$'\n'*}" = "$window" ] &&
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ]
+}
+
+# Keys go to the window of that title once it is shown and has the focus.
+focus() { wait_for $patience holds_focus "$1" || fail "the window \"$1\" does not take the focus"; }
+gone() { wait_for $patience is_gone "$1" || fail "the window \"$1\" stays open"; }
 keys() { xdotool key --delay 20 "$@"; }
-# Types the path into the file dialog, which has the focus on its name box.
-choose_file() {
-  focus Open
+
+# The window of that title has gone, or holds the focus: which, in state.
+gone_or_focused() {
+  state=gone
+  is_gone "$1" && return 0
+  state=focused
+  holds_focus "$1"
+}
+
+# Sends what the command sends to the window of that title until the window
+# goes, three times at most: only for keys that do the same again while the
+# window still shows.
+until_gone() {
+  local title=$1
+  shift
+  focus "$title"
+  for _ in 1 2 3; do
+    "$@"
+    wait_for $((patience / 2)) is_gone "$title" && return 0
+    wait_for $patience gone_or_focused "$title" || break
+    [ "$state" = focused ] || return 0
+  done
+  fail "the window \"$title\" stays open"
+}
+
+# Types the path into the file dialog, which has the focus on its name box,
+# over whatever the box holds.
+type_path() {
+  keys ctrl+a
   xdotool type --delay 10 "$1"
   keys Return
-  gone Open
 }
+choose_file() { until_gone Open type_path "$1"; }
+
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 "$program" &
 pid=$!
@@ -59,10 +124,8 @@ if [ -n "$height" ]; then
   xdotool type --delay 10 "$height"
 fi
 keys Return
-focus flatmaker  # the message box
-keys Return
-gone flatmaker
-focus "$main"
-keys Escape
+until_gone flatmaker keys Return  # the message box
+until_gone "$main" keys Escape
+wait_for $patience program_ended || fail "flatmaker does not end"
 trap - EXIT
 wait "$pid"

@@ -53,9 +53,12 @@ TEST(FlatmakerWindow, CreatesTheCaseFilesThroughTheRealWindow) {
     testkit::ScratchDir dir;
     testkit::make_dirs(dir / "home/texte");
     fs::copy(folder / "curve.ccv", dir / "curve.ccv");
+    // -noreset: by default the X server starts afresh each time its last
+    // client leaves, and drops a client still connecting then; the driver's
+    // short xdotool calls would make that happen while flatmaker starts.
     std::vector<std::string> args = {"-a",
                                      "-s",
-                                     "-screen 0 1024x768x24",
+                                     "-screen 0 1024x768x24 -noreset",
                                      "bash",
                                      driver,
                                      testkit::program("flatmaker"),
