@@ -75,13 +75,24 @@ std::vector<PlanePoint> random_points(Surface surface) {
   return points;
 }
 
-void ContactHeight(benchmark::State& state) {
+// Lays the zone of the benchmark's arguments (surface, tool radius) and
+// gives the points queried on it; none when the zone could not be laid.
+std::vector<PlanePoint> laid_points(benchmark::State& state) {
   const auto surface = static_cast<Surface>(state.range(0));
   if (!set_up(surface, static_cast<int>(state.range(1)))) {
     state.SkipWithError("the zone could not be laid");
-    return;
+    return {};
   }
-  const std::vector<PlanePoint> points = random_points(surface);
+  return random_points(surface);
+}
+
+benchmark::Counter rate(const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void ContactHeight(benchmark::State& state) {
+  const std::vector<PlanePoint> points = laid_points(state);
+  if (points.empty()) return;
   std::vector<PlanePoint> output;
   std::size_t next = 0;
   for (auto _ : state) {
@@ -90,19 +101,14 @@ void ContactHeight(benchmark::State& state) {
     proj_segment(p.x, p.y, p.x, p.y, 1.0f, output, flag);
     benchmark::DoNotOptimize(output.front().z);
   }
-  state.counters["queries/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["queries/s"] = rate(state);
 }
 
 // The highest contact along a traverse of 10 mm from each point, as
 // drillpath asks for it between every two holes it drills.
 void TraverseHeight(benchmark::State& state) {
-  const auto surface = static_cast<Surface>(state.range(0));
-  if (!set_up(surface, static_cast<int>(state.range(1)))) {
-    state.SkipWithError("the zone could not be laid");
-    return;
-  }
-  const std::vector<PlanePoint> points = random_points(surface);
+  const std::vector<PlanePoint> points = laid_points(state);
+  if (points.empty()) return;
   std::size_t next = 0;
   for (auto _ : state) {
     const PlanePoint& p = points[next % points.size()];
@@ -110,8 +116,7 @@ void TraverseHeight(benchmark::State& state) {
     benchmark::DoNotOptimize(
         proj_highest(p.x, p.y, p.x + 10.0f * std::cos(turn), p.y + 10.0f * std::sin(turn)));
   }
-  state.counters["traverses/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["traverses/s"] = rate(state);
 }
 
 BENCHMARK(ContactHeight)
