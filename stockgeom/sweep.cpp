@@ -18,9 +18,10 @@
 // placed and nudged once for all the triangles that share it, four at a
 // time, and a motion that starts where the last one ended finds its start
 // placed; the facing tests and the triangles of the general path are done
-// four at a time; a polyline finds its silhouette again only when a facing
-// flag changes; and a triangle with no row centre between its vertices is
-// left before it is set up. Rows are painted by the running sum alone. A
+// four at a time; a polyline tests the facing flags again only when its
+// motion changes, and finds its silhouette again only when a flag changes;
+// and a triangle with no row centre between its vertices is left before it
+// is set up. Rows are painted by the running sum alone. A
 // level triangle large enough is left out when no cell it may cover lies
 // higher, which a read of those cells tells (the trailing part of a level
 // cutter sweeps over stock it has carved already); for the few cells of a
@@ -1005,12 +1006,14 @@ void face_motion(const Cutter& cutter, const Vector3& d, std::vector<std::int32_
 // only the vertices painted (those of the silhouette, and of a facet that
 // stops facing the motion; the start holds those of the silhouette as it
 // stands); the silhouette is found again only when a facing flag changed.
-void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, Placement& start,
-                      Placement& end, SweepState& s) {
+// A segment whose motion has the bits of the last one's (`same_motion`)
+// finds the same facing flags, so it does not test them.
+void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, bool same_motion,
+                      Placement& start, Placement& end, SweepState& s) {
   const GridView& g = painter.grid();
-  face_motion(cutter, d, s.faces);
+  if (!same_motion) face_motion(cutter, d, s.faces);
   bool changed = false;
-  for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+  for (int j = same_motion ? cutter.nFacets() : cutter.first_swept; j < cutter.nFacets(); ++j) {
     Facet& f = cutter.facets[j];
     const auto k = static_cast<std::size_t>(j - cutter.first_swept);
     const int facing = s.faces[k];
@@ -1116,12 +1119,17 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
   s.at_start.aim(painter.grid(), *cutter, start);
   for (const int v : s.silhouette_groups) s.at_start.ensure(painter.grid(), v);
+  Vector3 last_motion;
   for (std::size_t i = 1; i < n; ++i) {
     const Vector3 end(x[i], y[i], z[i]);
+    const Vector3 d = end - start;
+    const bool same_motion = i > 1 && same_bits(d.x, last_motion.x) &&
+                             same_bits(d.y, last_motion.y) && same_bits(d.z, last_motion.z);
     s.at_end.aim(painter.grid(), *cutter, end);
-    polyline_segment(painter, *cutter, end - start, s.at_start, s.at_end, s);
+    polyline_segment(painter, *cutter, d, same_motion, s.at_start, s.at_end, s);
     std::swap(s.at_start, s.at_end);
     start = end;
+    last_motion = d;
   }
   s.at_start.place(painter.grid(), *cutter, start);
   stamp_facing(painter, *cutter, s.at_start, false);

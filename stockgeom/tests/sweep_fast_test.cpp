@@ -242,6 +242,25 @@ TEST_P(FastSweep, MovesOnCellCentreLinesCarveAlike) {
   expect_alike(moves);
 }
 
+// Polylines whose motions repeat, each run changing one coordinate of the
+// motion from the last one (the x, the y, the z to a descent and to a rise),
+// so that facets stop and start facing it: a segment whose motion has the
+// bits of the last one's keeps the facing tests it found, and any other
+// tests them again. The first motion is always tested, also when it is
+// none (a repeated point), which no facet faces.
+TEST_P(FastSweep, PolylinesOfRepeatedMotionsCarveAlike) {
+  const std::vector<Vector3> motions = {
+      {0.5f, 0, 0},         {0.5f, 0.5f, 0},       {0.25f, 0.5f, 0},  {0.25f, 0.5f, -0.25f},
+      {0.25f, 0.5f, 0.25f}, {0.25f, -0.5f, 0.25f}, {0, -0.5f, 0.25f}, {0, 0, -0.5f},
+  };
+  std::vector<Vector3> points = {{7, 9, 3}};
+  for (const Vector3& d : motions) {
+    for (int k = 0; k < 3; ++k) points.push_back(points.back() + d);
+  }
+  std::vector<Vector3> back(points.rbegin(), points.rend());
+  expect_alike({polyline(points), polyline(back), polyline({points[0], points[0]})});
+}
+
 Vector3 random_point(std::mt19937& engine, const ZBuffer& g) {
   std::uniform_real_distribution<float> x(-6, 36), y(-6, 26), z(-1, 6);
   std::uniform_int_distribution<int> kind(0, 3);
