@@ -839,14 +839,11 @@ class Painter {
     }
   }
 
-  // Gathers a triangle of the general path, painted at the next flush. One
-  // with no row centre between its lowest and highest vertex paints nothing
-  // (paint finds so from the same two heights) and is left out.
-  // A triangle worth testing is first tested for changing nothing.
-  // j is the first row above its lowest vertex (the least of those above
-  // each vertex). One with no row centre between its lowest and highest
-  // vertex paints nothing (as paint finds from the same two heights) and is
-  // left out.
+  // Gathers a triangle of the general path, painted at the next flush; j is
+  // the first row above its lowest vertex (the least of those above each
+  // vertex). A triangle worth testing is first tested for changing nothing.
+  // One with no row centre between its lowest and highest vertex paints
+  // nothing (as paint finds from the same two heights) and is left out.
   void add_general(const Vector3& v0, const Vector3& v1, const Vector3& v2, bool worth_testing,
                    std::int64_t j) {
     if (g_.nx <= 0 || g_.ny <= 0) return;  // no cell to paint
