@@ -199,6 +199,7 @@ TEST(CutterRegistry, ShapeFollowsTheRadii) {
 }
 
 TEST(CutterRegistry, TenSlotsNeverReused) {
+  reset_cutter_registry();  // these count slots from the first
   ASSERT_EQ(zbuf_create(0.5f, 0, 10, 0, 10, 0, 0), 0);
   for (int i = 0; i < kCutterSlots; ++i) ASSERT_EQ(zbuf_add_cutter(0, 1 + i, 5, 0.1f), i);
   EXPECT_EQ(zbuf_add_cutter(0, 3, 5, 0.1f), -1);
@@ -213,6 +214,7 @@ TEST(CutterRegistry, TenSlotsNeverReused) {
 }
 
 TEST(CutterRegistry, NegativeGridStepIsRefused) {
+  reset_cutter_registry();  // these count slots from the first
   zbuf_set_step(-99999.0f);
   EXPECT_EQ(zbuf_add_cutter(0, 3, 5, 0.1f), -1);
   zbuf_set_step(0);  // before any grid: not refused
@@ -229,6 +231,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(CutterDump, FacetsOfThePlacedCutter) {
+  reset_cutter_registry();  // these count slots from the first
   ASSERT_EQ(zbuf_create(0.5f, 0, 10, 0, 10, 0, 0), 0);
   ASSERT_EQ(zbuf_add_cutter(0, 1, 5, 0.1f), 0);  // 7 bottom facets
   testkit::ScratchDir dir;
@@ -248,6 +251,7 @@ TEST(CutterDump, FacetsOfThePlacedCutter) {
 }
 
 TEST(CutterDump, SweptFacetsWithTheExtrudedRim) {
+  reset_cutter_registry();  // these count slots from the first
   ASSERT_EQ(zbuf_create(0.5f, 0, 10, 0, 10, 0, 0), 0);
   ASSERT_EQ(zbuf_add_cutter(0, 1, 5, 0.1f), 0);
   testkit::ScratchDir dir;
