@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -103,9 +104,27 @@ char* put_field(char* out, const char* first, const char* last, int width) {
 
 // "%10.3f" of the value as a double: to_chars gives the digits that printf
 // gives in the "C" locale (the value rounded exactly, ties to even); the C
-// library keeps the texts of infinities and NaNs.
+// library keeps the texts of infinities and NaNs. A float of the sizes of a
+// part is written from its thousandths instead, which is the same text: a
+// float times 1000 is exact in double (24 and 7 significant bits), so
+// rounding that product to an integer, ties to even, rounds the value itself.
 char* put_coordinate(char* out, const char* end, float value) {
   const double v = value;
+  constexpr double kLargestThousandths = 0x1p52;
+  const double thousandths = std::nearbyint(v * 1000.0);
+  if (std::fabs(thousandths) < kLargestThousandths) {
+    std::array<char, 24> digits;
+    char* last = digits.data();
+    if (std::signbit(v)) *last++ = '-';
+    const auto whole = static_cast<std::uint64_t>(std::fabs(thousandths));
+    last = std::to_chars(last, digits.data() + digits.size(), whole / 1000).ptr;
+    const auto fraction = static_cast<unsigned>(whole % 1000);
+    *last++ = '.';
+    *last++ = static_cast<char>('0' + fraction / 100);
+    *last++ = static_cast<char>('0' + fraction / 10 % 10);
+    *last++ = static_cast<char>('0' + fraction % 10);
+    return put_field(out, digits.data(), last, coordinate_width);
+  }
   if (!std::isfinite(v)) {
     return out + std::snprintf(out, static_cast<std::size_t>(end - out), "%*.*f", coordinate_width,
                                coordinate_decimals, v);

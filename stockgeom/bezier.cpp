@@ -16,51 +16,82 @@ bool valid_polygon(int degree, std::span<const Vector3> control) {
   return degree >= 1 && degree <= 3 && control.size() >= static_cast<std::size_t>(degree) + 1;
 }
 
+// A control point as the lanes of a vector: x, y, z and a spare lane kept
+// at 0. Each lane takes the same single-precision operations as the scalar
+// coordinate would, so the points are the same; only fewer instructions
+// make them.
+using Lanes = float __attribute__((vector_size(16)));
+using LanePolygon = std::array<Lanes, 4>;
+
+Lanes lanes_of(const Vector3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+Vector3 point_of(Lanes v) { return {v[0], v[1], v[2]}; }
+
+// dot() of the two points, its terms added in the same order.
+float dot3(Lanes a, Lanes b) {
+  const Lanes m = a * b;
+  return m[0] + m[1] + m[2];
+}
+
+LanePolygon lanes_of(int degree, std::span<const Vector3> control) {
+  LanePolygon p{};
+  for (int i = 0; i <= degree; ++i) p[i] = lanes_of(control[i]);
+  return p;
+}
+
 // Each inner control point lies within the tolerance of the line through the
 // end points; coinciding end points count as flat. The test is written so
 // that a NaN coordinate counts as flat too, which ends the halving.
-bool is_flat(int degree, const ControlPolygon& p, float squared_tolerance) {
-  const Vector3 d = p[degree] - p[0];
-  const float dd = dot(d, d);
-  for (int i = 1; i < degree; ++i) {
-    const Vector3 w = p[i] - p[0];
-    const float wd = dot(w, d);
-    if (dot(w, w) * dd - wd * wd > dd * squared_tolerance) return false;
+template <int Degree>
+bool is_flat(const LanePolygon& p, float squared_tolerance) {
+  const Lanes d = p[Degree] - p[0];
+  const float dd = dot3(d, d);
+  for (int i = 1; i < Degree; ++i) {
+    const Lanes w = p[i] - p[0];
+    const float wd = dot3(w, d);
+    if (dot3(w, w) * dd - wd * wd > dd * squared_tolerance) return false;
   }
   return true;
 }
 
 // De Casteljau: the first points of the successive interpolation rows form
 // the left polygon, the last points the right one.
-void split_polygon(int degree, const ControlPolygon& p, float t, ControlPolygon& left,
-                   ControlPolygon& right) {
-  ControlPolygon w = p;
+template <int Degree>
+void split_polygon(const LanePolygon& p, float t, LanePolygon& left, LanePolygon& right) {
+  const Lanes before = Lanes{} + (1.0f - t);
+  const Lanes after = Lanes{} + t;
+  LanePolygon w = p;
   left[0] = w[0];
-  right[degree] = w[degree];
-  for (int i = 1; i <= degree; ++i) {
-    for (int j = 0; j <= degree - i; ++j) w[j] = (1.0f - t) * w[j] + t * w[j + 1];
+  right[Degree] = w[Degree];
+  for (int i = 1; i <= Degree; ++i) {
+    for (int j = 0; j <= Degree - i; ++j) w[j] = before * w[j] + after * w[j + 1];
     left[i] = w[0];
-    right[degree - i] = w[degree - i];
+    right[Degree - i] = w[Degree - i];
   }
 }
 
-void flatten_piece(int degree, const ControlPolygon& p, float squared_tolerance, int depth,
-                   std::vector<Vector3>& points) {
-  if (depth >= kMaxFlattenDepth || is_flat(degree, p, squared_tolerance)) {
-    points.push_back(p[degree]);
-    return;
+// Halves the polygon until each piece is flat, appending the end of every
+// piece, left pieces first: a depth-first walk over a stack of the right
+// halves still to flatten.
+template <int Degree>
+void flatten_pieces(const LanePolygon& p, float squared_tolerance, std::vector<Vector3>& points) {
+  struct Piece {
+    LanePolygon polygon;
+    int depth;
+  };
+  std::array<Piece, kMaxFlattenDepth + 1> pending;
+  std::size_t count = 0;
+  pending[count++] = {p, 0};
+  while (count > 0) {
+    Piece piece = pending[--count];
+    while (piece.depth < kMaxFlattenDepth && !is_flat<Degree>(piece.polygon, squared_tolerance)) {
+      LanePolygon left{};
+      LanePolygon right{};
+      split_polygon<Degree>(piece.polygon, 0.5f, left, right);
+      pending[count++] = {right, piece.depth + 1};
+      piece = {left, piece.depth + 1};
+    }
+    points.push_back(point_of(piece.polygon[Degree]));
   }
-  ControlPolygon left;
-  ControlPolygon right;
-  split_polygon(degree, p, 0.5f, left, right);
-  flatten_piece(degree, left, squared_tolerance, depth + 1, points);
-  flatten_piece(degree, right, squared_tolerance, depth + 1, points);
-}
-
-ControlPolygon copy_polygon(int degree, std::span<const Vector3> control) {
-  ControlPolygon p{};
-  for (int i = 0; i <= degree; ++i) p[i] = control[i];
-  return p;
 }
 
 }  // namespace
@@ -75,7 +106,11 @@ int bezier_flatten(int degree, std::span<const Vector3> control, std::vector<Vec
     points.push_back(control[1]);
     return 0;
   }
-  flatten_piece(degree, copy_polygon(degree, control), squared_tolerance, 0, points);
+  if (degree == 2) {
+    flatten_pieces<2>(lanes_of(degree, control), squared_tolerance, points);
+  } else {
+    flatten_pieces<3>(lanes_of(degree, control), squared_tolerance, points);
+  }
   return 0;
 }
 
@@ -87,7 +122,18 @@ ControlPolygon bezier_from_points(const Vector3& a0, const Vector3& a1, const Ve
 int bezier_split(int degree, std::span<const Vector3> control, float t, ControlPolygon& left,
                  ControlPolygon& right) {
   if (!valid_polygon(degree, control)) return -1;
-  split_polygon(degree, copy_polygon(degree, control), t, left, right);
+  const LanePolygon p = lanes_of(degree, control);
+  LanePolygon l{};
+  LanePolygon r{};
+  switch (degree) {
+    case 1: split_polygon<1>(p, t, l, r); break;
+    case 2: split_polygon<2>(p, t, l, r); break;
+    default: split_polygon<3>(p, t, l, r); break;
+  }
+  for (int i = 0; i <= degree; ++i) {
+    left[i] = point_of(l[i]);
+    right[i] = point_of(r[i]);
+  }
   return 0;
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace zmt::geom {
@@ -129,6 +132,73 @@ TEST(BezierFlatten, NanAndZeroToleranceTerminate) {
   ASSERT_EQ(bezier_flatten(3, c, out, 0.0f), 0);
   EXPECT_LE(out.size(), (1u << 20) + 1);
   EXPECT_EQ(out.back(), Vector3(1, 0, 0));
+}
+
+// The plain halving in single precision: the test's own recursive De
+// Casteljau with the flatness test the flattening documents, operation for
+// operation, so that the points written from a flattened curve stay the same
+// bits however the library arranges the work.
+bool plainly_flat(int degree, const std::array<Vector3, 4>& p, float squared_tolerance) {
+  const Vector3 d = p[degree] - p[0];
+  const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+  for (int i = 1; i < degree; ++i) {
+    const Vector3 w = p[i] - p[0];
+    const float wd = w.x * d.x + w.y * d.y + w.z * d.z;
+    if ((w.x * w.x + w.y * w.y + w.z * w.z) * dd - wd * wd > dd * squared_tolerance) return false;
+  }
+  return true;
+}
+
+void plain_flatten(int degree, const std::array<Vector3, 4>& p, float squared_tolerance, int depth,
+                   std::vector<Vector3>& points) {
+  if (depth >= 20 || plainly_flat(degree, p, squared_tolerance)) {
+    points.push_back(p[degree]);
+    return;
+  }
+  std::array<Vector3, 4> w = p, left{}, right{};
+  left[0] = w[0];
+  right[degree] = w[degree];
+  for (int i = 1; i <= degree; ++i) {
+    for (int j = 0; j <= degree - i; ++j) w[j] = 0.5f * w[j] + 0.5f * w[j + 1];
+    left[i] = w[0];
+    right[degree - i] = w[degree - i];
+  }
+  plain_flatten(degree, left, squared_tolerance, depth + 1, points);
+  plain_flatten(degree, right, squared_tolerance, depth + 1, points);
+}
+
+bool same_bits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(BezierFlatten, PointsAreThoseOfThePlainHalving) {
+  std::mt19937 engine(35);
+  std::uniform_real_distribution<float> near(-3.0f, 3.0f);
+  std::uniform_real_distribution<float> far(-2000.0f, 2000.0f);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const float tolerances[] = {0.01f, 0.001f, 0.1f, 0.0001f};
+  int compared = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const int degree = 2 + k % 2;
+    std::array<Vector3, 4> control{};
+    for (Vector3& c : control) {
+      const int kind = pick(engine);
+      c = kind == 0   ? Vector3(near(engine), near(engine), 0.0f)
+          : kind == 1 ? Vector3(far(engine), far(engine), near(engine))
+                      : Vector3(near(engine), far(engine), far(engine));
+    }
+    if (k % 500 == 7) control[1].y = std::numeric_limits<float>::quiet_NaN();
+    // Two curves with no tolerance, halved to the deepest level.
+    const float tolerance = k < 2 ? 0.0f : tolerances[k % 4];
+    std::vector<Vector3> expected = {control[0]};
+    plain_flatten(degree, control, tolerance * tolerance, 0, expected);
+    std::vector<Vector3> out;
+    ASSERT_EQ(bezier_flatten(degree, control, out, tolerance), 0);
+    ASSERT_EQ(out.size(), expected.size()) << k;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      ASSERT_TRUE(same_bits(out[i], expected[i])) << k << " point " << i;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 TEST(BezierSplit, HalvesFollowTheCurve) {
