@@ -1,8 +1,13 @@
 #include "levellinker/ranger.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "stockgeom/bezier.h"
 
@@ -205,6 +210,68 @@ bool fit_onto_special(Courbe& curve, const Contour& special, float lateral_step)
 bool is_special(const Contour& contour) { return contour.status() == -1 || contour.status() == -2; }
 bool is_chain_end(const Contour& contour) { return contour.tolerance() == kChainEnd; }
 
+namespace {
+
+// The points of the curves flattened so far, by their number of control
+// points and the bits of those and of the tolerance, of which the
+// flattening is a function: a level's
+// ordering, linking and writing flatten the same few hundred curves tens of
+// thousands of times. Emptied when it holds many, so that it stays small.
+class FlattenedCurves {
+ public:
+  using Key = std::array<std::uint32_t, 10>;
+
+  static Key key_of(const Courbe& curve, float tolerance) {
+    Key key{};
+    key[0] = static_cast<std::uint32_t>(curve.count());
+    std::size_t k = 1;
+    const auto put = [&](float v) { std::memcpy(&key[k++], &v, sizeof v); };
+    put(tolerance);
+    for (const PointCourbe& p : curve.items()) {
+      put(p.x);
+      put(p.y);
+    }
+    return key;
+  }
+
+  const std::vector<Point2>* find(const Key& key) const {
+    const auto at = points_.find(key);
+    return at == points_.end() ? nullptr : &at->second;
+  }
+
+  void keep(const Key& key, const std::vector<Point2>& points) {
+    if (points_.size() >= kMostKept) points_.clear();
+    points_.emplace(key, points);
+  }
+
+ private:
+  struct Hash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::string_view>{}(
+          std::string_view(reinterpret_cast<const char*>(key.data()), sizeof key));
+    }
+  };
+  static constexpr std::size_t kMostKept = 4096;
+  std::unordered_map<Key, std::vector<Point2>, Hash> points_;
+};
+
+FlattenedCurves& flattened_curves() {
+  static FlattenedCurves curves;
+  return curves;
+}
+
+std::vector<Point2> flatten_bezier(const Courbe& curve, float tolerance) {
+  std::vector<Point2> out;
+  std::vector<geom::Vector3> control;
+  for (const PointCourbe& p : curve.items()) control.emplace_back(p.x, p.y, 0.0f);
+  std::vector<geom::Vector3> points;
+  if (geom::bezier_flatten(curve.count() - 1, control, points, tolerance) != 0) return out;
+  for (const geom::Vector3& v : points) out.push_back({v.x, v.y});
+  return out;
+}
+
+}  // namespace
+
 std::vector<Point2> flatten_curve(const Courbe& curve, float tolerance) {
   std::vector<Point2> out;
   const int n = curve.count();
@@ -213,11 +280,10 @@ std::vector<Point2> flatten_curve(const Courbe& curve, float tolerance) {
     for (const PointCourbe& p : curve.items()) out.push_back({p.x, p.y});
     return out;
   }
-  std::vector<geom::Vector3> control;
-  for (const PointCourbe& p : curve.items()) control.emplace_back(p.x, p.y, 0.0f);
-  std::vector<geom::Vector3> points;
-  if (geom::bezier_flatten(n - 1, control, points, tolerance) != 0) return out;
-  for (const geom::Vector3& v : points) out.push_back({v.x, v.y});
+  const FlattenedCurves::Key key = FlattenedCurves::key_of(curve, tolerance);
+  if (const std::vector<Point2>* kept = flattened_curves().find(key)) return *kept;
+  out = flatten_bezier(curve, tolerance);
+  flattened_curves().keep(key, out);
   return out;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "levellinker/ranger.h"
 #include "levellinker/tests/shapes.h"
+#include "stockgeom/bezier.h"
 
 namespace zmt::ll {
 namespace {
@@ -68,6 +72,47 @@ TEST(Flatten, DegenerateCurvesGiveNoSegmentsAndLongOnesTheirPolyline) {
   Contour k;
   k.append(curve_of({{1, 1}}));
   EXPECT_EQ(distance_to_contour(k, 0, 0), 9999.0f);
+}
+
+// The bezier flattening of the curve's points, as flatten_curve must give it
+// however often it is asked.
+std::vector<Point2> flattened_by_bezier(const Courbe& curve, float tolerance) {
+  std::vector<geom::Vector3> control;
+  for (const PointCourbe& p : curve.items()) control.emplace_back(p.x, p.y, 0.0f);
+  std::vector<geom::Vector3> points;
+  EXPECT_EQ(geom::bezier_flatten(curve.count() - 1, control, points, tolerance), 0);
+  std::vector<Point2> out;
+  for (const geom::Vector3& v : points) out.push_back({v.x, v.y});
+  return out;
+}
+
+bool same_points(const std::vector<Point2>& a, const std::vector<Point2>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+}
+
+// Curves asked again and again, among curves that differ from them only by
+// a tolerance, a last point at the origin, one point fewer or the sign of a
+// zero, and among more distinct curves than the linker keeps: each time the
+// points of its own flattening.
+TEST(Flatten, RepeatedCurvesGiveTheirOwnPointsEveryTime) {
+  const std::vector<Courbe> curves = {
+      curve_of({{0, 0}, {0, 10}, {10, 10}, {0, 0}}),
+      curve_of({{0, 0}, {0, 10}, {10, 10}}),
+      curve_of({{-0.0f, 0}, {0, 10}, {10, 10}, {0, 0}}),
+      curve_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}}),
+      curve_of({{0, 0}, {10, 10}}),
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Courbe& c : curves) {
+      for (const float tolerance : {0.01f, 0.001f}) {
+        ASSERT_TRUE(same_points(flatten_curve(c, tolerance), flattened_by_bezier(c, tolerance)));
+      }
+    }
+    for (int k = 0; k < 5000; ++k) {
+      const Courbe c = curve_of({{0, 0}, {static_cast<float>(k), 1}, {2, 3}, {4, 0}});
+      ASSERT_TRUE(same_points(flatten_curve(c, 0.01f), flattened_by_bezier(c, 0.01f))) << k;
+    }
+  }
 }
 
 }  // namespace
