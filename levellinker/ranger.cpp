@@ -214,9 +214,9 @@ namespace {
 
 // The points of the curves flattened so far, by their number of control
 // points and the bits of those and of the tolerance, of which the
-// flattening is a function: a level's
-// ordering, linking and writing flatten the same few hundred curves tens of
-// thousands of times. Emptied when it holds many, so that it stays small.
+// flattening is a function: a level's ordering, linking and writing flatten
+// the same few hundred curves tens of thousands of times. Emptied when it
+// holds many points, so that it stays small.
 class FlattenedCurves {
  public:
   using Key = std::array<std::uint32_t, 10>;
@@ -240,8 +240,13 @@ class FlattenedCurves {
   }
 
   void keep(const Key& key, const std::vector<Point2>& points) {
-    if (points_.size() >= kMostKept) points_.clear();
+    if (points.size() > kMostPoints) return;
+    if (kept_ + points.size() > kMostPoints) {
+      points_.clear();
+      kept_ = 0;
+    }
     points_.emplace(key, points);
+    kept_ += points.size();
   }
 
  private:
@@ -251,8 +256,9 @@ class FlattenedCurves {
           std::string_view(reinterpret_cast<const char*>(key.data()), sizeof key));
     }
   };
-  static constexpr std::size_t kMostKept = 4096;
+  static constexpr std::size_t kMostPoints = 1 << 16;  // 512 kB
   std::unordered_map<Key, std::vector<Point2>, Hash> points_;
+  std::size_t kept_ = 0;
 };
 
 FlattenedCurves& flattened_curves() {

@@ -113,6 +113,11 @@ TEST(Flatten, RepeatedCurvesGiveTheirOwnPointsEveryTime) {
       ASSERT_TRUE(same_points(flatten_curve(c, 0.01f), flattened_by_bezier(c, 0.01f))) << k;
     }
   }
+  // A curve of more points than are kept, twice.
+  const Courbe fine = curve_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  const std::vector<Point2> expected = flattened_by_bezier(fine, 0.0f);
+  EXPECT_GT(expected.size(), 100000u);
+  for (int k = 0; k < 2; ++k) EXPECT_TRUE(same_points(flatten_curve(fine, 0.0f), expected));
 }
 
 }  // namespace
