@@ -22,9 +22,10 @@
 // motion changes, and finds its silhouette again only when a flag changes;
 // and a triangle with no row centre between its vertices is left before it
 // is set up. Rows are painted by the running sum alone. A
-// level triangle large enough is left out when no cell it may cover lies
-// higher, which a read of those cells tells (the trailing part of a level
-// cutter sweeps over stock it has carved already); for the few cells of a
+// level quadrilateral that an edge sweeps, and a level facet large enough,
+// is left out when no cell it may cover lies higher, which a read of those
+// cells tells (a level cutter mostly sweeps over stock carved already: by
+// its own trailing part, or by the passes beside); for the few cells of a
 // row the other triangles cover, a wider store, or such a test, costs more
 // than it saves.
 
@@ -531,33 +532,73 @@ bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& 
   return true;
 }
 
-// The box of cells a triangle may paint: those whose centres lie within the
-// box of its corners widened by what the rounding of its set-up (from these
-// corners, or from slopes within rounding of theirs) and of the scan's
-// running sums can move an edge or a centre (eight times the rounding unit
-// on every term of a first-order bound). False when that reach is more than
-// a quarter of a cell, or a corner is not finite.
-bool cells_reached(const GridView& g, const Vector3& v0, const Vector3& v1, const Vector3& v2,
-                   IndexRange& columns, IndexRange& rows) {
-  if (!std::isfinite(v0.x + v1.x + v2.x + v0.y + v1.y + v2.y)) return false;
-  const float xmin = std::min(std::min(v0.x, v1.x), v2.x);
-  const float xmax = std::max(std::max(v0.x, v1.x), v2.x);
-  const float ymin = std::min(std::min(v0.y, v1.y), v2.y);
-  const float ymax = std::max(std::max(v0.y, v1.y), v2.y);
-  const float run = xmax - xmin;
-  const float height = ymax - ymin;
-  // The least rise of an edge that has one: an edge with no rise is no side.
-  const auto rise = [height](float a, float b) {
-    const float r = std::fabs(b - a);
-    return r > 0.0f ? r : height;
-  };
-  const float least_rise = std::min(std::min(rise(v0.y, v1.y), rise(v1.y, v2.y)), rise(v2.y, v0.y));
-  const float slope = height > 0.0f ? run / least_rise : 0.0f;
+// What the reach of a level triangle or quadrilateral's painting depends
+// on: the box of its corners and the least rise of its sides (a side with
+// no rise counts as the box's height, being no side of a span); `finite`
+// when every corner is.
+struct Outline {
+  float xmin;
+  float xmax;
+  float ymin;
+  float ymax;
+  float least_rise;
+  bool finite;
+};
+
+// The rise of a side from y = a to y = b, or the height when it has none.
+float rise_or(float a, float b, float height) {
+  const float r = std::fabs(b - a);
+  return r > 0.0f ? r : height;
+}
+
+Outline triangle_outline(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
+  Outline o{};
+  o.finite = std::isfinite(v0.x + v1.x + v2.x + v0.y + v1.y + v2.y);
+  o.xmin = std::min(std::min(v0.x, v1.x), v2.x);
+  o.xmax = std::max(std::max(v0.x, v1.x), v2.x);
+  o.ymin = std::min(std::min(v0.y, v1.y), v2.y);
+  o.ymax = std::max(std::max(v0.y, v1.y), v2.y);
+  const float height = o.ymax - o.ymin;
+  o.least_rise = std::min(std::min(rise_or(v0.y, v1.y, height), rise_or(v1.y, v2.y, height)),
+                          rise_or(v2.y, v0.y, height));
+  return o;
+}
+
+// The outline of the quadrilateral a b c d cut along a c into the
+// triangles a b c and a c d: its box holds both triangles' boxes, its
+// height is at least theirs and its least rise, over all five sides, at
+// most theirs, so that the reach found from it bounds both triangles'.
+Outline quad_outline(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+  Outline o{};
+  o.finite = std::isfinite(a.x + b.x + c.x + d.x + a.y + b.y + c.y + d.y);
+  o.xmin = std::min(std::min(a.x, b.x), std::min(c.x, d.x));
+  o.xmax = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
+  o.ymin = std::min(std::min(a.y, b.y), std::min(c.y, d.y));
+  o.ymax = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
+  const float height = o.ymax - o.ymin;
+  o.least_rise = std::min(std::min(std::min(rise_or(a.y, b.y, height), rise_or(b.y, c.y, height)),
+                                   std::min(rise_or(c.y, d.y, height), rise_or(d.y, a.y, height))),
+                          rise_or(a.y, c.y, height));
+  return o;
+}
+
+// The box of cells a level triangle of the outline may paint: those whose
+// centres lie within the box of its corners widened by what the rounding of
+// its set-up (from these corners, or from slopes within rounding of theirs)
+// and of the scan's running sums can move an edge or a centre (eight times
+// the rounding unit on every term of a first-order bound, which grows with
+// the box and falls with the least rise). False when that reach is more
+// than a quarter of a cell, or a corner is not finite.
+bool cells_reached(const GridView& g, const Outline& o, IndexRange& columns, IndexRange& rows) {
+  if (!o.finite) return false;
+  const float run = o.xmax - o.xmin;
+  const float height = o.ymax - o.ymin;
+  const float slope = height > 0.0f ? run / o.least_rise : 0.0f;
   const float step = g.step;
   const float row_count = height * g.inverse + 2.0f;
   const float column_count = run * g.inverse + 2.0f;
-  const float mx = std::max(std::fabs(xmin), std::fabs(xmax)) + std::fabs(g.x0) + step;
-  const float my = std::max(std::fabs(ymin), std::fabs(ymax)) + std::fabs(g.y0) + step;
+  const float mx = std::max(std::fabs(o.xmin), std::fabs(o.xmax)) + std::fabs(g.x0) + step;
+  const float my = std::max(std::fabs(o.ymin), std::fabs(o.ymax)) + std::fabs(g.y0) + step;
   constexpr float kUnit = 0x1p-21f;  // eight times the single-precision rounding unit
   const float reach_y = kUnit * (8.0f + 2.0f * row_count) * my;
   const float reach_x =
@@ -565,8 +606,8 @@ bool cells_reached(const GridView& g, const Vector3& v0, const Vector3& v1, cons
                slope * (8.0f * my + 4.0f * height + 2.0f * row_count * step)) +
       slope * reach_y;
   if (!(reach_x < 0.25f * step && reach_y < 0.25f * step)) return false;
-  columns = centres_within(xmin - reach_x, xmax + reach_x, g.x0, g.inverse, g.nx);
-  rows = centres_within(ymin - reach_y, ymax + reach_y, g.y0, g.inverse, g.ny);
+  columns = centres_within(o.xmin - reach_x, o.xmax + reach_x, g.x0, g.inverse, g.nx);
+  rows = centres_within(o.ymin - reach_y, o.ymax + reach_y, g.y0, g.inverse, g.ny);
   return true;
 }
 
@@ -817,10 +858,14 @@ class Painter {
   bool changes_nothing(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     const float z = v0.z;
     if (!(v1.z == z && v2.z == z)) return false;
-    IndexRange columns{}, rows{};
-    if (!cells_reached(g_, v0, v1, v2, columns, rows)) return false;
-    if (columns.first > columns.last || rows.first > rows.last) return true;
-    return none_above(g_, columns, rows, z);
+    return none_above_outline(triangle_outline(v0, v1, v2), z);
+  }
+
+  // The same for both triangles a b c and a c d of a quadrilateral whose
+  // corners have the one height z.
+  bool quad_changes_nothing(const Vector3& a, const Vector3& b, const Vector3& c,
+                            const Vector3& d) {
+    return none_above_outline(quad_outline(a, b, c, d), a.z);
   }
 
   // True when a box of that width and height holds enough cells for the
@@ -867,6 +912,15 @@ class Painter {
   // where a span from y starts.
   std::int64_t first_row(float y) const {
     return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
+  }
+
+  // True when no cell that a level figure of the outline at height z may
+  // paint lies higher.
+  bool none_above_outline(const Outline& o, float z) const {
+    IndexRange columns{}, rows{};
+    if (!cells_reached(g_, o, columns, rows)) return false;
+    if (columns.first > columns.last || rows.first > rows.last) return true;
+    return none_above(g_, columns, rows, z);
   }
 
   // True when row j lies in the grid with its centre at or below ymax.
@@ -958,7 +1012,11 @@ void find_polyline_silhouette(const Cutter& cutter, SweepState& s) {
 }
 
 // Extrudes every edge of the silhouette into the quadrilateral it sweeps
-// from start to end.
+// from start to end. A level quadrilateral is left out when no cell that
+// either of its triangles may paint lies higher, which one read of its box
+// tells (most do, where a motion passes over stock carved before, and
+// their set-up and painting cost more than the read); otherwise each of
+// its triangles worth testing is tested alone.
 void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
                         const Placement& start, const Placement& end, bool may_test) {
   for (const Edge& e : silhouette) {
@@ -967,6 +1025,7 @@ void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
     const Vector3 a_end = end[e.a];
     const Vector3 b_end = end[e.b];
     const bool level = a_start.z == b_start.z && a_start.z == a_end.z && a_start.z == b_end.z;
+    if (level && painter.quad_changes_nothing(a_start, b_start, b_end, a_end)) continue;
     const bool worth_testing =
         may_test && level &&
         painter.covers_enough(std::max({a_start.x, b_start.x, a_end.x, b_end.x}) -
