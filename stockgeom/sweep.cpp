@@ -497,6 +497,13 @@ bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& 
     std::memcpy(&v, at, sizeof v);
     return level < v;
   };
+  if (n < 4 && columns.first + 4 <= g.nx) {
+    // The first four cells of each row, those past the box masked off.
+    Lanes4 higher{};
+    for (std::int64_t j = rows.first; j <= rows.last; ++j)
+      higher |= above(g.cells + j * g.nx + columns.first);
+    return !any(higher & (Lanes4{0, 1, 2, 3} < static_cast<std::int32_t>(n)));
+  }
   for (std::int64_t j = rows.first; j <= rows.last; ++j) {
     const float* cells = g.cells + j * g.nx + columns.first;
     if (n < 4) {
@@ -569,7 +576,7 @@ Outlines4 quad_outlines(const Points4& a, const Points4& b, const Points4& c, co
 // the greatest at or below it: -1 where q is not above -1 (also for NaN),
 // the count where q is not below it (a count below 2^24, so that it and
 // every index are exact in single precision).
-Lanes4 index_at(Floats4 q, float limit, std::int32_t count, bool up) {
+[[gnu::always_inline]] inline Lanes4 index_at(Floats4 q, float limit, std::int32_t count, bool up) {
   const Lanes4 above = q > -1.0f;
   const Lanes4 below = q < limit;
   const Floats4 inside = (above & below) ? q : splat(0.0f);
@@ -582,8 +589,9 @@ Lanes4 index_at(Floats4 q, float limit, std::int32_t count, bool up) {
 // The cells whose centres lie within [low, high] along one axis (origin,
 // inverse step, count of cells below 2^24), clamped to the grid (first >
 // last when none); the quotients widened by more than their rounding.
-void centres_within(Floats4 low, Floats4 high, float origin, float inverse, std::int32_t count,
-                    Lanes4& first, Lanes4& last) {
+[[gnu::always_inline]] inline void centres_within(Floats4 low, Floats4 high, float origin,
+                                                  float inverse, std::int32_t count, Lanes4& first,
+                                                  Lanes4& last) {
   const float limit = static_cast<float>(count);
   const Floats4 from = (low - origin) * inverse;
   const Floats4 to = (high - origin) * inverse;
@@ -728,12 +736,13 @@ class Placement {
     const auto k = static_cast<std::size_t>(v - first_);
     return {x_[k], y_[k], z_[k]};
   }
-  // Vertex v into lane l of p.
-  void put(int v, Points4& p, int l) const {
-    const auto k = static_cast<std::size_t>(v - first_);
-    p.x[l] = x_[k];
-    p.y[l] = y_[k];
-    p.z[l] = z_[k];
+  // Vertices v[0] to v[3], lane by lane.
+  Points4 gather(const std::array<int, 4>& v) const {
+    const auto column = [&](const std::vector<float>& c) {
+      const auto at = [&](int l) { return c[static_cast<std::size_t>(v[l] - first_)]; };
+      return Floats4{at(0), at(1), at(2), at(3)};
+    };
+    return {column(x_), column(y_), column(z_)};
   }
   bool moved(int v) const { return moved_[static_cast<std::size_t>(v - first_)] != 0; }
   // The first row strictly above the vertex, as Painter finds it (at most
@@ -1087,16 +1096,15 @@ void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
                         const Placement& start, const Placement& end, bool may_test) {
   for (std::size_t first = 0; first < silhouette.size(); first += 4) {
     const int count = static_cast<int>(std::min<std::size_t>(4, silhouette.size() - first));
-    Points4 a_start{}, b_start{}, a_end{}, b_end{};
-    for (int l = 0; l < count; ++l) {
-      const Edge& e = silhouette[first + static_cast<std::size_t>(l)];
-      start.put(e.a, a_start, l);
-      start.put(e.b, b_start, l);
-      end.put(e.a, a_end, l);
-      end.put(e.b, b_end, l);
+    // Lanes past the last edge repeat it.
+    std::array<int, 4> a{}, b{};
+    for (int l = 0; l < 4; ++l) {
+      const Edge& e = silhouette[first + static_cast<std::size_t>(std::min(l, count - 1))];
+      a[l] = e.a;
+      b[l] = e.b;
     }
-    const unsigned unchanged =
-        painter.level_quads_change_nothing(a_start, b_start, b_end, a_end, count);
+    const unsigned unchanged = painter.level_quads_change_nothing(
+        start.gather(a), start.gather(b), end.gather(b), end.gather(a), count);
     for (int l = 0; l < count; ++l) {
       if ((unchanged >> l & 1u) == 0)
         extrude_edge(painter, silhouette[first + static_cast<std::size_t>(l)], start, end,

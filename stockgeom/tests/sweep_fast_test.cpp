@@ -445,10 +445,10 @@ TEST(FastSweepRuns, ContoursAndLinksOfSeveralLevelsCarveAlike) {
 // run has its own cutter, step and grid origin; the contours are circles of
 // short moves at two heights (one of them 0, whose zeros of either sign are
 // kept as painted), a zig-zag on cell centre lines (the rim's vertices
-// nudged off them), and a ramp whose quadrilaterals are not level. The
-// cells raised are set a least step above or below the height, to it, to
-// the zero of the other sign, NaN, infinite or the stock top, one in five
-// of those under the contours.
+// nudged off them), an arc that leaves the grid, and a ramp whose
+// quadrilaterals are not level. The cells raised are set a least step above
+// or below the height, to it, to the zero of the other sign, NaN, infinite
+// or the stock top, one in five of those under the contours.
 TEST(FastSweepRuns, LevelContoursOverRaisedCellsCarveAlike) {
   struct Run {
     Shape shape;
@@ -489,6 +489,7 @@ TEST(FastSweepRuns, LevelContoursOverRaisedCellsCarveAlike) {
         zigzag.push_back({on_line(u, g.x0), on_line(v, g.y0), z});
       }
       contours.push_back(polyline(zigzag));
+      contours.push_back(polyline(arc(run.x + 36, run.y + 26, 3, z, z, 12)));  // past the grid
       contours.push_back(polyline({{run.x + 10, run.y + 24, z + 0.6f},
                                    {run.x + 13, run.y + 24.5f, z + 0.3f},
                                    {run.x + 16, run.y + 24.2f, z}}));
