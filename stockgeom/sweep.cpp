@@ -489,7 +489,8 @@ struct IndexRange {
 
 // True when no cell of the box lies higher than z (a NaN cell, which no
 // height lowers, counts as lower), four cells at a time.
-bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& rows, float z) {
+[[gnu::always_inline]] inline bool none_above(const GridView& g, const IndexRange& columns,
+                                              const IndexRange& rows, float z) {
   const std::int64_t n = columns.last - columns.first + 1;
   const Floats4 level = splat(z);
   const auto above = [&](const float* at) {
