@@ -1092,9 +1092,15 @@ void extrude_edge(Painter& painter, const Edge& e, const Placement& start, const
 // out when no cell that either of its triangles may paint lies higher,
 // which one read of its box tells (most do, where a motion passes over
 // stock carved before, and their set-up and painting cost more than the
-// read).
+// read). They are looked for only along a level motion: along another, the
+// placed corners of a quadrilateral all but never share a height.
 void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
-                        const Placement& start, const Placement& end, bool may_test) {
+                        const Placement& start, const Placement& end, bool level_motion,
+                        bool may_test) {
+  if (!level_motion) {
+    for (const Edge& e : silhouette) extrude_edge(painter, e, start, end, may_test);
+    return;
+  }
   for (std::size_t first = 0; first < silhouette.size(); first += 4) {
     const int count = static_cast<int>(std::min<std::size_t>(4, silhouette.size() - first));
     // Lanes past the last edge repeat it.
@@ -1159,7 +1165,8 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, bool s
     for (const int v : s.silhouette_groups) start.ensure(g, v);
   }
   for (const int v : s.silhouette_groups) end.ensure(g, v);
-  extrude_silhouette(painter, s.silhouette, start, end, quads_may_be_worth_testing(painter, s, d));
+  extrude_silhouette(painter, s.silhouette, start, end, d.z == 0.0f,
+                     quads_may_be_worth_testing(painter, s, d));
   painter.flush();
 }
 
@@ -1229,7 +1236,7 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
   find_silhouette(*cutter, s.silhouette);
-  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end,
+  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end, z1 == z2,
                      quads_may_be_worth_testing(painter, s, end - start));
   painter.flush();
 }
