@@ -22,9 +22,10 @@
 // motion changes, and finds its silhouette again only when a flag changes;
 // and a triangle with no row centre between its vertices is left before it
 // is set up. Rows are painted by the running sum alone. A
-// level triangle large enough is left out when no cell it may cover lies
-// higher, which a read of those cells tells (the trailing part of a level
-// cutter sweeps over stock it has carved already); for the few cells of a
+// level quadrilateral that an edge sweeps, and a level facet large enough,
+// is left out when no cell it may cover lies higher, which a read of those
+// cells tells (a level cutter mostly sweeps over stock carved already: by
+// its own trailing part, or by the passes beside); for the few cells of a
 // row the other triangles cover, a wider store, or such a test, costs more
 // than it saves.
 
@@ -480,35 +481,16 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
 
 constexpr float kCellsWorthTesting = 64.0f;
 
-// The cells whose centres lie within [low, high] along one axis (origin,
-// inverse step, count of cells), clamped to the grid (first > last when
-// none); the quotients widened by more than their rounding.
+// The cells of a box, along one axis (first > last when none).
 struct IndexRange {
   std::int64_t first;
   std::int64_t last;
 };
 
-inline IndexRange centres_within(float low, float high, float origin, float inverse,
-                                 std::int64_t count) {
-  const auto index = [&](float q, bool up) {
-    const float limit = static_cast<float>(count);
-    if (!(q > -1.0f)) return std::int64_t{-1};
-    if (!(q < limit)) return count;
-    auto t = static_cast<std::int64_t>(q);  // toward zero
-    if (up && static_cast<float>(t) < q) ++t;
-    if (!up && static_cast<float>(t) > q) --t;
-    return t;
-  };
-  const float from = (low - origin) * inverse;
-  const float to = (high - origin) * inverse;
-  const std::int64_t first = index(from - (std::fabs(from) + 1.0f) * 0x1p-21f, true);
-  const std::int64_t last = index(to + (std::fabs(to) + 1.0f) * 0x1p-21f, false);
-  return {std::max<std::int64_t>(first, 0), std::min(last, count - 1)};
-}
-
 // True when no cell of the box lies higher than z (a NaN cell, which no
 // height lowers, counts as lower), four cells at a time.
-bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& rows, float z) {
+[[gnu::always_inline]] inline bool none_above(const GridView& g, const IndexRange& columns,
+                                              const IndexRange& rows, float z) {
   const std::int64_t n = columns.last - columns.first + 1;
   const Floats4 level = splat(z);
   const auto above = [&](const float* at) {
@@ -516,6 +498,13 @@ bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& 
     std::memcpy(&v, at, sizeof v);
     return level < v;
   };
+  if (n < 4 && columns.first + 4 <= g.nx) {
+    // The first four cells of each row, those past the box masked off.
+    Lanes4 higher{};
+    for (std::int64_t j = rows.first; j <= rows.last; ++j)
+      higher |= above(g.cells + j * g.nx + columns.first);
+    return !any(higher & (Lanes4{0, 1, 2, 3} < static_cast<std::int32_t>(n)));
+  }
   for (std::int64_t j = rows.first; j <= rows.last; ++j) {
     const float* cells = g.cells + j * g.nx + columns.first;
     if (n < 4) {
@@ -531,43 +520,127 @@ bool none_above(const GridView& g, const IndexRange& columns, const IndexRange& 
   return true;
 }
 
-// The box of cells a triangle may paint: those whose centres lie within the
-// box of its corners widened by what the rounding of its set-up (from these
-// corners, or from slopes within rounding of theirs) and of the scan's
-// running sums can move an edge or a centre (eight times the rounding unit
-// on every term of a first-order bound). False when that reach is more than
-// a quarter of a cell, or a corner is not finite.
-bool cells_reached(const GridView& g, const Vector3& v0, const Vector3& v1, const Vector3& v2,
-                   IndexRange& columns, IndexRange& rows) {
-  if (!std::isfinite(v0.x + v1.x + v2.x + v0.y + v1.y + v2.y)) return false;
-  const float xmin = std::min(std::min(v0.x, v1.x), v2.x);
-  const float xmax = std::max(std::max(v0.x, v1.x), v2.x);
-  const float ymin = std::min(std::min(v0.y, v1.y), v2.y);
-  const float ymax = std::max(std::max(v0.y, v1.y), v2.y);
-  const float run = xmax - xmin;
-  const float height = ymax - ymin;
-  // The least rise of an edge that has one: an edge with no rise is no side.
-  const auto rise = [height](float a, float b) {
-    const float r = std::fabs(b - a);
-    return r > 0.0f ? r : height;
-  };
-  const float least_rise = std::min(std::min(rise(v0.y, v1.y), rise(v1.y, v2.y)), rise(v2.y, v0.y));
-  const float slope = height > 0.0f ? run / least_rise : 0.0f;
+// Lane by lane as std::min(a, b) and std::max(a, b).
+Floats4 least(Floats4 a, Floats4 b) { return b < a ? b : a; }
+Floats4 most(Floats4 a, Floats4 b) { return a < b ? b : a; }
+
+// What the reach of the painting of four level triangles or quadrilaterals
+// depends on, lane by lane: the box of their corners and the least rise of
+// their sides (a side with no rise counts as the box's height, being no
+// side of a span); `finite` where every corner is.
+struct Outlines4 {
+  Floats4 xmin, xmax, ymin, ymax;
+  Floats4 least_rise;
+  Lanes4 finite;
+};
+
+// The rise of a side from y = a to y = b, or the height where it has none.
+Floats4 rise_or(Floats4 a, Floats4 b, Floats4 height) {
+  const Floats4 r = magnitude(b - a);
+  return r > 0.0f ? r : height;
+}
+
+Lanes4 finite(Floats4 v) { return magnitude(v) <= std::numeric_limits<float>::max(); }
+
+Outlines4 triangle_outlines(const Points4& v0, const Points4& v1, const Points4& v2) {
+  Outlines4 o;
+  o.finite = finite(v0.x + v1.x + v2.x + v0.y + v1.y + v2.y);
+  o.xmin = least(least(v0.x, v1.x), v2.x);
+  o.xmax = most(most(v0.x, v1.x), v2.x);
+  o.ymin = least(least(v0.y, v1.y), v2.y);
+  o.ymax = most(most(v0.y, v1.y), v2.y);
+  const Floats4 height = o.ymax - o.ymin;
+  o.least_rise = least(least(rise_or(v0.y, v1.y, height), rise_or(v1.y, v2.y, height)),
+                       rise_or(v2.y, v0.y, height));
+  return o;
+}
+
+// The outlines of the quadrilaterals a b c d cut along a c into the
+// triangles a b c and a c d: the box holds both triangles' boxes, its
+// height is at least theirs and the least rise, over all five sides, at
+// most theirs, so that the reach found from it bounds both triangles'.
+Outlines4 quad_outlines(const Points4& a, const Points4& b, const Points4& c, const Points4& d) {
+  Outlines4 o;
+  o.finite = finite(a.x + b.x + c.x + d.x + a.y + b.y + c.y + d.y);
+  o.xmin = least(least(a.x, b.x), least(c.x, d.x));
+  o.xmax = most(most(a.x, b.x), most(c.x, d.x));
+  o.ymin = least(least(a.y, b.y), least(c.y, d.y));
+  o.ymax = most(most(a.y, b.y), most(c.y, d.y));
+  const Floats4 height = o.ymax - o.ymin;
+  o.least_rise = least(least(least(rise_or(a.y, b.y, height), rise_or(b.y, c.y, height)),
+                             least(rise_or(c.y, d.y, height), rise_or(d.y, a.y, height))),
+                       rise_or(a.y, c.y, height));
+  return o;
+}
+
+// Lane by lane, the least cell index at or above the quotient q (`up`), or
+// the greatest at or below it: -1 where q is not above -1 (also for NaN),
+// the count where q is not below it (a count below 2^24, so that it and
+// every index are exact in single precision).
+[[gnu::always_inline]] inline Lanes4 index_at(Floats4 q, float limit, std::int32_t count, bool up) {
+  const Lanes4 above = q > -1.0f;
+  const Lanes4 below = q < limit;
+  const Floats4 inside = (above & below) ? q : splat(0.0f);
+  Lanes4 t = __builtin_convertvector(inside, Lanes4);  // toward zero
+  const Floats4 back = __builtin_convertvector(t, Floats4);
+  t = up ? t - (back < inside) : t + (back > inside);  // true lanes are -1
+  return above ? (below ? t : Lanes4{} + count) : Lanes4{-1, -1, -1, -1};
+}
+
+// The cells whose centres lie within [low, high] along one axis (origin,
+// inverse step, count of cells below 2^24), clamped to the grid (first >
+// last when none); the quotients widened by more than their rounding.
+[[gnu::always_inline]] inline void centres_within(Floats4 low, Floats4 high, float origin,
+                                                  float inverse, std::int32_t count, Lanes4& first,
+                                                  Lanes4& last) {
+  const float limit = static_cast<float>(count);
+  const Floats4 from = (low - origin) * inverse;
+  const Floats4 to = (high - origin) * inverse;
+  first = index_at(from - (magnitude(from) + 1.0f) * 0x1p-21f, limit, count, true);
+  last = index_at(to + (magnitude(to) + 1.0f) * 0x1p-21f, limit, count, false);
+  first = first < 0 ? Lanes4{} : first;
+  last = last > count - 1 ? Lanes4{} + (count - 1) : last;
+}
+
+// The boxes of cells four level figures may paint.
+struct Boxes4 {
+  Lanes4 reached;  // where the box below is found
+  Lanes4 first_column, last_column, first_row, last_row;
+};
+
+// The boxes of cells level triangles of the outlines may paint: those whose
+// centres lie within the box of their corners widened by what the rounding
+// of their set-up (from these corners, or from slopes within rounding of
+// theirs) and of the scan's running sums can move an edge or a centre
+// (eight times the rounding unit on every term of a first-order bound,
+// which grows with the box and falls with the least rise). Not reached
+// where that reach is more than a quarter of a cell, a corner is not
+// finite, or the grid has 2^24 columns or rows or more.
+Boxes4 cells_reached(const GridView& g, const Outlines4& o) {
+  constexpr std::int64_t kMostCells = std::int64_t{1} << 24;
+  Boxes4 b{};
+  if (g.nx >= kMostCells || g.ny >= kMostCells) return b;
+  const Floats4 run = o.xmax - o.xmin;
+  const Floats4 height = o.ymax - o.ymin;
+  const Floats4 slope = height > 0.0f ? run / o.least_rise : splat(0.0f);
   const float step = g.step;
-  const float row_count = height * g.inverse + 2.0f;
-  const float column_count = run * g.inverse + 2.0f;
-  const float mx = std::max(std::fabs(xmin), std::fabs(xmax)) + std::fabs(g.x0) + step;
-  const float my = std::max(std::fabs(ymin), std::fabs(ymax)) + std::fabs(g.y0) + step;
+  const Floats4 row_count = height * g.inverse + 2.0f;
+  const Floats4 column_count = run * g.inverse + 2.0f;
+  const Floats4 mx = most(magnitude(o.xmin), magnitude(o.xmax)) + std::fabs(g.x0) + step;
+  const Floats4 my = most(magnitude(o.ymin), magnitude(o.ymax)) + std::fabs(g.y0) + step;
   constexpr float kUnit = 0x1p-21f;  // eight times the single-precision rounding unit
-  const float reach_y = kUnit * (8.0f + 2.0f * row_count) * my;
-  const float reach_x =
+  const Floats4 reach_y = kUnit * (8.0f + 2.0f * row_count) * my;
+  const Floats4 reach_x =
       kUnit * ((16.0f + 2.0f * row_count + 2.0f * column_count + 8.0f * slope) * mx +
                slope * (8.0f * my + 4.0f * height + 2.0f * row_count * step)) +
       slope * reach_y;
-  if (!(reach_x < 0.25f * step && reach_y < 0.25f * step)) return false;
-  columns = centres_within(xmin - reach_x, xmax + reach_x, g.x0, g.inverse, g.nx);
-  rows = centres_within(ymin - reach_y, ymax + reach_y, g.y0, g.inverse, g.ny);
-  return true;
+  b.reached = o.finite & (reach_x < 0.25f * step) & (reach_y < 0.25f * step);
+  const auto count = [](std::int64_t n) { return static_cast<std::int32_t>(n); };
+  centres_within(o.xmin - reach_x, o.xmax + reach_x, g.x0, g.inverse, count(g.nx), b.first_column,
+                 b.last_column);
+  centres_within(o.ymin - reach_y, o.ymax + reach_y, g.y0, g.inverse, count(g.ny), b.first_row,
+                 b.last_row);
+  return b;
 }
 
 // ---- the sweeps' state ----------------------------------------------------
@@ -663,6 +736,14 @@ class Placement {
   Vector3 operator[](int v) const {
     const auto k = static_cast<std::size_t>(v - first_);
     return {x_[k], y_[k], z_[k]};
+  }
+  // Vertices v[0] to v[3], lane by lane.
+  Points4 gather(const std::array<int, 4>& v) const {
+    const auto column = [&](const std::vector<float>& c) {
+      const auto at = [&](int l) { return c[static_cast<std::size_t>(v[l] - first_)]; };
+      return Floats4{at(0), at(1), at(2), at(3)};
+    };
+    return {column(x_), column(y_), column(z_)};
   }
   bool moved(int v) const { return moved_[static_cast<std::size_t>(v - first_)] != 0; }
   // The first row strictly above the vertex, as Painter finds it (at most
@@ -817,10 +898,26 @@ class Painter {
   bool changes_nothing(const Vector3& v0, const Vector3& v1, const Vector3& v2) {
     const float z = v0.z;
     if (!(v1.z == z && v2.z == z)) return false;
-    IndexRange columns{}, rows{};
-    if (!cells_reached(g_, v0, v1, v2, columns, rows)) return false;
-    if (columns.first > columns.last || rows.first > rows.last) return true;
-    return none_above(g_, columns, rows, z);
+    const auto splat3 = [](const Vector3& v) {
+      return Points4{splat(v.x), splat(v.y), splat(v.z)};
+    };
+    return none_above_box(cells_reached(g_, triangle_outlines(splat3(v0), splat3(v1), splat3(v2))),
+                          0, z);
+  }
+
+  // The same for both triangles a b c and a c d of the quadrilaterals of the
+  // first `count` lanes, four at a time: bit l set where that of lane l is
+  // level (its four corners at one height) and would change nothing.
+  unsigned level_quads_change_nothing(const Points4& a, const Points4& b, const Points4& c,
+                                      const Points4& d, int count) const {
+    const Lanes4 level = (a.z == b.z) & (a.z == c.z) & (a.z == d.z);
+    if (!any(level)) return 0;
+    const Boxes4 box = cells_reached(g_, quad_outlines(a, b, c, d));
+    unsigned unchanged = 0;
+    for (int l = 0; l < count; ++l) {
+      if (level[l] != 0 && none_above_box(box, l, a.z[l])) unchanged |= 1u << l;
+    }
+    return unchanged;
   }
 
   // True when a box of that width and height holds enough cells for the
@@ -867,6 +964,16 @@ class Painter {
   // where a span from y starts.
   std::int64_t first_row(float y) const {
     return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
+  }
+
+  // True when the box of lane l is reached and none of its cells lies
+  // higher than z.
+  bool none_above_box(const Boxes4& b, int l, float z) const {
+    if (b.reached[l] == 0) return false;
+    const IndexRange columns{b.first_column[l], b.last_column[l]};
+    const IndexRange rows{b.first_row[l], b.last_row[l]};
+    if (columns.first > columns.last || rows.first > rows.last) return true;
+    return none_above(g_, columns, rows, z);
   }
 
   // True when row j lies in the grid with its centre at or below ymax.
@@ -957,28 +1064,59 @@ void find_polyline_silhouette(const Cutter& cutter, SweepState& s) {
   }
 }
 
+// Extrudes an edge of the silhouette into the quadrilateral it sweeps from
+// start to end: its two triangles, each tested alone where worth it.
+void extrude_edge(Painter& painter, const Edge& e, const Placement& start, const Placement& end,
+                  bool may_test) {
+  const Vector3 a_start = start[e.a];
+  const Vector3 b_start = start[e.b];
+  const Vector3 a_end = end[e.a];
+  const Vector3 b_end = end[e.b];
+  const bool level = a_start.z == b_start.z && a_start.z == a_end.z && a_start.z == b_end.z;
+  const bool worth_testing =
+      may_test && level &&
+      painter.covers_enough(std::max({a_start.x, b_start.x, a_end.x, b_end.x}) -
+                                std::min({a_start.x, b_start.x, a_end.x, b_end.x}),
+                            std::max({a_start.y, b_start.y, a_end.y, b_end.y}) -
+                                std::min({a_start.y, b_start.y, a_end.y, b_end.y}));
+  const std::int64_t row_a_start = start.row(e.a);
+  const std::int64_t row_b_end = end.row(e.b);
+  painter.add_general(a_start, b_start, b_end, worth_testing,
+                      std::min({row_a_start, start.row(e.b), row_b_end}));
+  painter.add_general(a_start, b_end, a_end, worth_testing,
+                      std::min({row_a_start, row_b_end, end.row(e.a)}));
+}
+
 // Extrudes every edge of the silhouette into the quadrilateral it sweeps
-// from start to end.
+// from start to end, four edges at a time. A level quadrilateral is left
+// out when no cell that either of its triangles may paint lies higher,
+// which one read of its box tells (most do, where a motion passes over
+// stock carved before, and their set-up and painting cost more than the
+// read). They are looked for only along a level motion: along another, the
+// placed corners of a quadrilateral all but never share a height.
 void extrude_silhouette(Painter& painter, const std::vector<Edge>& silhouette,
-                        const Placement& start, const Placement& end, bool may_test) {
-  for (const Edge& e : silhouette) {
-    const Vector3 a_start = start[e.a];
-    const Vector3 b_start = start[e.b];
-    const Vector3 a_end = end[e.a];
-    const Vector3 b_end = end[e.b];
-    const bool level = a_start.z == b_start.z && a_start.z == a_end.z && a_start.z == b_end.z;
-    const bool worth_testing =
-        may_test && level &&
-        painter.covers_enough(std::max({a_start.x, b_start.x, a_end.x, b_end.x}) -
-                                  std::min({a_start.x, b_start.x, a_end.x, b_end.x}),
-                              std::max({a_start.y, b_start.y, a_end.y, b_end.y}) -
-                                  std::min({a_start.y, b_start.y, a_end.y, b_end.y}));
-    const std::int64_t row_a_start = start.row(e.a);
-    const std::int64_t row_b_end = end.row(e.b);
-    painter.add_general(a_start, b_start, b_end, worth_testing,
-                        std::min({row_a_start, start.row(e.b), row_b_end}));
-    painter.add_general(a_start, b_end, a_end, worth_testing,
-                        std::min({row_a_start, row_b_end, end.row(e.a)}));
+                        const Placement& start, const Placement& end, bool level_motion,
+                        bool may_test) {
+  if (!level_motion) {
+    for (const Edge& e : silhouette) extrude_edge(painter, e, start, end, may_test);
+    return;
+  }
+  for (std::size_t first = 0; first < silhouette.size(); first += 4) {
+    const int count = static_cast<int>(std::min<std::size_t>(4, silhouette.size() - first));
+    // Lanes past the last edge repeat it.
+    std::array<int, 4> a{}, b{};
+    for (int l = 0; l < 4; ++l) {
+      const Edge& e = silhouette[first + static_cast<std::size_t>(std::min(l, count - 1))];
+      a[l] = e.a;
+      b[l] = e.b;
+    }
+    const unsigned unchanged = painter.level_quads_change_nothing(
+        start.gather(a), start.gather(b), end.gather(b), end.gather(a), count);
+    for (int l = 0; l < count; ++l) {
+      if ((unchanged >> l & 1u) == 0)
+        extrude_edge(painter, silhouette[first + static_cast<std::size_t>(l)], start, end,
+                     may_test);
+    }
   }
 }
 
@@ -1027,7 +1165,8 @@ void polyline_segment(Painter& painter, Cutter& cutter, const Vector3& d, bool s
     for (const int v : s.silhouette_groups) start.ensure(g, v);
   }
   for (const int v : s.silhouette_groups) end.ensure(g, v);
-  extrude_silhouette(painter, s.silhouette, start, end, quads_may_be_worth_testing(painter, s, d));
+  extrude_silhouette(painter, s.silhouette, start, end, d.z == 0.0f,
+                     quads_may_be_worth_testing(painter, s, d));
   painter.flush();
 }
 
@@ -1097,7 +1236,7 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
   find_silhouette(*cutter, s.silhouette);
-  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end,
+  extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end, z1 == z2,
                      quads_may_be_worth_testing(painter, s, end - start));
   painter.flush();
 }

@@ -437,6 +437,82 @@ TEST(FastSweepRuns, ContoursAndLinksOfSeveralLevelsCarveAlike) {
   }
 }
 
+// Level contours swept again over the stock they carved, as levellinker's
+// passes beside and below one another do, with cells raised between the
+// sweeps: the quadrilaterals the cutter's level edges sweep then mostly
+// find the cells they may cover no higher and are left out, and every cell
+// raised under one must be carved again as the plain sweep carves it. Each
+// run has its own cutter, step and grid origin; the contours are circles of
+// short moves at two heights (one of them 0, whose zeros of either sign are
+// kept as painted), a zig-zag on cell centre lines (the rim's vertices
+// nudged off them), an arc that leaves the grid, and a ramp whose
+// quadrilaterals are not level. The cells raised are set a least step above
+// or below the height, to it, to the zero of the other sign, NaN, infinite
+// or the stock top, one in five of those under the contours.
+TEST(FastSweepRuns, LevelContoursOverRaisedCellsCarveAlike) {
+  struct Run {
+    Shape shape;
+    float step, x, y;
+  };
+  const Run runs[] = {
+      {{"flat", 0, 5}, 1.0f, 0, 0},         {{"flat", 0, 3}, 0.2f, 0.13f, -0.07f},
+      {{"flat", 0, 2}, 0.37f, -200, 150},   {{"bull", 1, 4}, 0.5f, 40, 0.25f},
+      {{"ball", 3, 0}, 0.5f, 0.05f, 0.05f}, {{"flat", 0, 5}, 0.7f, 3000, -1000},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(std::string(run.shape.name) + " " + std::to_string(run.shape.radius) + ", step " +
+                 std::to_string(run.step) + " at " + std::to_string(run.x) + ", " +
+                 std::to_string(run.y));
+    reset_cutter_registry();
+    ASSERT_EQ(zbuf_create(run.step, run.x, run.x + 40, run.y, run.y + 30, 0, kTop), 0);
+    ASSERT_EQ(zbuf_add_cutter(run.shape.rc, run.shape.radius, 8, 0.1f), 0);
+    const ZBuffer& g = zbuf_grid();
+    const auto on_line = [&g](float v, float origin) {
+      return origin + std::round((v - origin) / g.step) * g.step;
+    };
+    for (const float z : {1.5f, 0.0f}) {
+      SCOPED_TRACE("at z " + std::to_string(z));
+      std::vector<Move> contours;
+      for (const float r : {11.0f, 7.5f, 4.0f}) {
+        std::vector<Vector3> circle;
+        const int n = static_cast<int>(5.0f * r);
+        for (int k = 0; k <= n; ++k) {
+          const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+          circle.push_back({run.x + 20 + r * std::cos(a), run.y + 15 + r * std::sin(a), z});
+        }
+        contours.push_back(polyline(circle));
+      }
+      std::vector<Vector3> zigzag;
+      for (int k = 0; k <= 24; ++k) {
+        const float u = run.x + 8 + 1.0f * static_cast<float>(k);
+        const float v = run.y + (k % 2 == 0 ? 5.0f : 6.5f);
+        zigzag.push_back({on_line(u, g.x0), on_line(v, g.y0), z});
+      }
+      contours.push_back(polyline(zigzag));
+      contours.push_back(polyline(arc(run.x + 36, run.y + 26, 3, z, z, 12)));  // past the grid
+      contours.push_back(polyline({{run.x + 10, run.y + 24, z + 0.6f},
+                                   {run.x + 13, run.y + 24.5f, z + 0.3f},
+                                   {run.x + 16, run.y + 24.2f, z}}));
+      for (std::size_t k = 1; k < zigzag.size(); k += 5)
+        contours.push_back(segment(zigzag[k - 1], zigzag[k]));
+      for (float& c : zbuf_grid().cells) c = kTop;
+      TwinGrids twins(0);
+      const float values[] = {
+          std::nextafter(z, kTop), std::nextafter(z, -kTop), z, -z, std::nanf(""), INFINITY, kTop};
+      std::mt19937 engine(351);
+      std::uniform_int_distribution<int> pick(0, 4), value(0, int(std::size(values)) - 1);
+      for (int round = 0; round < 4; ++round) {
+        for (const Move& m : contours) {
+          if (!twins.apply(m)) return;
+        }
+        for (std::size_t k = 0; k < g.cells.size(); ++k) {
+          if (g.cells[k] <= z + 0.6f && pick(engine) == 0) twins.set(k, values[value(engine)]);
+        }
+      }
+    }
+  }
+}
+
 // A grid far from the origin, where the coordinates keep fewer places below
 // the point, and a grid whose step changed after the cutter was built, so
 // that the facets' prepared steps no longer match the grid's.
