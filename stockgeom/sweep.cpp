@@ -451,9 +451,27 @@ void paint_row(const GridView& g, float* row, std::int64_t i, float right_x, flo
   }
 }
 
+// The first column whose centre lies strictly right of x, at least 0, as
+// index_beyond finds it: floor(q) + 1 for the single-precision quotient q of
+// the offset by the step, here from that quotient itself, which costs a row
+// fewer operations than index_beyond's test of the product by the inverse
+// step. From 0 on the floor is the truncation; above -1 and below 0 the index
+// is 0 (but 1 for -0, whose floor is -0), and so it is from -1 down. NaN and
+// quotients from 2^24 on take index_beyond_exact.
+[[gnu::always_inline]] inline std::int64_t first_column(const GridView& g, float x) {
+  const float offset = x - g.x0;
+  const float q = offset / g.step;
+  if (q > -1.0f && q < 0x1p24f) return static_cast<std::int32_t>(q) + (q >= 0.0f ? 1 : 0);
+  if (q <= -1.0f) return 0;
+  return std::max<std::int64_t>(index_beyond_exact(offset, g.step), 0);
+}
+
 // Paints the cells whose centres lie strictly above ylo and strictly right
 // of the left edge, at or below yhi and at or left of the right edge; the
-// edges, the rows' plane height and the centres advance by addition.
+// edges, the rows' plane height and the centres advance by addition. Each
+// row's first column is found before the row above it is painted, so that
+// the next row does not wait for it once the paint's loop ends (the one
+// past the span's last row is found for nothing).
 void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t first_row) {
   std::int64_t j = first_row;
   if (j >= g.ny) return;
@@ -462,10 +480,12 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   float right_x = s.right.x0 + s.right.slope * y;
   float row_z = p.b * y + p.c;
   float* row = g.cells + j * g.nx;
+  std::int64_t i = first_column(g, left_x);
   for (; y <= s.yhi && j < g.ny; ++j, row += g.nx) {
-    const std::int64_t i = std::max<std::int64_t>(g.first_beyond(left_x, g.x0), 0);
-    if (i < g.nx) paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step);
     left_x += s.left.slope_step;
+    const std::int64_t next = first_column(g, left_x);
+    if (i < g.nx) paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step);
+    i = next;
     right_x += s.right.slope_step;
     row_z += p.b_step;
     y += g.step;
