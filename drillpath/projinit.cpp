@@ -38,7 +38,7 @@ constexpr int bundle_node_limit = 1000;
 constexpr int piece_node_limit = 200;
 constexpr int grid_kind = 1;
 constexpr int end_kind = 99998;
-constexpr int class_left_out = 3;
+constexpr float class_left_out = 3.0f;  // the class word of entities that are not the part
 constexpr float window_margin = 100.0f;
 constexpr int highest_unit = 201;
 // The set-up mode of the stand-alone entry: the part geometry only.
@@ -434,7 +434,7 @@ void read_part_window(float xmin, float xmax, float ymin, float ymax, float c, f
     show_progress(total, r - (data::part_first_entity - 1));
     data::PartWords w{};
     data::basread(r, w, status);
-    if (status != 0 || w[0] != 1.0f || w[2] != 1.0f || w[5] == 3.0f) continue;
+    if (status != 0 || w[0] != 1.0f || w[2] != 1.0f || w[5] == class_left_out) continue;
     const float offset = w[6] * unit;
     if (!box_meets_window(r, window, reach + offset + 2.0f)) continue;
     zmin_offset = std::min(zmin_offset, offset);
@@ -518,7 +518,7 @@ void read_curve_pieces() {
     data::PartWords w{};
     data::basread(r, w, status);
     if (status != 0 || w[2] != 1.0f) continue;
-    if (k.usibrut ? w[5] != 3.0f : w[5] == 3.0f) continue;
+    if (k.usibrut ? w[5] != class_left_out : w[5] == class_left_out) continue;
     // Curves of type 1 only: entities of type 2 (display points with the
     // configuration value as offset) are not loaded.
     if (data::word_trunc(w[0]) != 1 || w[8] == 0.0f) continue;
