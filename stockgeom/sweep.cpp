@@ -66,21 +66,15 @@ constexpr std::int64_t kPastEveryGrid = std::numeric_limits<std::int64_t>::max()
   return index_beyond_exact(offset, step);
 }
 
-// The same in single precision for the indices of a grid: the offset times
-// the rounded inverse lies within three units of the last place of the
-// quotient, so clear of an integer by eight units both floors agree (the
-// fraction is exact but for a negative quotient above -1, whose rounding the
-// least margin covers).
-inline std::int64_t index_beyond(float offset, float step, float inverse, double wide_inverse) {
-  const float q = offset * inverse;
-  if (std::fabs(q) < 0x1p20f) {
-    const auto t = static_cast<std::int32_t>(q);
-    const std::int32_t f = static_cast<float>(t) > q ? t - 1 : t;
-    const float fraction = q - static_cast<float>(f);
-    const float margin = std::fabs(q) * 0x1p-21f + 0x1p-22f;
-    if (fraction > margin && fraction < 1.0f - margin) return f + 1;
-  }
-  return index_beyond_wide(offset, step, wide_inverse);
+// The same, at least 0, for the indices of a grid: floor(q) + 1 for the
+// single-precision quotient q itself. From 0 on the floor is the truncation;
+// above -1 and below 0 the index is 0 (but 1 for -0, whose floor is -0), and
+// so it is from -1 down. NaN and quotients from 2^24 on take the exact path.
+inline std::int64_t index_beyond(float offset, float step) {
+  const float q = offset / step;
+  if (q > -1.0f && q < 0x1p24f) return static_cast<std::int32_t>(q) + (q >= 0.0f ? 1 : 0);
+  if (q <= -1.0f) return 0;
+  return std::max<std::int64_t>(index_beyond_exact(offset, step), 0);
 }
 
 // Moves v to 0.001 past its nearest cell centre line when it lies within
@@ -195,8 +189,10 @@ struct GridView {
   const float* column_x;
   const float* row_y;
 
+  // The first index whose centre lies strictly beyond the coordinate, at
+  // least 0.
   std::int64_t first_beyond(float coordinate, float origin) const {
-    return index_beyond(coordinate - origin, step, inverse, wide_inverse);
+    return index_beyond(coordinate - origin, step);
   }
 };
 
@@ -451,21 +447,6 @@ void paint_row(const GridView& g, float* row, std::int64_t i, float right_x, flo
   }
 }
 
-// The first column whose centre lies strictly right of x, at least 0, as
-// index_beyond finds it: floor(q) + 1 for the single-precision quotient q of
-// the offset by the step, here from that quotient itself, which costs a row
-// fewer operations than index_beyond's test of the product by the inverse
-// step. From 0 on the floor is the truncation; above -1 and below 0 the index
-// is 0 (but 1 for -0, whose floor is -0), and so it is from -1 down. NaN and
-// quotients from 2^24 on take index_beyond_exact.
-[[gnu::always_inline]] inline std::int64_t first_column(const GridView& g, float x) {
-  const float offset = x - g.x0;
-  const float q = offset / g.step;
-  if (q > -1.0f && q < 0x1p24f) return static_cast<std::int32_t>(q) + (q >= 0.0f ? 1 : 0);
-  if (q <= -1.0f) return 0;
-  return std::max<std::int64_t>(index_beyond_exact(offset, g.step), 0);
-}
-
 // Paints the cells whose centres lie strictly above ylo and strictly right
 // of the left edge, at or below yhi and at or left of the right edge; the
 // edges, the rows' plane height and the centres advance by addition. Each
@@ -480,10 +461,10 @@ void paint_span(const GridView& g, const Plane& p, const Span& s, std::int64_t f
   float right_x = s.right.x0 + s.right.slope * y;
   float row_z = p.b * y + p.c;
   float* row = g.cells + j * g.nx;
-  std::int64_t i = first_column(g, left_x);
+  std::int64_t i = g.first_beyond(left_x, g.x0);
   for (; y <= s.yhi && j < g.ny; ++j, row += g.nx) {
     left_x += s.left.slope_step;
-    const std::int64_t next = first_column(g, left_x);
+    const std::int64_t next = g.first_beyond(left_x, g.x0);
     if (i < g.nx) paint_row(g, row, i, right_x, p.a * g.column_x[i] + row_z, p.a_step);
     i = next;
     right_x += s.right.slope_step;
@@ -982,9 +963,7 @@ class Painter {
  private:
   // The first row whose centre lies strictly above y (at least row 0):
   // where a span from y starts.
-  std::int64_t first_row(float y) const {
-    return std::max<std::int64_t>(g_.first_beyond(y, g_.y0), 0);
-  }
+  std::int64_t first_row(float y) const { return g_.first_beyond(y, g_.y0); }
 
   // True when the box of lane l is reached and none of its cells lies
   // higher than z.
