@@ -822,6 +822,7 @@ struct SweepState {
   float worth_step = 0.0f;
   std::vector<std::uint8_t> worth;
   float edge_extent = 0.0f;  // the largest |x| or |y| extent of a carving edge
+  Vector3 last_motion;       // of the last segment swept
 };
 
 SweepState& state() {
@@ -1180,6 +1181,416 @@ void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& place
   painter.flush();
 }
 
+// ---- the facets behind a motion over the stock it carved -------------------
+//
+// Every point a facet paints lies in the convex hull of the cutter's
+// vertices, but for what nudging them off the centre lines, placing them and
+// the painter's sums move it: so no facet paints a cell lower than the plane
+// of a facet that has every vertex on or above it, less those shifts times
+// the plane's slope. Where a motion follows one of the same bits from where
+// it ended, the facets behind it lie over the stock that motion carved, and
+// a cell no higher than such a bound is left as it is by every facet.
+//
+// A map of those bounds, and of the facets behind that may reach each cell,
+// is made for a motion and a position of its start within a cell, relative
+// to the start's cell, once that motion and position have come back (a
+// raster of passes keeps meeting them); one read of the cells against it
+// then tells which facets behind need painting: those that may reach a cell
+// above its bound.
+
+constexpr int kCellFractions = 256;  // positions within a cell told apart
+constexpr std::size_t kMapsKept = 12;
+constexpr std::size_t kPositionsRemembered = 32;
+constexpr int kMostFacetsBehind = 128;
+constexpr double kUnit = 0x1p-24;  // the single-precision rounding unit
+
+using FacetSet = std::array<std::uint64_t, 2>;
+
+// What a map is made for, as bits.
+struct MapKey {
+  std::array<std::uint32_t, 8> bits{};
+  std::uint64_t serial = 0;
+  std::int32_t fraction_x = 0;
+  std::int32_t fraction_y = 0;
+  bool operator==(const MapKey&) const = default;
+};
+
+Floats4 load4(const float* at) {
+  Floats4 v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+std::uint32_t bits_of(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+struct BehindMap {
+  MapKey key;
+  bool usable = false;
+  std::vector<int> facets;        // the facets behind, in the order of the sets' bits
+  std::int64_t first_column = 0;  // of the map, relative to the start's cell
+  std::int64_t first_row = 0;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  // Per cell, row by row: the height above the start that no facet behind
+  // paints it below (+inf where none reaches it), and those that may.
+  std::vector<float> bound;
+  std::vector<float> level;  // the least height of a level facet that may reach it
+  std::vector<FacetSet> reach;
+  // Per row, the first and one past the last column that a facet reaches.
+  std::vector<std::int32_t> row_first, row_end;
+  double z_factor = 0.0;  // of the rounding of heights, times their magnitude
+  double z_extent = 0.0;  // the largest |z| of a vertex in the cutter's frame
+  std::uint64_t last_use = 0;
+};
+
+// The largest |x| or |y| of a cell centre of the grid, with a step more.
+double grid_reach(const GridView& g) {
+  const double x1 = g.x0 + static_cast<double>(g.nx) * g.step;
+  const double y1 = g.y0 + static_cast<double>(g.ny) * g.step;
+  return std::max({std::fabs(static_cast<double>(g.x0)), std::fabs(x1),
+                   std::fabs(static_cast<double>(g.y0)), std::fabs(y1)}) +
+         g.step;
+}
+
+struct PlaneFit {
+  double a = 0, b = 0, c = 0;  // z = a x + b y + c
+  bool level_enough = false;   // not vertical
+};
+
+PlaneFit plane_through(const Vector3& p, const Vector3& q, const Vector3& r) {
+  const double ux = q.x - p.x, uy = q.y - p.y, uz = q.z - p.z;
+  const double vx = r.x - p.x, vy = r.y - p.y, vz = r.z - p.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  PlaneFit f;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(length > 0.0) || std::fabs(nz) < 1e-3 * length) return f;
+  f.a = -nx / nz;
+  f.b = -ny / nz;
+  f.c = p.z - f.a * p.x - f.b * p.y;
+  f.level_enough = true;
+  return f;
+}
+
+// True when (x, y) lies within `pad` of the triangle p q r, in the xy plane.
+bool near_triangle(double x, double y, const Vector3& p, const Vector3& q, const Vector3& r,
+                   double pad) {
+  const auto side = [&](const Vector3& a, const Vector3& b) {
+    return (double(b.x) - a.x) * (y - a.y) - (double(b.y) - a.y) * (x - a.x);
+  };
+  const double s1 = side(p, q), s2 = side(q, r), s3 = side(r, p);
+  if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) return true;
+  const auto near_segment = [&](const Vector3& a, const Vector3& b) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0.0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    const double ex = x - (a.x + t * dx), ey = y - (a.y + t * dy);
+    return ex * ex + ey * ey <= pad * pad;
+  };
+  return near_segment(p, q) || near_segment(q, r) || near_segment(r, p);
+}
+
+void build_map(BehindMap& map, const Cutter& cutter, const std::vector<std::int32_t>& faces,
+               const GridView& g, double fx, double fy) {
+  map.usable = false;
+  map.facets.clear();
+  for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
+    if (faces[static_cast<std::size_t>(j - cutter.first_swept)] == 0) map.facets.push_back(j);
+  }
+  if (map.facets.empty() || map.facets.size() > kMostFacetsBehind) return;
+  double extent = 0.0, z_extent = 0.0;
+  for (const Vector3& v : cutter.vertices)
+    extent = std::max({extent, std::fabs(double(v.x)), std::fabs(double(v.y))});
+  const double step = g.step;
+  // The largest coordinate the painter meets, the start lying within the
+  // grid's reach.
+  const double reach = grid_reach(g) + extent;
+  // How far nudging, placing, the centres' rounding and the position within
+  // the cell move a vertex or a cell along an axis.
+  const double shift = 0.002 + step / (2.0 * kCellFractions) + 4.0 * kUnit * reach;
+  struct Behind {
+    PlaneFit plane;
+    bool level = false;           // paints its vertices' height exactly
+    double slope = 0.0;           // |a| + |b| of the plane
+    double loss = 0.0;            // how far below its plane its painting may put a cell
+    double violation = 0.0;       // how far a vertex lies below the plane
+    bool bounds = false;          // its plane bounds the hull from below
+    std::int64_t i0, i1, j0, j1;  // the box of cells it may reach, relative
+  };
+  std::vector<Behind> behind;
+  double most_rows = 0.0;
+  for (const int j : map.facets) {
+    const Facet& f = cutter.facets[j];
+    const Vector3& p = cutter.vertices[f.a];
+    const Vector3& q = cutter.vertices[f.b];
+    const Vector3& r = cutter.vertices[f.c];
+    most_rows = std::max(most_rows,
+                         (std::max({p.y, q.y, r.y}) - std::min({p.y, q.y, r.y})) / step +
+                             (std::max({p.x, q.x, r.x}) - std::min({p.x, q.x, r.x})) / step + 8.0);
+    for (const Vector3* v : {&p, &q, &r}) z_extent = std::max(z_extent, std::fabs(double(v->z)));
+  }
+  // How far across an edge of its nudged outline the painter's running
+  // sums may put a cell.
+  const double across = 3.0 * kUnit * (8.0 * reach + most_rows * (reach + step));
+  const double pad = across + 2.0 * shift;
+  if (pad > 0.25 * step) return;
+  for (const int j : map.facets) {
+    const Facet& f = cutter.facets[j];
+    const Vector3& p = cutter.vertices[f.a];
+    const Vector3& q = cutter.vertices[f.b];
+    const Vector3& r = cutter.vertices[f.c];
+    Behind b;
+    b.level = p.z == q.z && p.z == r.z && f.dzdx == 0.0f && f.dzdy == 0.0f;
+    b.plane = plane_through(p, q, r);
+    if (!b.level) {
+      // The least altitude of its outline bounds how much nudging can
+      // steepen it.
+      const double area2 = std::fabs((double(q.x) - p.x) * (double(r.y) - p.y) -
+                                     (double(q.y) - p.y) * (double(r.x) - p.x));
+      const double longest =
+          std::max({std::hypot(q.x - p.x, q.y - p.y), std::hypot(r.x - p.x, r.y - p.y),
+                    std::hypot(r.x - q.x, r.y - q.y)});
+      const double altitude = longest > 0.0 ? area2 / longest : 0.0;
+      if (!(altitude > 16.0 * shift) || !b.plane.level_enough) return;  // a sliver, or upright
+      b.slope = std::fabs(b.plane.a) + std::fabs(b.plane.b);
+      const double nudged_slope = 1.5 * b.slope * (1.0 + 8.0 * shift / (altitude - 8.0 * shift));
+      const double rows_and_columns = (std::max({p.x, q.x, r.x}) - std::min({p.x, q.x, r.x}) +
+                                       std::max({p.y, q.y, r.y}) - std::min({p.y, q.y, r.y})) /
+                                          step +
+                                      8.0;
+      b.loss =
+          nudged_slope * across + 3.0 * kUnit * nudged_slope * reach * (8.0 + rows_and_columns);
+    }
+    if (b.plane.level_enough) {
+      for (const Vector3& v : cutter.vertices)
+        b.violation = std::max(b.violation, b.plane.a * v.x + b.plane.b * v.y + b.plane.c - v.z);
+      b.bounds = b.violation <= 1e-6 * (1.0 + z_extent);
+    }
+    const auto lowest_index = [&](double v, double fraction) {
+      return static_cast<std::int64_t>(std::floor((v - pad) / step + fraction));
+    };
+    const auto highest_index = [&](double v, double fraction) {
+      return static_cast<std::int64_t>(std::ceil((v + pad) / step + fraction));
+    };
+    b.i0 = lowest_index(std::min({p.x, q.x, r.x}), fx);
+    b.i1 = highest_index(std::max({p.x, q.x, r.x}), fx);
+    b.j0 = lowest_index(std::min({p.y, q.y, r.y}), fy);
+    b.j1 = highest_index(std::max({p.y, q.y, r.y}), fy);
+    behind.push_back(b);
+  }
+  std::int64_t i0 = behind[0].i0, i1 = behind[0].i1, j0 = behind[0].j0, j1 = behind[0].j1;
+  for (const Behind& b : behind) {
+    i0 = std::min(i0, b.i0);
+    i1 = std::max(i1, b.i1);
+    j0 = std::min(j0, b.j0);
+    j1 = std::max(j1, b.j1);
+  }
+  map.first_column = i0;
+  map.first_row = j0;
+  map.columns = i1 - i0 + 1;
+  map.rows = j1 - j0 + 1;
+  const auto cells = static_cast<std::size_t>(map.columns * map.rows);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  map.bound.assign(cells, std::numeric_limits<float>::infinity());
+  map.level.assign(cells, std::numeric_limits<float>::infinity());
+  map.reach.assign(cells, FacetSet{});
+  std::vector<double> loss(cells, -kInfinity);
+  std::vector<double> best(cells, -kInfinity);
+  for (std::size_t k = 0; k < behind.size(); ++k) {
+    const Behind& b = behind[k];
+    const Facet& f = cutter.facets[map.facets[k]];
+    const Vector3& p = cutter.vertices[f.a];
+    const Vector3& q = cutter.vertices[f.b];
+    const Vector3& r = cutter.vertices[f.c];
+    for (std::int64_t dj = b.j0; dj <= b.j1; ++dj) {
+      for (std::int64_t di = b.i0; di <= b.i1; ++di) {
+        const auto cell = static_cast<std::size_t>((dj - j0) * map.columns + (di - i0));
+        const double x = (static_cast<double>(di) - fx) * step;
+        const double y = (static_cast<double>(dj) - fy) * step;
+        if (b.bounds)
+          best[cell] = std::max(best[cell], b.plane.a * x + b.plane.b * y + b.plane.c -
+                                                b.slope * (shift + pad) - b.violation);
+        if (!near_triangle(x, y, p, q, r, pad)) continue;
+        map.reach[cell][k / 64] |= std::uint64_t{1} << (k % 64);
+        if (b.level) {
+          map.level[cell] = std::min(map.level[cell], p.z);
+        } else {
+          loss[cell] = std::max(loss[cell], b.loss);
+        }
+      }
+    }
+  }
+  map.row_first.assign(static_cast<std::size_t>(map.rows), 0);
+  map.row_end.assign(static_cast<std::size_t>(map.rows), 0);
+  for (std::int64_t r = 0; r < map.rows; ++r) {
+    std::int64_t first = map.columns, end = 0;
+    for (std::int64_t c = 0; c < map.columns; ++c) {
+      const FacetSet& set = map.reach[static_cast<std::size_t>(r * map.columns + c)];
+      if ((set[0] | set[1]) == 0) continue;
+      first = std::min(first, c);
+      end = c + 1;
+    }
+    map.row_first[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(std::min(first, end));
+    map.row_end[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(end);
+  }
+  double largest = 0.0;
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    if (loss[cell] == -kInfinity) continue;  // no sloped facet reaches it
+    const double h = best[cell] - loss[cell];
+    // Rounded down, so that the bound lies at or below the one found.
+    float v = static_cast<float>(h);
+    if (static_cast<double>(v) > h) v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+    map.bound[cell] = v;
+    if (std::isfinite(v)) largest = std::max(largest, std::fabs(double(v)));
+  }
+  map.z_extent = z_extent + largest;
+  map.z_factor = 3.0 * kUnit * (8.0 + 2.0 * most_rows);
+  map.usable = true;
+}
+
+// The facets behind that must be painted: those that may reach a cell above
+// its bound, which is read four cells at a time.
+FacetSet facets_to_paint(const BehindMap& map, const GridView& g, const Vector3& start,
+                         std::int64_t cell_x, std::int64_t cell_y) {
+  FacetSet paint{};
+  const double z = start.z;
+  const double magnitude = std::fabs(z) + map.z_extent;
+  // Less the rounding of the painted heights and of the sums below.
+  const double base = z - map.z_factor * magnitude - 8.0 * kUnit * magnitude;
+  float low = static_cast<float>(base);
+  if (static_cast<double>(low) > base)
+    low = std::nextafter(low, -std::numeric_limits<float>::infinity());
+  const Floats4 low4 = splat(low);
+  const Floats4 z4 = splat(start.z);
+  // A level facet paints the height its vertices are placed at.
+  const auto above = [&](Floats4 cells, Floats4 bound, Floats4 level) {
+    return ~((cells <= low4 + bound) & (cells <= level + z4));
+  };
+  const auto mark = [&](std::size_t cell) {
+    paint[0] |= map.reach[cell][0];
+    paint[1] |= map.reach[cell][1];
+  };
+  for (std::int64_t r = 0; r < map.rows; ++r) {
+    const std::int64_t j = cell_y + map.first_row + r;
+    if (j < 0 || j >= g.ny) continue;
+    const std::int64_t left = cell_x + map.first_column;
+    const std::int64_t first =
+        std::max<std::int64_t>(left + map.row_first[static_cast<std::size_t>(r)], 0);
+    const std::int64_t last =
+        std::min<std::int64_t>(left + map.row_end[static_cast<std::size_t>(r)], g.nx);
+    const float* row = g.cells + j * g.nx;
+    // The map's cell of column `first`.
+    const auto at = static_cast<std::size_t>(r * map.columns + first - cell_x - map.first_column);
+    const float* cells = row + first;
+    const float* bound = map.bound.data() + at;
+    const float* level = map.level.data() + at;
+    const std::int64_t n = last - first;
+    std::int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      const Lanes4 high = above(load4(cells + k), load4(bound + k), load4(level + k));
+      if (!any(high)) continue;
+      for (int l = 0; l < 4; ++l) {
+        if (high[l] != 0) mark(at + static_cast<std::size_t>(k + l));
+      }
+    }
+    for (; k < n; ++k) {
+      if (!(cells[k] <= low + bound[k]) || !(cells[k] <= level[k] + start.z))
+        mark(at + static_cast<std::size_t>(k));
+    }
+  }
+  return paint;
+}
+
+// A map is made only while there have been this many uses of maps found for
+// each made, so that motions that rarely come back cost little.
+constexpr std::uint64_t kUsesPerMap = 64;
+
+class BehindMaps {
+ public:
+  // The map for the motion d from start, or none (yet); cell_x and cell_y
+  // are the start's cell, to which the map is relative.
+  const BehindMap* find(const Cutter& cutter, const std::vector<std::int32_t>& faces,
+                        const GridView& g, const Vector3& start, const Vector3& d,
+                        std::int64_t& cell_x, std::int64_t& cell_y) {
+    // The bounds hold for coordinates within the grid's reach.
+    const double reach = grid_reach(g);
+    if (!(std::fabs(start.x) <= reach && std::fabs(start.y) <= reach && std::isfinite(start.z)))
+      return nullptr;
+    MapKey key;
+    if (!place_in_cell(static_cast<double>(start.x) - g.x0, g.step, cell_x, key.fraction_x) ||
+        !place_in_cell(static_cast<double>(start.y) - g.y0, g.step, cell_y, key.fraction_y))
+      return nullptr;
+    key.bits = {bits_of(g.step),
+                bits_of(g.x0),
+                bits_of(g.y0),
+                static_cast<std::uint32_t>(g.nx),
+                static_cast<std::uint32_t>(g.ny),
+                bits_of(d.x),
+                bits_of(d.y),
+                bits_of(d.z)};
+    key.serial = cutter.carving.serial;
+    ++lookups_;
+    for (BehindMap& m : maps_) {
+      if (m.key == key) {
+        m.last_use = lookups_;
+        if (m.usable) ++uses_;
+        return m.usable ? &m : nullptr;
+      }
+    }
+    const auto seen = std::find(seen_.begin(), seen_.end(), key);
+    if (seen == seen_.end()) {
+      if (seen_.size() == kPositionsRemembered) seen_.erase(seen_.begin());
+      seen_.push_back(key);
+      return nullptr;
+    }
+    if (made_ * kUsesPerMap > uses_ + kUsesPerMap) return nullptr;
+    seen_.erase(seen);
+    ++made_;
+    if (maps_.size() < kMapsKept) {
+      maps_.emplace_back();
+    } else {
+      std::sort(maps_.begin(), maps_.end(),
+                [](const BehindMap& a, const BehindMap& b) { return a.last_use > b.last_use; });
+    }
+    BehindMap& m = maps_.back();
+    m.key = key;
+    m.last_use = lookups_;
+    build_map(m, cutter, faces, g, static_cast<double>(key.fraction_x) / kCellFractions,
+              static_cast<double>(key.fraction_y) / kCellFractions);
+    return m.usable ? &m : nullptr;
+  }
+
+ private:
+  // The cell and the nearest of the positions told apart within it of an
+  // offset from the grid's origin along an axis: the offset lies within
+  // half a position's width of (cell + fraction / kCellFractions) steps.
+  static bool place_in_cell(double offset, double step, std::int64_t& cell,
+                            std::int32_t& fraction) {
+    const double q = std::round(offset / step * kCellFractions);
+    if (!(std::fabs(q) < 1e15)) return false;
+    const auto n = static_cast<std::int64_t>(q);
+    cell = n >= 0 ? n / kCellFractions : -((-n + kCellFractions - 1) / kCellFractions);
+    fraction = static_cast<std::int32_t>(n - cell * kCellFractions);
+    return true;
+  }
+
+  std::vector<BehindMap> maps_;
+  std::vector<MapKey> seen_;
+  std::uint64_t lookups_ = 0;
+  std::uint64_t uses_ = 0;  // of usable maps found
+  std::uint64_t made_ = 0;
+};
+
+// The maps kept, with the sweeps' other state.
+BehindMaps& behind_maps() {
+  static BehindMaps maps;
+  return maps;
+}
+
 }  // namespace
 
 bool nudge_triangle(Vector3& p1, Vector3& p2, Vector3& p3) {
@@ -1223,15 +1634,34 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   SweepState& s = state();
   const Vector3 start(x1, y1, z1);
   const Vector3 end(x2, y2, z2);
-  if (s.at_end.holds(painter.grid(), *cutter, start)) std::swap(s.at_start, s.at_end);
+  const Vector3 d = end - start;
+  const bool start_carved = s.at_end.holds(painter.grid(), *cutter, start);
+  if (start_carved) std::swap(s.at_start, s.at_end);
   s.at_start.place(painter.grid(), *cutter, start);
   s.at_end.place(painter.grid(), *cutter, end);
-  face_motion(*cutter, end - start, s.faces);
+  face_motion(*cutter, d, s.faces);
   const std::vector<std::uint8_t>& worth = facets_worth_testing(painter, *cutter, s);
+  // Where the motion repeats the last one's from where it ended, the facets
+  // behind it that can change no cell are left out.
+  const bool repeats = start_carved && same_bits(d.x, s.last_motion.x) &&
+                       same_bits(d.y, s.last_motion.y) && same_bits(d.z, s.last_motion.z);
+  s.last_motion = d;
+  std::int64_t cell_x = 0, cell_y = 0;
+  const BehindMap* map =
+      repeats ? behind_maps().find(*cutter, s.faces, painter.grid(), start, d, cell_x, cell_y)
+              : nullptr;
+  const FacetSet behind_to_paint =
+      map != nullptr ? facets_to_paint(*map, painter.grid(), start, cell_x, cell_y) : FacetSet{};
+  std::size_t behind = 0;
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     Facet& f = cutter->facets[j];
     const auto k = static_cast<std::size_t>(j - cutter->first_swept);
     f.facing = s.faces[k];
+    if (map != nullptr && f.facing == 0) {
+      const bool paint = (behind_to_paint[behind / 64] >> (behind % 64) & 1u) != 0;
+      ++behind;
+      if (!paint) continue;
+    }
     paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
   find_silhouette(*cutter, s.silhouette);

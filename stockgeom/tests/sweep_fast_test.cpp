@@ -3,6 +3,7 @@
 // same facing flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -240,6 +241,66 @@ TEST_P(FastSweep, MovesOnCellCentreLinesCarveAlike) {
     moves.push_back(segment(zigzag[k - 1], zigzag[k]));
   moves.push_back(polyline(zigzag));
   expect_alike(moves);
+}
+
+// Runs of segments that repeat one motion from where the last ended, as the
+// passes of a raster do: rows along X both ways, step-overs along Y, moves
+// of one cell, a diagonal and a ramp, from points on the cell centre lines
+// and off them. The facets behind such a motion lie over the stock the last
+// one carved and are left out where they would change no cell. Before every
+// other move, three cells that the move paints are set to the least step
+// above the height it paints there (found by the plain sweep of that move
+// alone over stock at the top), to that height and to the least step below,
+// so that a facet behind that only just lowers a cell must still be painted.
+TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
+  const ZBuffer& g = zbuf_grid();
+  const float step = g.step;
+  const int cell_moves = std::min(30, static_cast<int>(6.0f / step));
+  struct Run {
+    Vector3 motion;
+    int moves;
+  };
+  const Run runs[] = {
+      {{0.5f, 0, 0}, 30},         {{0, 0.5f, 0}, 4},          {{-0.5f, 0, 0}, 30},
+      {{0, step, 0}, cell_moves}, {{step, 0, 0}, cell_moves}, {{0.25f, 0.125f, 0}, 24},
+      {{-0.5f, 0, 0.03f}, 24},    {{0.123f, 0.061f, 0}, 1},   {{-0.5f, 0, 0}, 24},
+      {{0, -0.5f, -0.02f}, 16},
+  };
+  std::vector<Move> moves;
+  Vector3 at(on_centre_line(6, g.x0), on_centre_line(5, g.y0), 1.5f);
+  for (const Run& run : runs) {
+    for (int n = 0; n < run.moves; ++n) {
+      const Vector3 next = at + run.motion;
+      moves.push_back(segment(at, next));
+      at = next;
+    }
+  }
+  for (float& c : zbuf_grid().cells) c = kTop;
+  TwinGrids twins(cutter_);
+  std::vector<float> envelope(zbuf_grid().cells.size());
+  std::vector<std::size_t> painted;
+  std::mt19937 engine(11);
+  for (std::size_t n = 0; n < moves.size(); ++n) {
+    if (n % 2 == 1) {
+      std::fill(envelope.begin(), envelope.end(), kTop);
+      zbuf_grid().cells.swap(envelope);
+      run_reference(moves[n], cutter_);
+      zbuf_grid().cells.swap(envelope);
+      painted.clear();
+      for (std::size_t k = 0; k < envelope.size(); ++k) {
+        if (envelope[k] < kTop) painted.push_back(k);
+      }
+      // A few cells only, so that the facets painted for one do not hide
+      // those left out for another.
+      for (int c = 0; c < 3 && !painted.empty(); ++c) {
+        const std::size_t k = painted[engine() % painted.size()];
+        const float choices[] = {std::nextafter(envelope[k], kTop), envelope[k],
+                                 std::nextafter(envelope[k], -kTop)};
+        twins.set(k, choices[c]);
+      }
+    }
+    if (!twins.apply(moves[n])) return;
+  }
 }
 
 // Polylines whose motions repeat, each run changing one coordinate of the
