@@ -1181,7 +1181,7 @@ void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& place
   painter.flush();
 }
 
-// ---- the facets behind a motion over the stock it carved -------------------
+// ---- facets over the stock carved before ------------------------------------
 //
 // Every point a facet paints lies in the convex hull of the cutter's
 // vertices, but for what nudging them off the centre lines, placing them and
@@ -1189,19 +1189,20 @@ void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& place
 // of a facet that has every vertex on or above it, less those shifts times
 // the plane's slope. Where a motion follows one of the same bits from where
 // it ended, the facets behind it lie over the stock that motion carved, and
-// a cell no higher than such a bound is left as it is by every facet.
+// many of those ahead over the stock of the passes beside; a cell no higher
+// than such a bound is left as it is by every facet.
 //
-// A map of those bounds, and of the facets behind that may reach each cell,
-// is made for a motion and a position of its start within a cell, relative
-// to the start's cell, once that motion and position have come back (a
-// raster of passes keeps meeting them); one read of the cells against it
-// then tells which facets behind need painting: those that may reach a cell
-// above its bound.
+// A map of those bounds, and of the facets of one side (behind or ahead)
+// that may reach each cell, is made for a motion and a position of the
+// point they are placed at within a cell, relative to that point's cell,
+// once that motion and position have come back (a raster of passes keeps
+// meeting them); one read of the cells against it then tells which of those
+// facets need painting: those that may reach a cell above its bound.
 
 constexpr int kCellFractions = 256;  // positions within a cell told apart
-constexpr std::size_t kMapsKept = 12;
+constexpr std::size_t kMapsKept = 16;
 constexpr std::size_t kPositionsRemembered = 32;
-constexpr int kMostFacetsBehind = 128;
+constexpr int kMostFacetsMapped = 128;
 constexpr double kUnit = 0x1p-24;  // the single-precision rounding unit
 
 using FacetSet = std::array<std::uint64_t, 2>;
@@ -1212,6 +1213,7 @@ struct MapKey {
   std::uint64_t serial = 0;
   std::int32_t fraction_x = 0;
   std::int32_t fraction_y = 0;
+  std::int32_t facing = 0;  // the side: the facets whose facing flag this is
   bool operator==(const MapKey&) const = default;
 };
 
@@ -1227,23 +1229,23 @@ std::uint32_t bits_of(float v) {
   return b;
 }
 
-struct BehindMap {
+struct FacetMap {
   MapKey key;
   bool usable = false;
-  std::vector<int> facets;        // the facets behind, in the order of the sets' bits
-  std::int64_t first_column = 0;  // of the map, relative to the start's cell
+  std::vector<int> facets;        // of the side, in the order of the sets' bits
+  std::int64_t first_column = 0;  // of the map, relative to the point's cell
   std::int64_t first_row = 0;
   std::int64_t columns = 0;
   std::int64_t rows = 0;
-  // Per cell, row by row: the height above the start that no facet behind
-  // paints it below (+inf where none reaches it), and those that may.
+  // Per cell, row by row: the height above the point that no facet of the
+  // side paints it below (+inf where none reaches it), and those that may.
   std::vector<float> bound;
   std::vector<float> level;  // the least height of a level facet that may reach it
   std::vector<FacetSet> reach;
   // Per row, the first and one past the last column that a facet reaches.
   std::vector<std::int32_t> row_first, row_end;
-  double z_factor = 0.0;  // of the rounding of heights, times their magnitude
-  double z_extent = 0.0;  // the largest |z| of a vertex in the cutter's frame
+  double z_factor = 0.0;            // of the rounding of heights, times their magnitude
+  double z_extent = 0.0;            // the largest |z| of a vertex in the cutter's frame
   std::uint64_t last_use = 0;
 };
 
@@ -1294,19 +1296,20 @@ bool near_triangle(double x, double y, const Vector3& p, const Vector3& q, const
   return near_segment(p, q) || near_segment(q, r) || near_segment(r, p);
 }
 
-void build_map(BehindMap& map, const Cutter& cutter, const std::vector<std::int32_t>& faces,
+void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32_t>& faces,
                const GridView& g, double fx, double fy) {
   map.usable = false;
   map.facets.clear();
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
-    if (faces[static_cast<std::size_t>(j - cutter.first_swept)] == 0) map.facets.push_back(j);
+    if (faces[static_cast<std::size_t>(j - cutter.first_swept)] == map.key.facing)
+      map.facets.push_back(j);
   }
-  if (map.facets.empty() || map.facets.size() > kMostFacetsBehind) return;
+  if (map.facets.empty() || map.facets.size() > kMostFacetsMapped) return;
   double extent = 0.0, z_extent = 0.0;
   for (const Vector3& v : cutter.vertices)
     extent = std::max({extent, std::fabs(double(v.x)), std::fabs(double(v.y))});
   const double step = g.step;
-  // The largest coordinate the painter meets, the start lying within the
+  // The largest coordinate the painter meets, the point lying within the
   // grid's reach.
   const double reach = grid_reach(g) + extent;
   // How far nudging, placing, the centres' rounding and the position within
@@ -1454,10 +1457,10 @@ void build_map(BehindMap& map, const Cutter& cutter, const std::vector<std::int3
 
 // The facets behind that must be painted: those that may reach a cell above
 // its bound, which is read four cells at a time.
-FacetSet facets_to_paint(const BehindMap& map, const GridView& g, const Vector3& start,
+FacetSet facets_to_paint(const FacetMap& map, const GridView& g, const Vector3& point,
                          std::int64_t cell_x, std::int64_t cell_y) {
   FacetSet paint{};
-  const double z = start.z;
+  const double z = point.z;
   const double magnitude = std::fabs(z) + map.z_extent;
   // Less the rounding of the painted heights and of the sums below.
   const double base = z - map.z_factor * magnitude - 8.0 * kUnit * magnitude;
@@ -1465,7 +1468,7 @@ FacetSet facets_to_paint(const BehindMap& map, const GridView& g, const Vector3&
   if (static_cast<double>(low) > base)
     low = std::nextafter(low, -std::numeric_limits<float>::infinity());
   const Floats4 low4 = splat(low);
-  const Floats4 z4 = splat(start.z);
+  const Floats4 z4 = splat(point.z);
   // A level facet paints the height its vertices are placed at.
   const auto above = [&](Floats4 cells, Floats4 bound, Floats4 level) {
     return ~((cells <= low4 + bound) & (cells <= level + z4));
@@ -1493,12 +1496,16 @@ FacetSet facets_to_paint(const BehindMap& map, const GridView& g, const Vector3&
     for (; k + 4 <= n; k += 4) {
       const Lanes4 high = above(load4(cells + k), load4(bound + k), load4(level + k));
       if (!any(high)) continue;
+      const FacetSet* reach = map.reach.data() + at + static_cast<std::size_t>(k);
       for (int l = 0; l < 4; ++l) {
-        if (high[l] != 0) mark(at + static_cast<std::size_t>(k + l));
+        // All ones where lane l lies above its bound, without a branch.
+        const auto lane = static_cast<std::uint64_t>(static_cast<std::int64_t>(high[l]));
+        paint[0] |= reach[l][0] & lane;
+        paint[1] |= reach[l][1] & lane;
       }
     }
     for (; k < n; ++k) {
-      if (!(cells[k] <= low + bound[k]) || !(cells[k] <= level[k] + start.z))
+      if (!(cells[k] <= low + bound[k]) || !(cells[k] <= level[k] + point.z))
         mark(at + static_cast<std::size_t>(k));
     }
   }
@@ -1509,21 +1516,23 @@ FacetSet facets_to_paint(const BehindMap& map, const GridView& g, const Vector3&
 // each made, so that motions that rarely come back cost little.
 constexpr std::uint64_t kUsesPerMap = 64;
 
-class BehindMaps {
+class FacetMaps {
  public:
-  // The map for the motion d from start, or none (yet); cell_x and cell_y
-  // are the start's cell, to which the map is relative.
-  const BehindMap* find(const Cutter& cutter, const std::vector<std::int32_t>& faces,
-                        const GridView& g, const Vector3& start, const Vector3& d,
-                        std::int64_t& cell_x, std::int64_t& cell_y) {
+  // The map for the facets of a side (facing or not the motion d) placed at
+  // a point, or none (yet); cell_x and cell_y are the point's cell, to which
+  // the map is relative.
+  const FacetMap* find(const Cutter& cutter, const std::vector<std::int32_t>& faces,
+                       const GridView& g, const Vector3& point, const Vector3& d, int facing,
+                       std::int64_t& cell_x, std::int64_t& cell_y) {
     // The bounds hold for coordinates within the grid's reach.
     const double reach = grid_reach(g);
-    if (!(std::fabs(start.x) <= reach && std::fabs(start.y) <= reach && std::isfinite(start.z)))
+    if (!(std::fabs(point.x) <= reach && std::fabs(point.y) <= reach && std::isfinite(point.z)))
       return nullptr;
     MapKey key;
-    if (!place_in_cell(static_cast<double>(start.x) - g.x0, g.step, cell_x, key.fraction_x) ||
-        !place_in_cell(static_cast<double>(start.y) - g.y0, g.step, cell_y, key.fraction_y))
+    if (!place_in_cell(static_cast<double>(point.x) - g.x0, g.step, cell_x, key.fraction_x) ||
+        !place_in_cell(static_cast<double>(point.y) - g.y0, g.step, cell_y, key.fraction_y))
       return nullptr;
+    key.facing = facing;
     key.bits = {bits_of(g.step),
                 bits_of(g.x0),
                 bits_of(g.y0),
@@ -1534,7 +1543,7 @@ class BehindMaps {
                 bits_of(d.z)};
     key.serial = cutter.carving.serial;
     ++lookups_;
-    for (BehindMap& m : maps_) {
+    for (FacetMap& m : maps_) {
       if (m.key == key) {
         m.last_use = lookups_;
         if (m.usable) ++uses_;
@@ -1554,9 +1563,9 @@ class BehindMaps {
       maps_.emplace_back();
     } else {
       std::sort(maps_.begin(), maps_.end(),
-                [](const BehindMap& a, const BehindMap& b) { return a.last_use > b.last_use; });
+                [](const FacetMap& a, const FacetMap& b) { return a.last_use > b.last_use; });
     }
-    BehindMap& m = maps_.back();
+    FacetMap& m = maps_.back();
     m.key = key;
     m.last_use = lookups_;
     build_map(m, cutter, faces, g, static_cast<double>(key.fraction_x) / kCellFractions,
@@ -1578,7 +1587,7 @@ class BehindMaps {
     return true;
   }
 
-  std::vector<BehindMap> maps_;
+  std::vector<FacetMap> maps_;
   std::vector<MapKey> seen_;
   std::uint64_t lookups_ = 0;
   std::uint64_t uses_ = 0;  // of usable maps found
@@ -1586,10 +1595,35 @@ class BehindMaps {
 };
 
 // The maps kept, with the sweeps' other state.
-BehindMaps& behind_maps() {
-  static BehindMaps maps;
+FacetMaps& facet_maps() {
+  static FacetMaps maps;
   return maps;
 }
+
+// The facets of one side of a motion (not facing it, placed at its start,
+// or facing it, placed at its end) that a map leaves to be painted, in the
+// order of the cutter's facets: all of them where no map is found.
+class SideToPaint {
+ public:
+  SideToPaint(const Cutter& cutter, const std::vector<std::int32_t>& faces, const GridView& g,
+              bool look, const Vector3& point, const Vector3& d, int facing) {
+    std::int64_t cell_x = 0, cell_y = 0;
+    map_ = look ? facet_maps().find(cutter, faces, g, point, d, facing, cell_x, cell_y) : nullptr;
+    if (map_ != nullptr) to_paint_ = facets_to_paint(*map_, g, point, cell_x, cell_y);
+  }
+
+  // Whether the next facet of the side is to be painted.
+  bool next() {
+    if (map_ == nullptr) return true;
+    const std::size_t k = next_++;
+    return (to_paint_[k / 64] >> (k % 64) & 1u) != 0;
+  }
+
+ private:
+  const FacetMap* map_ = nullptr;
+  FacetSet to_paint_{};
+  std::size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -1637,32 +1671,27 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   const Vector3 d = end - start;
   const bool start_carved = s.at_end.holds(painter.grid(), *cutter, start);
   if (start_carved) std::swap(s.at_start, s.at_end);
-  s.at_start.place(painter.grid(), *cutter, start);
-  s.at_end.place(painter.grid(), *cutter, end);
+  // The vertices are placed as the facets painted and the silhouette need
+  // them.
+  const GridView& g = painter.grid();
+  s.at_start.place(g, *cutter, start);
+  s.at_end.place(g, *cutter, end);
   face_motion(*cutter, d, s.faces);
   const std::vector<std::uint8_t>& worth = facets_worth_testing(painter, *cutter, s);
   // Where the motion repeats the last one's from where it ended, the facets
-  // behind it that can change no cell are left out.
+  // that can change no cell are left out.
   const bool repeats = start_carved && same_bits(d.x, s.last_motion.x) &&
                        same_bits(d.y, s.last_motion.y) && same_bits(d.z, s.last_motion.z);
   s.last_motion = d;
-  std::int64_t cell_x = 0, cell_y = 0;
-  const BehindMap* map =
-      repeats ? behind_maps().find(*cutter, s.faces, painter.grid(), start, d, cell_x, cell_y)
-              : nullptr;
-  const FacetSet behind_to_paint =
-      map != nullptr ? facets_to_paint(*map, painter.grid(), start, cell_x, cell_y) : FacetSet{};
-  std::size_t behind = 0;
+  std::array<SideToPaint, 2> sides = {SideToPaint(*cutter, s.faces, g, repeats, start, d, 0),
+                                      SideToPaint(*cutter, s.faces, g, repeats, end, d, 1)};
   for (int j = cutter->first_swept; j < cutter->nFacets(); ++j) {
     Facet& f = cutter->facets[j];
     const auto k = static_cast<std::size_t>(j - cutter->first_swept);
     f.facing = s.faces[k];
-    if (map != nullptr && f.facing == 0) {
-      const bool paint = (behind_to_paint[behind / 64] >> (behind % 64) & 1u) != 0;
-      ++behind;
-      if (!paint) continue;
-    }
-    paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
+    if (!sides[static_cast<std::size_t>(f.facing)].next()) continue;
+    Placement& placed = f.facing ? s.at_end : s.at_start;
+    paint_placed_facet(painter, f, placed, worth[k] != 0);
   }
   find_silhouette(*cutter, s.silhouette);
   extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end, z1 == z2,
