@@ -812,6 +812,15 @@ struct SweepState {
   Placement at_end;
   std::vector<std::int32_t> faces;
   std::vector<Edge> silhouette;
+  // What the silhouette was found for by a segment sweep (no preparation has
+  // serial 0, which a polyline's silhouette leaves): the cutter, the motion
+  // and the flags of the facets that do not carve but share a carving edge,
+  // as `boundary` lists them for the cutter of `boundary_serial`.
+  std::uint64_t segment_silhouette_serial = 0;
+  Vector3 segment_silhouette_motion;
+  std::vector<std::int32_t> boundary_flags;
+  std::uint64_t boundary_serial = 0;
+  std::vector<int> boundary;
   std::vector<int> silhouette_groups;  // of a polyline: a vertex of each group it uses
   std::vector<std::uint8_t> groups_seen;
   GeneralBatch general;
@@ -1048,10 +1057,45 @@ void find_silhouette(const Cutter& cutter, std::vector<Edge>& silhouette) {
   }
 }
 
+// The silhouette of a segment's motion d, the carving facets' flags set for
+// it: found again unless it was found last for the same cutter and motion
+// and no flag of a facet that does not carve, on a carving edge, changed
+// since.
+void find_segment_silhouette(const Cutter& cutter, const Vector3& d, SweepState& s) {
+  if (s.boundary_serial != cutter.carving.serial) {
+    s.boundary.clear();
+    for (const Edge& e : cutter.carving.edges) {
+      for (const int f : {e.facet1, e.facet2}) {
+        if (f < cutter.first_swept) s.boundary.push_back(f);
+      }
+    }
+    s.boundary_serial = cutter.carving.serial;
+  }
+  const auto flags_held = [&] {
+    for (std::size_t k = 0; k < s.boundary.size(); ++k) {
+      if (cutter.facets[static_cast<std::size_t>(s.boundary[k])].facing != s.boundary_flags[k])
+        return false;
+    }
+    return true;
+  };
+  if (s.segment_silhouette_serial == cutter.carving.serial &&
+      same_bits(d.x, s.segment_silhouette_motion.x) &&
+      same_bits(d.y, s.segment_silhouette_motion.y) &&
+      same_bits(d.z, s.segment_silhouette_motion.z) && flags_held())
+    return;
+  find_silhouette(cutter, s.silhouette);
+  s.boundary_flags.clear();
+  for (const int f : s.boundary)
+    s.boundary_flags.push_back(cutter.facets[static_cast<std::size_t>(f)].facing);
+  s.segment_silhouette_serial = cutter.carving.serial;
+  s.segment_silhouette_motion = d;
+}
+
 // The silhouette of a polyline, and one vertex of each group of four (as
 // Placement places them) that holds a vertex of its edges.
 void find_polyline_silhouette(const Cutter& cutter, SweepState& s) {
   find_silhouette(cutter, s.silhouette);
+  s.segment_silhouette_serial = 0;
   s.silhouette_groups.clear();
   s.groups_seen.assign(cutter.carving.x.size() / 4, 0);
   for (const Edge& e : s.silhouette) {
@@ -1207,13 +1251,14 @@ constexpr double kUnit = 0x1p-24;  // the single-precision rounding unit
 
 using FacetSet = std::array<std::uint64_t, 2>;
 
-// What a map is made for, as bits.
+// What a map is made for, as bits (those that tell maps apart most often
+// first, as they are compared in order).
 struct MapKey {
-  std::array<std::uint32_t, 8> bits{};
-  std::uint64_t serial = 0;
   std::int32_t fraction_x = 0;
   std::int32_t fraction_y = 0;
   std::int32_t facing = 0;  // the side: the facets whose facing flag this is
+  std::array<std::uint32_t, 8> bits{};
+  std::uint64_t serial = 0;
   bool operator==(const MapKey&) const = default;
 };
 
@@ -1244,8 +1289,8 @@ struct FacetMap {
   std::vector<FacetSet> reach;
   // Per row, the first and one past the last column that a facet reaches.
   std::vector<std::int32_t> row_first, row_end;
-  double z_factor = 0.0;            // of the rounding of heights, times their magnitude
-  double z_extent = 0.0;            // the largest |z| of a vertex in the cutter's frame
+  double z_factor = 0.0;  // of the rounding of heights, times their magnitude
+  double z_extent = 0.0;  // the largest |z| of a vertex in the cutter's frame
   std::uint64_t last_use = 0;
 };
 
@@ -1559,13 +1604,13 @@ class FacetMaps {
     if (made_ * kUsesPerMap > uses_ + kUsesPerMap) return nullptr;
     seen_.erase(seen);
     ++made_;
-    if (maps_.size() < kMapsKept) {
-      maps_.emplace_back();
-    } else {
-      std::sort(maps_.begin(), maps_.end(),
-                [](const FacetMap& a, const FacetMap& b) { return a.last_use > b.last_use; });
-    }
-    FacetMap& m = maps_.back();
+    // A new map, or in place of the one used longest ago.
+    FacetMap& m = maps_.size() < kMapsKept
+                      ? maps_.emplace_back()
+                      : *std::min_element(maps_.begin(), maps_.end(),
+                                          [](const FacetMap& a, const FacetMap& b) {
+                                            return a.last_use < b.last_use;
+                                          });
     m.key = key;
     m.last_use = lookups_;
     build_map(m, cutter, faces, g, static_cast<double>(key.fraction_x) / kCellFractions,
@@ -1608,19 +1653,21 @@ class SideToPaint {
   SideToPaint(const Cutter& cutter, const std::vector<std::int32_t>& faces, const GridView& g,
               bool look, const Vector3& point, const Vector3& d, int facing) {
     std::int64_t cell_x = 0, cell_y = 0;
-    map_ = look ? facet_maps().find(cutter, faces, g, point, d, facing, cell_x, cell_y) : nullptr;
-    if (map_ != nullptr) to_paint_ = facets_to_paint(*map_, g, point, cell_x, cell_y);
+    const FacetMap* map =
+        look ? facet_maps().find(cutter, faces, g, point, d, facing, cell_x, cell_y) : nullptr;
+    mapped_ = map != nullptr;
+    if (mapped_) to_paint_ = facets_to_paint(*map, g, point, cell_x, cell_y);
   }
 
   // Whether the next facet of the side is to be painted.
   bool next() {
-    if (map_ == nullptr) return true;
+    if (!mapped_) return true;
     const std::size_t k = next_++;
     return (to_paint_[k / 64] >> (k % 64) & 1u) != 0;
   }
 
  private:
-  const FacetMap* map_ = nullptr;
+  bool mapped_ = false;
   FacetSet to_paint_{};
   std::size_t next_ = 0;
 };
@@ -1693,7 +1740,7 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     Placement& placed = f.facing ? s.at_end : s.at_start;
     paint_placed_facet(painter, f, placed, worth[k] != 0);
   }
-  find_silhouette(*cutter, s.silhouette);
+  find_segment_silhouette(*cutter, d, s);
   extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end, z1 == z2,
                      quads_may_be_worth_testing(painter, s, end - start));
   painter.flush();
