@@ -122,14 +122,13 @@ struct Span {
 };
 
 // A triangle placed and ready to paint: one or two spans of rows, and the
-// corners of its vertices; the general path also keeps the first row above
-// the lowest vertex, which it found when it gathered the triangle.
+// least and greatest y of its vertices; the general path also keeps the
+// first row above the lowest vertex, which it found when it gathered the
+// triangle.
 struct Raster {
   Plane plane;
   std::array<Span, 2> spans;
   int count;
-  float xmin;
-  float xmax;
   float ymin;
   float ymax;
   std::int64_t first_row;
@@ -168,8 +167,6 @@ Raster raster_of(const Facet& f, const Vector3& p1, const Vector3& p2, const Vec
     }
     default: break;
   }
-  r.xmin = std::min({p1.x, p2.x, p3.x});
-  r.xmax = std::max({p1.x, p2.x, p3.x});
   r.ymin = std::min({p1.y, p2.y, p3.y});
   r.ymax = std::max({p1.y, p2.y, p3.y});
   return r;
@@ -358,8 +355,6 @@ class GeneralBatch {
     Points4 p1{load(0, first), load(1, first), load(2, first)};
     Points4 p2{load(3, first), load(4, first), load(5, first)};
     Points4 p3{load(6, first), load(7, first), load(8, first)};
-    const Floats4 xmin = p1.x < p2.x ? (p1.x < p3.x ? p1.x : p3.x) : (p2.x < p3.x ? p2.x : p3.x);
-    const Floats4 xmax = p1.x > p2.x ? (p1.x > p3.x ? p1.x : p3.x) : (p2.x > p3.x ? p2.x : p3.x);
     const Floats4 ymin = p1.y < p2.y ? (p1.y < p3.y ? p1.y : p3.y) : (p2.y < p3.y ? p2.y : p3.y);
     const Floats4 ymax = p1.y > p2.y ? (p1.y > p3.y ? p1.y : p3.y) : (p2.y > p3.y ? p2.y : p3.y);
     order_pair(p1, p2);
@@ -420,8 +415,6 @@ class GeneralBatch {
       r.plane = {dzdx[l], dzdy[l], c[l], dzdx_step[l], dzdy_step[l]};
       r.spans = {lower.span(l), upper.span(l)};
       r.count = keep_upper[l] ? 2 : 1;
-      r.xmin = xmin[l];
-      r.xmax = xmax[l];
       r.ymin = ymin[l];
       r.ymax = ymax[l];
       r.first_row = first_rows_[first + l];
