@@ -1239,6 +1239,7 @@ void stamp_facing(Painter& painter, const Cutter& cutter, const Placement& place
 constexpr int kCellFractions = 256;  // positions within a cell told apart
 constexpr std::size_t kMapsKept = 16;
 constexpr std::size_t kPositionsRemembered = 32;
+constexpr std::int64_t kMostCells = std::int64_t{1} << 16;  // of a map, for its memory
 constexpr int kMostFacetsMapped = 128;
 constexpr double kUnit = 0x1p-24;  // the single-precision rounding unit
 
@@ -1430,6 +1431,7 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
     j0 = std::min(j0, b.j0);
     j1 = std::max(j1, b.j1);
   }
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMostCells) return;
   map.first_column = i0;
   map.first_row = j0;
   map.columns = i1 - i0 + 1;
