@@ -135,6 +135,12 @@ std::string setup_name(const testing::TestParamInfo<Setup>& info) {
   return name;
 }
 
+// A coordinate on a cell centre line of the grid near v.
+float on_centre_line(float v, float origin) {
+  const float step = zbuf_grid().step;
+  return origin + std::round((v - origin) / step) * step;
+}
+
 // The grid covers the box 0..30 x 0..20 with no margin, so that moves near
 // the box's border sweep the cutter partly outside the grid.
 class FastSweep : public testing::TestWithParam<Setup> {
@@ -158,12 +164,6 @@ class FastSweep : public testing::TestWithParam<Setup> {
     for (const Move& m : moves) {
       if (!twins.apply(m)) return;
     }
-  }
-
-  // A coordinate on a cell centre line near v.
-  float on_centre_line(float v, float origin) const {
-    const float step = zbuf_grid().step;
-    return origin + std::round((v - origin) / step) * step;
   }
 
   int cutter_ = -1;
@@ -252,7 +252,7 @@ TEST_P(FastSweep, MovesOnCellCentreLinesCarveAlike) {
 // above the height it paints there (found by the plain sweep of that move
 // alone over stock at the top), to that height and to the least step below,
 // so that a facet behind that only just lowers a cell must still be painted.
-TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
+void expect_repeated_motions_alike(int cutter) {
   const ZBuffer& g = zbuf_grid();
   const float step = g.step;
   const int cell_moves = std::min(30, static_cast<int>(6.0f / step));
@@ -267,7 +267,7 @@ TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
       {{0, -0.5f, -0.02f}, 16},
   };
   std::vector<Move> moves;
-  Vector3 at(on_centre_line(6, g.x0), on_centre_line(5, g.y0), 1.5f);
+  Vector3 at(on_centre_line(g.xmin + 6, g.x0), on_centre_line(g.ymin + 5, g.y0), 1.5f);
   for (const Run& run : runs) {
     for (int n = 0; n < run.moves; ++n) {
       const Vector3 next = at + run.motion;
@@ -276,7 +276,7 @@ TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
     }
   }
   for (float& c : zbuf_grid().cells) c = kTop;
-  TwinGrids twins(cutter_);
+  TwinGrids twins(cutter);
   std::vector<float> envelope(zbuf_grid().cells.size());
   std::vector<std::size_t> painted;
   std::mt19937 engine(11);
@@ -284,7 +284,7 @@ TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
     if (n % 2 == 1) {
       std::fill(envelope.begin(), envelope.end(), kTop);
       zbuf_grid().cells.swap(envelope);
-      run_reference(moves[n], cutter_);
+      run_reference(moves[n], cutter);
       zbuf_grid().cells.swap(envelope);
       painted.clear();
       for (std::size_t k = 0; k < envelope.size(); ++k) {
@@ -300,6 +300,25 @@ TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
       }
     }
     if (!twins.apply(moves[n])) return;
+  }
+}
+
+TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
+  expect_repeated_motions_alike(cutter_);
+}
+
+// The same on grids away from the origin, where the rounding of the
+// coordinates widens the margins the facets are left out with (and so far,
+// at the last, that they are all painted).
+TEST(FastSweepRuns, RepeatedMotionsOnFarGridsCarveAlike) {
+  for (const Shape& shape : {Shape{"ball", 3, 0}, Shape{"bull", 1, 4}}) {
+    for (const float at : {150.0f, -2000.0f, 150000.0f}) {
+      SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(at));
+      reset_cutter_registry();
+      ASSERT_EQ(zbuf_create(0.1f, at, at + 30, -at, -at + 20, 0, kTop), 0);
+      ASSERT_EQ(zbuf_add_cutter(shape.rc, shape.radius, 8, 0.1f), 0);
+      expect_repeated_motions_alike(0);
+    }
   }
 }
 
