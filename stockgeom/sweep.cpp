@@ -657,6 +657,35 @@ inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inver
   return ~(small & (distance > reach));
 }
 
+// The lanes of v that `near` selects moved as nudge_coordinate moves them,
+// and set in `moved` where one moved: four at a time where the quotient by
+// the step lies below 2^22 in magnitude (the nearest centre line found by
+// the same single-precision operations, its rounding half away from zero
+// exact in single precision there), one by one elsewhere.
+Floats4 nudge_lanes(Floats4 v, float origin, float step, Lanes4 near, Lanes4& moved) {
+  const Floats4 q = (v - origin) / step;
+  const Lanes4 small = magnitude(q) < 0x1p22f;
+  const Floats4 halfway = q < 0.0f ? q - 0.5f : q + 0.5f;
+  const Floats4 nearest = __builtin_convertvector(
+      __builtin_convertvector(small ? halfway : splat(0.0f), Lanes4), Floats4);
+  const Floats4 centre = origin + nearest * step;
+  const Lanes4 close = near & small & (magnitude(v - centre) < kNudge);
+  moved |= close;
+  v = close ? centre + kNudge : v;
+  const Lanes4 rest = near & ~small;
+  if (any(rest)) {
+    for (int l = 0; l < 4; ++l) {
+      if (rest[l] == 0) continue;
+      bool lane_moved = false;
+      float lane = v[l];
+      nudge_coordinate(lane, origin, step, 1.0 / static_cast<double>(step), lane_moved);
+      v[l] = lane;
+      if (lane_moved) moved[l] = -1;
+    }
+  }
+  return v;
+}
+
 // For each lane, the first row whose centre lies strictly above y, at
 // least row 0, as Painter finds it (at most the largest int, which lies
 // beyond every grid, so that it does not depend on the number of rows): the
@@ -764,16 +793,15 @@ class Placement {
     const Lanes4 near_x = near_centre_lines(x, g.x0, g.step, g.inverse);
     const Lanes4 near_y = near_centre_lines(y, g.y0, g.step, g.inverse);
     std::memset(moved_.data() + k, 0, 4 * sizeof moved_[0]);
+    Floats4 placed_y = y;
     if (any(near_x | near_y)) {
-      for (std::size_t l = 0; l < 4; ++l) {
-        bool moved = false;
-        if (near_x[l]) nudge_coordinate(x_[k + l], g.x0, g.step, g.wide_inverse, moved);
-        if (near_y[l]) nudge_coordinate(y_[k + l], g.y0, g.step, g.wide_inverse, moved);
-        moved_[k + l] = moved;
-      }
+      Lanes4 moved{};
+      const Floats4 placed_x = nudge_lanes(x, g.x0, g.step, near_x, moved);
+      placed_y = nudge_lanes(y, g.y0, g.step, near_y, moved);
+      std::memcpy(x_.data() + k, &placed_x, sizeof placed_x);
+      std::memcpy(y_.data() + k, &placed_y, sizeof placed_y);
+      for (std::size_t l = 0; l < 4; ++l) moved_[k + l] = moved[l] != 0;
     }
-    Floats4 placed_y;
-    std::memcpy(&placed_y, y_.data() + k, sizeof placed_y);
     const Lanes4 rows = first_rows(g, placed_y);
     std::memcpy(rows_.data() + k, &rows, sizeof rows);
   }
