@@ -208,8 +208,20 @@ using Lanes4 = std::int32_t __attribute__((vector_size(16)));
 
 Floats4 splat(float v) { return Floats4{v, v, v, v}; }
 
-bool any(Lanes4 lanes) { return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0; }
-bool all(Lanes4 lanes) { return (lanes[0] & lanes[1] & lanes[2] & lanes[3]) != 0; }
+// The sign bits of lanes that hold comparisons (all ones where true, zeros
+// elsewhere), lane l in bit l.
+int truth_bits(Lanes4 lanes) {
+#if defined(__SSE__)
+  Floats4 v;
+  std::memcpy(&v, &lanes, sizeof v);
+  return __builtin_ia32_movmskps(v);
+#else
+  return (lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8);
+#endif
+}
+
+bool any(Lanes4 lanes) { return truth_bits(lanes) != 0; }
+bool all(Lanes4 lanes) { return truth_bits(lanes) == 0xf; }
 
 Floats4 magnitude(Floats4 v) {
   Lanes4 bits;
