@@ -303,6 +303,22 @@ void expect_repeated_motions_alike(int cutter) {
   }
 }
 
+// Runs expect(at) with cutter 0 of each shape on a grid of step 0.1 over
+// the box at..at + 30 x -at..-at + 20, for each origin at.
+template <class Expect>
+void on_far_grids(std::initializer_list<Shape> shapes, std::initializer_list<float> origins,
+                  const Expect& expect) {
+  for (const Shape& shape : shapes) {
+    for (const float at : origins) {
+      SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(at));
+      reset_cutter_registry();
+      ASSERT_EQ(zbuf_create(0.1f, at, at + 30, -at, -at + 20, 0, kTop), 0);
+      ASSERT_EQ(zbuf_add_cutter(shape.rc, shape.radius, 8, 0.1f), 0);
+      expect(at);
+    }
+  }
+}
+
 TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
   expect_repeated_motions_alike(cutter_);
 }
@@ -311,15 +327,8 @@ TEST_P(FastSweep, RepeatedMotionsOverCarvedStockCarveAlike) {
 // coordinates widens the margins the facets are left out with (and so far,
 // at the last, that they are all painted).
 TEST(FastSweepRuns, RepeatedMotionsOnFarGridsCarveAlike) {
-  for (const Shape& shape : {Shape{"ball", 3, 0}, Shape{"bull", 1, 4}}) {
-    for (const float at : {150.0f, -2000.0f, 150000.0f}) {
-      SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(at));
-      reset_cutter_registry();
-      ASSERT_EQ(zbuf_create(0.1f, at, at + 30, -at, -at + 20, 0, kTop), 0);
-      ASSERT_EQ(zbuf_add_cutter(shape.rc, shape.radius, 8, 0.1f), 0);
-      expect_repeated_motions_alike(0);
-    }
-  }
+  on_far_grids({{"ball", 3, 0}, {"bull", 1, 4}}, {150.0f, -2000.0f, 150000.0f},
+               [](float) { expect_repeated_motions_alike(0); });
 }
 
 // Polylines whose motions repeat, each run changing one coordinate of the
@@ -449,15 +458,8 @@ TEST_P(FastSweep, LevelPassesOverCarvedStockCarveAlike) {
 // outgrows the nudge off the cell centre lines (and so far that no level
 // triangle is tested).
 TEST(FastSweepRuns, LevelPassesOnFarGridsCarveAlike) {
-  for (const Shape& shape : {Shape{"flat", 0, 3}, Shape{"bull", 1, 4}}) {
-    for (const float at : {150.0f, -200.0f, 150000.0f}) {
-      SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(at));
-      reset_cutter_registry();
-      ASSERT_EQ(zbuf_create(0.1f, at, at + 30, -at, -at + 20, 0, kTop), 0);
-      ASSERT_EQ(zbuf_add_cutter(shape.rc, shape.radius, 8, 0.1f), 0);
-      expect_level_passes_alike(0, at, -at);
-    }
-  }
+  on_far_grids({{"flat", 0, 3}, {"bull", 1, 4}}, {150.0f, -200.0f, 150000.0f},
+               [](float at) { expect_level_passes_alike(0, at, -at); });
 }
 
 // Moves whose coordinates are not finite, or far beyond any grid, change
