@@ -95,6 +95,9 @@ void nudge_coordinate(float& v, float origin, float step, double inverse, bool& 
 }
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const Vector3& a, const Vector3& b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
 
 // ---- placed triangles ------------------------------------------------------
 
@@ -674,7 +677,8 @@ inline Lanes4 near_centre_lines(Floats4 v, float origin, float step, float inver
 // the step lies below 2^22 in magnitude (the nearest centre line found by
 // the same single-precision operations, its rounding half away from zero
 // exact in single precision there), one by one elsewhere.
-Floats4 nudge_lanes(Floats4 v, float origin, float step, Lanes4 near, Lanes4& moved) {
+Floats4 nudge_lanes(Floats4 v, float origin, float step, double inverse, Lanes4 near,
+                    Lanes4& moved) {
   const Floats4 q = (v - origin) / step;
   const Lanes4 small = magnitude(q) < 0x1p22f;
   const Floats4 halfway = q < 0.0f ? q - 0.5f : q + 0.5f;
@@ -690,7 +694,7 @@ Floats4 nudge_lanes(Floats4 v, float origin, float step, Lanes4 near, Lanes4& mo
       if (rest[l] == 0) continue;
       bool lane_moved = false;
       float lane = v[l];
-      nudge_coordinate(lane, origin, step, 1.0 / static_cast<double>(step), lane_moved);
+      nudge_coordinate(lane, origin, step, inverse, lane_moved);
       v[l] = lane;
       if (lane_moved) moved[l] = -1;
     }
@@ -732,8 +736,7 @@ Lanes4 first_rows(const GridView& g, Floats4 y) {
 class Placement {
  public:
   bool holds(const GridView& g, const Cutter& cutter, const Vector3& point) const {
-    return serial_ == cutter.carving.serial && same_bits(point_.x, point.x) &&
-           same_bits(point_.y, point.y) && same_bits(point_.z, point.z) && same_bits(x0_, g.x0) &&
+    return serial_ == cutter.carving.serial && same_bits(point_, point) && same_bits(x0_, g.x0) &&
            same_bits(y0_, g.y0) && same_bits(step_, g.step);
   }
 
@@ -808,8 +811,8 @@ class Placement {
     Floats4 placed_y = y;
     if (any(near_x | near_y)) {
       Lanes4 moved{};
-      const Floats4 placed_x = nudge_lanes(x, g.x0, g.step, near_x, moved);
-      placed_y = nudge_lanes(y, g.y0, g.step, near_y, moved);
+      const Floats4 placed_x = nudge_lanes(x, g.x0, g.step, g.wide_inverse, near_x, moved);
+      placed_y = nudge_lanes(y, g.y0, g.step, g.wide_inverse, near_y, moved);
       std::memcpy(x_.data() + k, &placed_x, sizeof placed_x);
       std::memcpy(y_.data() + k, &placed_y, sizeof placed_y);
       for (std::size_t l = 0; l < 4; ++l) moved_[k + l] = moved[l] != 0;
@@ -1112,9 +1115,7 @@ void find_segment_silhouette(const Cutter& cutter, const Vector3& d, SweepState&
     return true;
   };
   if (s.segment_silhouette_serial == cutter.carving.serial &&
-      same_bits(d.x, s.segment_silhouette_motion.x) &&
-      same_bits(d.y, s.segment_silhouette_motion.y) &&
-      same_bits(d.z, s.segment_silhouette_motion.z) && flags_held())
+      same_bits(d, s.segment_silhouette_motion) && flags_held())
     return;
   find_silhouette(cutter, s.silhouette);
   s.boundary_flags.clear();
@@ -1311,20 +1312,20 @@ std::uint32_t bits_of(float v) {
 struct FacetMap {
   MapKey key;
   bool usable = false;
-  std::vector<int> facets;        // of the side, in the order of the sets' bits
   std::int64_t first_column = 0;  // of the map, relative to the point's cell
   std::int64_t first_row = 0;
   std::int64_t columns = 0;
   std::int64_t rows = 0;
   // Per cell, row by row: the height above the point that no facet of the
-  // side paints it below (+inf where none reaches it), and those that may.
+  // side paints it below (+inf where none reaches it), and those that may,
+  // as bits in the order of the cutter's facets.
   std::vector<float> bound;
   std::vector<float> level;  // the least height of a level facet that may reach it
   std::vector<FacetSet> reach;
   // Per row, the first and one past the last column that a facet reaches.
   std::vector<std::int32_t> row_first, row_end;
   double z_factor = 0.0;  // of the rounding of heights, times their magnitude
-  double z_extent = 0.0;  // the largest |z| of a vertex in the cutter's frame
+  double z_extent = 0.0;  // the largest |z| of a facet's vertex or of a bound
   std::uint64_t last_use = 0;
 };
 
@@ -1378,12 +1379,12 @@ bool near_triangle(double x, double y, const Vector3& p, const Vector3& q, const
 void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32_t>& faces,
                const GridView& g, double fx, double fy) {
   map.usable = false;
-  map.facets.clear();
+  std::vector<int> facets;  // of the side
   for (int j = cutter.first_swept; j < cutter.nFacets(); ++j) {
     if (faces[static_cast<std::size_t>(j - cutter.first_swept)] == map.key.facing)
-      map.facets.push_back(j);
+      facets.push_back(j);
   }
-  if (map.facets.empty() || map.facets.size() > kMostFacetsMapped) return;
+  if (facets.empty() || facets.size() > kMostFacetsMapped) return;
   double extent = 0.0, z_extent = 0.0;
   for (const Vector3& v : cutter.vertices)
     extent = std::max({extent, std::fabs(double(v.x)), std::fabs(double(v.y))});
@@ -1394,7 +1395,7 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
   // How far nudging, placing, the centres' rounding and the position within
   // the cell move a vertex or a cell along an axis.
   const double shift = 0.002 + step / (2.0 * kCellFractions) + 4.0 * kUnit * reach;
-  struct Behind {
+  struct Mapped {
     PlaneFit plane;
     bool level = false;           // paints its vertices' height exactly
     double slope = 0.0;           // |a| + |b| of the plane
@@ -1403,9 +1404,9 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
     bool bounds = false;          // its plane bounds the hull from below
     std::int64_t i0, i1, j0, j1;  // the box of cells it may reach, relative
   };
-  std::vector<Behind> behind;
+  std::vector<Mapped> mapped;
   double most_rows = 0.0;
-  for (const int j : map.facets) {
+  for (const int j : facets) {
     const Facet& f = cutter.facets[j];
     const Vector3& p = cutter.vertices[f.a];
     const Vector3& q = cutter.vertices[f.b];
@@ -1420,12 +1421,12 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
   const double across = 3.0 * kUnit * (8.0 * reach + most_rows * (reach + step));
   const double pad = across + 2.0 * shift;
   if (pad > 0.25 * step) return;
-  for (const int j : map.facets) {
+  for (const int j : facets) {
     const Facet& f = cutter.facets[j];
     const Vector3& p = cutter.vertices[f.a];
     const Vector3& q = cutter.vertices[f.b];
     const Vector3& r = cutter.vertices[f.c];
-    Behind b;
+    Mapped b;
     b.level = p.z == q.z && p.z == r.z && f.dzdx == 0.0f && f.dzdy == 0.0f;
     b.plane = plane_through(p, q, r);
     if (!b.level) {
@@ -1462,10 +1463,10 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
     b.i1 = highest_index(std::max({p.x, q.x, r.x}), fx);
     b.j0 = lowest_index(std::min({p.y, q.y, r.y}), fy);
     b.j1 = highest_index(std::max({p.y, q.y, r.y}), fy);
-    behind.push_back(b);
+    mapped.push_back(b);
   }
-  std::int64_t i0 = behind[0].i0, i1 = behind[0].i1, j0 = behind[0].j0, j1 = behind[0].j1;
-  for (const Behind& b : behind) {
+  std::int64_t i0 = mapped[0].i0, i1 = mapped[0].i1, j0 = mapped[0].j0, j1 = mapped[0].j1;
+  for (const Mapped& b : mapped) {
     i0 = std::min(i0, b.i0);
     i1 = std::max(i1, b.i1);
     j0 = std::min(j0, b.j0);
@@ -1483,9 +1484,9 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
   map.reach.assign(cells, FacetSet{});
   std::vector<double> loss(cells, -kInfinity);
   std::vector<double> best(cells, -kInfinity);
-  for (std::size_t k = 0; k < behind.size(); ++k) {
-    const Behind& b = behind[k];
-    const Facet& f = cutter.facets[map.facets[k]];
+  for (std::size_t k = 0; k < mapped.size(); ++k) {
+    const Mapped& b = mapped[k];
+    const Facet& f = cutter.facets[facets[k]];
     const Vector3& p = cutter.vertices[f.a];
     const Vector3& q = cutter.vertices[f.b];
     const Vector3& r = cutter.vertices[f.c];
@@ -1535,8 +1536,8 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
   map.usable = true;
 }
 
-// The facets behind that must be painted: those that may reach a cell above
-// its bound, which is read four cells at a time.
+// The facets of the map that must be painted: those that may reach a cell
+// above its bound, which is read four cells at a time.
 FacetSet facets_to_paint(const FacetMap& map, const GridView& g, const Vector3& point,
                          std::int64_t cell_x, std::int64_t cell_y) {
   FacetSet paint{};
@@ -1753,8 +1754,6 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   const Vector3 d = end - start;
   const bool start_carved = s.at_end.holds(painter.grid(), *cutter, start);
   if (start_carved) std::swap(s.at_start, s.at_end);
-  // The vertices are placed as the facets painted and the silhouette need
-  // them.
   const GridView& g = painter.grid();
   s.at_start.place(g, *cutter, start);
   s.at_end.place(g, *cutter, end);
@@ -1762,8 +1761,7 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
   const std::vector<std::uint8_t>& worth = facets_worth_testing(painter, *cutter, s);
   // Where the motion repeats the last one's from where it ended, the facets
   // that can change no cell are left out.
-  const bool repeats = start_carved && same_bits(d.x, s.last_motion.x) &&
-                       same_bits(d.y, s.last_motion.y) && same_bits(d.z, s.last_motion.z);
+  const bool repeats = start_carved && same_bits(d, s.last_motion);
   s.last_motion = d;
   std::array<SideToPaint, 2> sides = {SideToPaint(*cutter, s.faces, g, repeats, start, d, 0),
                                       SideToPaint(*cutter, s.faces, g, repeats, end, d, 1)};
@@ -1772,12 +1770,11 @@ void zbuf_sweep_cutter(float x1, float y1, float z1, float x2, float y2, float z
     const auto k = static_cast<std::size_t>(j - cutter->first_swept);
     f.facing = s.faces[k];
     if (!sides[static_cast<std::size_t>(f.facing)].next()) continue;
-    Placement& placed = f.facing ? s.at_end : s.at_start;
-    paint_placed_facet(painter, f, placed, worth[k] != 0);
+    paint_placed_facet(painter, f, f.facing ? s.at_end : s.at_start, worth[k] != 0);
   }
   find_segment_silhouette(*cutter, d, s);
   extrude_silhouette(painter, s.silhouette, s.at_start, s.at_end, z1 == z2,
-                     quads_may_be_worth_testing(painter, s, end - start));
+                     quads_may_be_worth_testing(painter, s, d));
   painter.flush();
 }
 
@@ -1799,8 +1796,7 @@ void zbuf_sweep_polyline(int count, std::span<const float> x, std::span<const fl
   for (std::size_t i = 1; i < n; ++i) {
     const Vector3 end(x[i], y[i], z[i]);
     const Vector3 d = end - start;
-    const bool same_motion = i > 1 && same_bits(d.x, last_motion.x) &&
-                             same_bits(d.y, last_motion.y) && same_bits(d.z, last_motion.z);
+    const bool same_motion = i > 1 && same_bits(d, last_motion);
     s.at_end.aim(painter.grid(), *cutter, end);
     polyline_segment(painter, *cutter, d, same_motion, s.at_start, s.at_end, s);
     std::swap(s.at_start, s.at_end);
