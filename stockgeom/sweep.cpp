@@ -211,6 +211,13 @@ using Lanes4 = std::int32_t __attribute__((vector_size(16)));
 
 Floats4 splat(float v) { return Floats4{v, v, v, v}; }
 
+// The four floats from `at` on.
+Floats4 load4(const float* at) {
+  Floats4 v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
 // The sign bits of lanes that hold comparisons (all ones where true, zeros
 // elsewhere), lane l in bit l.
 int truth_bits(Lanes4 lanes) {
@@ -360,9 +367,7 @@ class GeneralBatch {
 
  private:
   Floats4 load(std::size_t coordinate, std::size_t first) const {
-    Floats4 v;
-    std::memcpy(&v, coordinates_[coordinate].data() + first, sizeof v);
-    return v;
+    return load4(coordinates_[coordinate].data() + first);
   }
 
   void set_up_four(const GridView& g, std::size_t first, Raster* rasters, std::size_t& made) const {
@@ -502,11 +507,7 @@ struct IndexRange {
                                               const IndexRange& rows, float z) {
   const std::int64_t n = columns.last - columns.first + 1;
   const Floats4 level = splat(z);
-  const auto above = [&](const float* at) {
-    Floats4 v;
-    std::memcpy(&v, at, sizeof v);
-    return level < v;
-  };
+  const auto above = [&](const float* at) { return level < load4(at); };
   if (n < 4 && columns.first + 4 <= g.nx) {
     // The first four cells of each row, those past the box masked off.
     Lanes4 higher{};
@@ -789,19 +790,13 @@ class Placement {
   std::int64_t row(int v) const { return rows_[static_cast<std::size_t>(v - first_)]; }
 
  private:
-  static Floats4 load4(const std::vector<float>& column, std::size_t k) {
-    Floats4 v;
-    std::memcpy(&v, column.data() + k, sizeof v);
-    return v;
-  }
-
   void ensure_group(const GridView& g, std::size_t group) {
     if (placed_[group] != 0) return;
     placed_[group] = 1;
     const std::size_t k = 4 * group;
-    const Floats4 x = load4(columns_->x, k) + point_.x;
-    const Floats4 y = load4(columns_->y, k) + point_.y;
-    const Floats4 z = load4(columns_->z, k) + point_.z;
+    const Floats4 x = load4(columns_->x.data() + k) + point_.x;
+    const Floats4 y = load4(columns_->y.data() + k) + point_.y;
+    const Floats4 z = load4(columns_->z.data() + k) + point_.z;
     std::memcpy(x_.data() + k, &x, sizeof x);
     std::memcpy(y_.data() + k, &y, sizeof y);
     std::memcpy(z_.data() + k, &z, sizeof z);
@@ -1205,10 +1200,9 @@ void face_motion(const Cutter& cutter, const Vector3& d, std::vector<std::int32_
   const CarvingColumns& c = cutter.carving;
   faces.resize(c.normal_x.size());
   for (std::size_t k = 0; k < c.normal_x.size(); k += 4) {
-    Floats4 nx, ny, nz;
-    std::memcpy(&nx, c.normal_x.data() + k, sizeof nx);
-    std::memcpy(&ny, c.normal_y.data() + k, sizeof ny);
-    std::memcpy(&nz, c.normal_z.data() + k, sizeof nz);
+    const Floats4 nx = load4(c.normal_x.data() + k);
+    const Floats4 ny = load4(c.normal_y.data() + k);
+    const Floats4 nz = load4(c.normal_z.data() + k);
     const Lanes4 facing = (nx * d.x + ny * d.y + nz * d.z) > 0.0f;
     const Lanes4 one = facing & 1;
     std::memcpy(faces.data() + k, &one, sizeof one);
@@ -1282,7 +1276,7 @@ constexpr std::size_t kMapsKept = 16;
 constexpr std::size_t kPositionsRemembered = 32;
 constexpr std::int64_t kMostCells = std::int64_t{1} << 16;  // of a map, for its memory
 constexpr int kMostFacetsMapped = 128;
-constexpr double kUnit = 0x1p-24;  // the single-precision rounding unit
+constexpr double kRoundingUnit = 0x1p-24;  // the single-precision rounding unit
 
 using FacetSet = std::array<std::uint64_t, 2>;
 
@@ -1296,12 +1290,6 @@ struct MapKey {
   std::uint64_t serial = 0;
   bool operator==(const MapKey&) const = default;
 };
-
-Floats4 load4(const float* at) {
-  Floats4 v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
 
 std::uint32_t bits_of(float v) {
   std::uint32_t b;
@@ -1394,7 +1382,7 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
   const double reach = grid_reach(g) + extent;
   // How far nudging, placing, the centres' rounding and the position within
   // the cell move a vertex or a cell along an axis.
-  const double shift = 0.002 + step / (2.0 * kCellFractions) + 4.0 * kUnit * reach;
+  const double shift = 0.002 + step / (2.0 * kCellFractions) + 4.0 * kRoundingUnit * reach;
   struct Mapped {
     PlaneFit plane;
     bool level = false;           // paints its vertices' height exactly
@@ -1418,7 +1406,7 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
   }
   // How far across an edge of its nudged outline the painter's running
   // sums may put a cell.
-  const double across = 3.0 * kUnit * (8.0 * reach + most_rows * (reach + step));
+  const double across = 3.0 * kRoundingUnit * (8.0 * reach + most_rows * (reach + step));
   const double pad = across + 2.0 * shift;
   if (pad > 0.25 * step) return;
   for (const int j : facets) {
@@ -1445,8 +1433,8 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
                                        std::max({p.y, q.y, r.y}) - std::min({p.y, q.y, r.y})) /
                                           step +
                                       8.0;
-      b.loss =
-          nudged_slope * across + 3.0 * kUnit * nudged_slope * reach * (8.0 + rows_and_columns);
+      b.loss = nudged_slope * across +
+               3.0 * kRoundingUnit * nudged_slope * reach * (8.0 + rows_and_columns);
     }
     if (b.plane.level_enough) {
       for (const Vector3& v : cutter.vertices)
@@ -1532,7 +1520,7 @@ void build_map(FacetMap& map, const Cutter& cutter, const std::vector<std::int32
     if (std::isfinite(v)) largest = std::max(largest, std::fabs(double(v)));
   }
   map.z_extent = z_extent + largest;
-  map.z_factor = 3.0 * kUnit * (8.0 + 2.0 * most_rows);
+  map.z_factor = 3.0 * kRoundingUnit * (8.0 + 2.0 * most_rows);
   map.usable = true;
 }
 
@@ -1544,7 +1532,7 @@ FacetSet facets_to_paint(const FacetMap& map, const GridView& g, const Vector3& 
   const double z = point.z;
   const double magnitude = std::fabs(z) + map.z_extent;
   // Less the rounding of the painted heights and of the sums below.
-  const double base = z - map.z_factor * magnitude - 8.0 * kUnit * magnitude;
+  const double base = z - map.z_factor * magnitude - 8.0 * kRoundingUnit * magnitude;
   float low = static_cast<float>(base);
   if (static_cast<double>(low) > base)
     low = std::nextafter(low, -std::numeric_limits<float>::infinity());
